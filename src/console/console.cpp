@@ -1,0 +1,157 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+#include "console/fatal_error.h"
+#include "console/text.h"
+
+namespace ppiterm {
+
+void Console::setColour(int foreground, int background, std::source_location where) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    raiseFatalError(FatalError::kIllegalFunctionCall, where);
+  }
+  int blink = foreground >= 16 ? 0x80 : 0;
+  attribute_ = static_cast<TextAttribute>(blink | (background % 8) << 4 | foreground % 16);
+}
+
+void Console::clearScreen() {
+  screen_.cells.fill(ScreenCell{' ', attribute_});
+  if (functionKeyLine_) drawFunctionKeyLine();
+  screen_.cursor.row = 1;
+  screen_.cursor.column = 1;
+  screen_.cursor.visible = false;
+  plain_.reset();
+}
+
+void Console::moveTo(int row, int column, std::source_location where) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
+    raiseFatalError(FatalError::kIllegalFunctionCall, where);
+  }
+  screen_.cursor.row = row;
+  screen_.cursor.column = column;
+  screen_.cursor.visible = false;
+  plain_.reset();
+}
+
+void Console::writeCharacter(std::uint8_t c) {
+  if (screen_.cursor.column > kScreenColumns) lineAdvance();
+  screen_.at(screen_.cursor.row, screen_.cursor.column) = ScreenCell{c, attribute_};
+  ++screen_.cursor.column;  // may stand past the end of the row until the next character
+}
+
+void Console::writeText(std::string_view text) {
+  if (text.empty()) return;
+  screen_.cursor.visible = false;
+  plain_.reset();
+  for (char c : text) writeCharacter(static_cast<std::uint8_t>(c));
+}
+
+void Console::scrollUp(int lastRow) {
+  auto rowStart = [this](int row) { return screen_.cells.begin() + Screen::index(row, 1); };
+  std::copy(rowStart(2), rowStart(lastRow + 1), rowStart(1));
+  std::fill(rowStart(lastRow), rowStart(lastRow + 1), ScreenCell{' ', attribute_});
+}
+
+void Console::lineAdvance() {
+  plain_.reset();
+  screen_.cursor.column = 1;
+  if (screen_.cursor.row >= kScrollAreaBottom) {
+    scrollUp(kScrollAreaBottom);
+    screen_.cursor.row = kScrollAreaBottom;
+  } else {
+    ++screen_.cursor.row;
+  }
+}
+
+// The item rule: an item that does not fit on the rest of the row starts on
+// the next one, unless the cursor already stands in column 1.
+void Console::writeItem(std::string_view item) {
+  int column = screen_.cursor.column;
+  if (column > 1 && static_cast<int>(item.size()) > kScreenColumns + 1 - column) lineAdvance();
+  writeText(item);
+}
+
+void Console::writeLine(std::string_view text) {
+  if (!text.empty()) writeItem(text);
+  lineAdvance();
+}
+
+void Console::writeNumber(long value) {
+  writeItem(numberText(value) + " ");
+  lineAdvance();
+}
+
+void Console::setCursorVisible(bool visible) { screen_.cursor.visible = visible; }
+
+void Console::setCursorShape(CursorShape shape) { screen_.cursor.shape = shape; }
+
+std::string Console::pollKey() {
+  terminal_.present(screen_);
+  return terminal_.readKey(false);
+}
+
+std::string Console::waitKey() {
+  terminal_.present(screen_);
+  for (;;) {
+    std::string key = terminal_.readKey(true);
+    if (!key.empty()) return key;
+  }
+}
+
+void Console::beep() {
+  terminal_.present(screen_);
+  terminal_.bell();
+}
+
+void Console::drawFunctionKeyLine() {
+  std::string line;
+  for (int n = 1; n <= 10; ++n) {
+    std::string label = numberText(n).substr(1);
+    line += label + std::string(8 - label.size(), ' ');
+  }
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    screen_.at(kScreenRows, column) =
+        ScreenCell{static_cast<std::uint8_t>(line[static_cast<std::size_t>(column - 1)]),
+                   attribute_};
+  }
+}
+
+void Console::setFunctionKeyLine(bool shown) {
+  functionKeyLine_ = shown;
+  if (shown) {
+    drawFunctionKeyLine();
+  } else {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      screen_.at(kScreenRows, column) = ScreenCell{' ', attribute_};
+    }
+  }
+}
+
+Console::Position& Console::plainPosition() {
+  if (!plain_) plain_ = Position{screen_.cursor.row, screen_.cursor.column};
+  return *plain_;
+}
+
+void Console::writePlain(std::string_view text) {
+  for (char c : text) {
+    if (plainPosition().column > kScreenColumns) plainLineBreak();
+    Position& at = plainPosition();
+    screen_.at(at.row, at.column).character = static_cast<std::uint8_t>(c);
+    ++at.column;
+  }
+}
+
+void Console::plainLineBreak() {
+  Position& at = plainPosition();
+  at.column = 1;
+  if (at.row >= kScreenRows) {
+    scrollUp(kScreenRows);
+  } else {
+    ++at.row;
+  }
+  screen_.cursor.column = 1;
+  screen_.cursor.row = std::min(screen_.cursor.row + 1, kScrollAreaBottom);
+}
+
+}  // namespace ppiterm

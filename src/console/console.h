@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace ppiterm {
+
+// The 80x25 text console: a pure model of cells, cursor and colours, shown
+// through a Terminal. Every screen of the program is drawn with these calls.
+class Console {
+ public:
+  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Foreground 0-31 (16-31 blink), background 0-15 (taken modulo 8).
+  void setColour(int foreground, int background,
+                 std::source_location where = std::source_location::current());
+  // Blanks all 25 rows in the current colours (row 25 shows the function-key
+  // line while it is on); cursor to 1,1, hidden.
+  void clearScreen();
+  void moveTo(int row, int column, std::source_location where = std::source_location::current());
+  void writeText(std::string_view text);
+  void lineAdvance();
+  // Writes `text` as one item (see the item rule in console.cpp), then a line advance.
+  void writeLine(std::string_view text);
+  // numberText(value) and one blank as one item, then a line advance.
+  void writeNumber(long value);
+  void setCursorVisible(bool visible);
+  void setCursorShape(CursorShape shape);
+
+  // The next waiting key, or "" at once. The screen is shown first.
+  std::string pollKey();
+  // Blocks until a key arrives; the screen is fully shown before the wait.
+  std::string waitKey();
+  void beep();
+  void discardTypeahead() { terminal_.discardTypeahead(); }
+  // Shows the model on the terminal now.
+  void present() { terminal_.present(screen_); }
+
+  // Prompted line entry; see console/line_entry.cpp.
+  std::string readLine(std::string_view prompt);
+
+  // The function-key line on row 25 (line entry's Ctrl+T).
+  bool functionKeyLineShown() const { return functionKeyLine_; }
+  void setFunctionKeyLine(bool shown);
+
+  // Plain terminal output, used by the fatal report, the break and the pause:
+  // it starts at the terminal's output position (the cursor), each character
+  // keeps the colours of the cell it lands in, and a line break on row 25
+  // moves all 25 rows up. Each line break also moves the console cursor to
+  // column 1 of its next row, but not below row 24 and without scrolling.
+  void writePlain(std::string_view text);
+  void plainLineBreak();
+
+  const Screen& screen() const { return screen_; }
+  const ScreenCell& cell(int row, int column) const { return screen_.at(row, column); }
+  const Cursor& cursor() const { return screen_.cursor; }
+  TextAttribute attribute() const { return attribute_; }
+  Terminal& terminal() { return terminal_; }
+  bool interactive() const { return terminal_.interactive(); }
+
+ private:
+  struct Position {
+    int row;
+    int column;
+  };
+
+  void writeCharacter(std::uint8_t c);
+  void writeItem(std::string_view item);
+  void scrollUp(int lastRow);
+  void drawFunctionKeyLine();
+  Position& plainPosition();
+
+  Terminal& terminal_;
+  Screen screen_;
+  TextAttribute attribute_ = 0x07;
+  bool functionKeyLine_ = false;
+  // Set while plain output runs ahead of the console cursor (row 25).
+  std::optional<Position> plain_;
+};
+
+}  // namespace ppiterm

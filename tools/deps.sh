@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks that the Debian packages a target needs are installed.
+# Run as root it installs what is missing; otherwise it prints the one
+# apt-get line to run and fails.
+#   tools/deps.sh build   packages for building and running ppiterm
+#   tools/deps.sh test    the above plus what the tests need
+set -euo pipefail
+
+build_packages=(g++ cmake ninja-build pkg-config libncurses-dev)
+test_packages=(libgtest-dev libvterm-dev clang libclang-rt-dev)
+
+wanted=("${build_packages[@]}")
+if [ "${1:-build}" = test ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "deps: not a Debian system; make sure these are installed: ${wanted[*]}" >&2
+  exit 0
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  case "$status" in
+    *" installed") ;;
+    *) missing+=("$package") ;;
+  esac
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "deps: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  exit 0
+fi
+
+echo "deps: missing Debian packages. Install them with:" >&2
+echo "  sudo apt-get install ${missing[*]}" >&2
+exit 1
