@@ -23,3 +23,11 @@ std::string utf8ToCp437(std::string_view text);
 void appendUtf8(std::string& out, char32_t character);
 
 }  // namespace ppiterm
+
+namespace ppiterm::literals {
+// "für"_cp: a UTF-8 literal as its CP437 bytes, so that layout tables in the
+// code read like the screens they draw.
+inline std::string operator""_cp(const char* text, std::size_t length) {
+  return utf8ToCp437(std::string_view(text, length));
+}
+}  // namespace ppiterm::literals

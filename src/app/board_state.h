@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace ppiterm {
+
+// 1 = input ("Eingabe"), 0 = output ("Ausgabe"); the value itself is shown and
+// enters the control-word arithmetic.
+using Direction = std::int16_t;
+inline constexpr Direction kInput = 1;
+inline constexpr Direction kOutput = 0;
+
+// The 8255 mode-0 mode-definition byte of one chip, 128 to 155.
+using ControlWord = unsigned;
+
+enum class Chip { IC01, IC02 };
+
+// Port numbers (PN): 1-3 are ports A, B, C of IC01, 4-6 those of IC02,
+// 7 the printer status lines.
+inline constexpr int kFirstPort = 1;
+inline constexpr int kLastBoardPort = 6;
+inline constexpr int kStatusLinesPort = 7;
+
+// Everything the program keeps between two key presses: one instance per run.
+struct BoardState {
+  std::int16_t ic01ControlAddress = 0xEB;
+  std::int16_t ic02ControlAddress = 0xDB;
+  ControlWord modeSetValue = 128;
+  std::uint16_t lptBase = 0x378;
+  std::array<Direction, 7> directions{0, kInput, kInput, kInput, kInput, kInput, kInput};  // [1..6]
+  std::array<std::int16_t, 7> dataValues{};                                                // [1..6]
+  ControlWord ic01ControlWord = 0x9B;
+  ControlWord ic02ControlWord = 0x9B;
+
+  Direction direction(int pn) const { return directions[static_cast<std::size_t>(pn)]; }
+  std::int16_t& dataValue(int pn) { return dataValues[static_cast<std::size_t>(pn)]; }
+};
+
+// Recomputes both control words from the directions.
+void computeControlWords(BoardState& board);
+
+// A direction of 0 becomes 1, any other value 0. The control words stay.
+void toggleDirection(BoardState& board, int pn);
+
+Chip chipOf(int pn);
+
+// The address byte that selects port PN (1-6) for a read or for a write.
+int readAddressByte(int pn);
+int writeAddressByte(int pn);
+
+}  // namespace ppiterm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/screens.h"
+
+namespace ppiterm {
+
+// The screen row of port PN (1-7) on the data-transfer screen.
+int portRow(int pn);
+
+// Blanks the marker column on the six port rows, then puts "X" on PN's row.
+void markSelectedPort(Console& console, int pn);
+
+// Reads input port PN (1-6) from the board and shows the byte on its row.
+void readInputPort(AppContext& app, int pn);
+
+// Reads the printer status lines (status register AND 0x38) and shows them as port 7.
+void readStatusLines(AppContext& app);
+
+// Asks for a byte for output port PN (1-6), shows it and writes it to the board.
+void writeOutputPort(AppContext& app, int pn);
+
+}  // namespace ppiterm

@@ -1,0 +1,83 @@
+#include "app/port_operations.h"
+#include "app/screen_text.h"
+#include "app/screens.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr int kBoxColumn = 8;
+constexpr int kRightBorderColumn = 72;
+
+struct LayoutRow {
+  int row;
+  std::string_view text;
+  bool rightBorder;  // the text is shorter than the box: "║" at column 72 follows
+};
+constexpr LayoutRow kLayout[] = {
+    {3, "╔═══════════════════════════════════════════════════════════════╗", false},
+    {4, "║                 Datenübertragung der Ports                    ║", false},
+    {5, "╠═══════════════════════════════════════════════════════════════╣", false},
+    {6, "║  PN  Port          Status   Datenwert   Bit 7 6 5 4  3 2 1 0  ║", false},
+    {7, "║ ............................................................. ║", false},
+    {8, "║  1   IC01 Port A", true},
+    {9, "║  2   IC01 Port B", true},
+    {10, "║  3   IC01 Port C", true},
+    {11, "║", true},
+    {12, "║  4   IC02 Port A", true},
+    {13, "║  5   IC02 Port B", true},
+    {14, "║  6   IC02 Port C", true},
+    {15, "║ ............................................................. ║", false},
+    {16, "║  7   benutzerdef.  Eingang", true},
+    {17, "╠═══════════════════════════════════════════════════════════════╣", false},
+    {18, "║  Für Datenein-/ ausgabe entsprechende Portnummer (PN) wählen  ║", false},
+    {19, "╠═══════════════════════════════════════════════════════════════╣", false},
+    {20, "║     Q - Quit   I - Initialisierung   L - Anzeige löschen", true},
+    {21, "╚═══════════════════════════════════════════════════════════════╝", false},
+};
+
+void draw(AppContext& app) {
+  Console& console = app.console;
+  console.clearScreen();
+  for (const auto& line : kLayout) {
+    writeAt(console, {line.row, kBoxColumn, line.text});
+    if (line.rightBorder) writeAt(console, line.row, kRightBorderColumn, "\xBA");
+  }
+  for (int pn = kFirstPort; pn <= kLastBoardPort; ++pn) {
+    writeAt(console, portRow(pn), 29, app.board.direction(pn) == kInput ? "Eingabe" : "Ausgabe");
+  }
+}
+
+}  // namespace
+
+namespace TransferScreen {
+
+ScreenId show(AppContext& app) {
+  draw(app);
+  for (;;) {
+    std::string key = nextKey(app.console);
+    bool handled = false;
+    for (int pn = kFirstPort; pn <= kLastBoardPort && !handled; ++pn) {
+      if (key != numberText(pn).substr(1)) continue;
+      if (app.board.direction(pn) == kOutput) {
+        writeOutputPort(app, pn);
+      } else {
+        readInputPort(app, pn);
+      }
+      handled = true;
+    }
+    if (handled) continue;
+    if (key == "7") {
+      readStatusLines(app);
+    } else if (key == "I") {
+      app.console.clearScreen();
+      return ScreenId::kPortMode;
+    } else if (key == "L") {
+      return ScreenId::kTransfer;
+    } else if (key == "Q") {
+      return ScreenId::kEnd;
+    }
+  }
+}
+
+}  // namespace TransferScreen
+}  // namespace ppiterm

@@ -1,0 +1,47 @@
+#include "app/value_rendering.h"
+
+#include "console/console.h"
+#include "console/text.h"
+
+namespace ppiterm {
+namespace {
+
+// Division rounded towards minus infinity.
+long floorDivide(long dividend, long divisor) {
+  long quotient = dividend / divisor;
+  if (dividend % divisor != 0 && dividend < 0) --quotient;
+  return quotient;
+}
+
+}  // namespace
+
+std::string bitPatternText(std::int16_t value) {
+  long rest = value;
+  std::string text;
+  for (int e = 7; e >= 0; --e) {
+    long power = 1L << e;
+    long bit = floorDivide(rest, power);
+    text += numberText(bit);
+    rest -= bit * power;
+  }
+  return text.substr(0, 8) + " " + text.substr(text.size() - 8);
+}
+
+std::string hexFieldText(std::int16_t value) {
+  std::string digits = hexText(static_cast<std::uint16_t>(value));
+  if (digits.size() < 2) digits.insert(0, "0");
+  return digits + " HEX";
+}
+
+void showPortValue(Console& console, int row, std::int16_t value) {
+  console.moveTo(row, 37);
+  console.writeLine("    ");
+  console.moveTo(row, 37);
+  console.writeNumber(value);
+  console.moveTo(row, 43);
+  console.writeLine(hexFieldText(value));
+  console.moveTo(row, 53);
+  console.writeLine(bitPatternText(value));
+}
+
+}  // namespace ppiterm

@@ -1,0 +1,76 @@
+#include "process/termination.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+#include <thread>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/text.h"
+
+namespace ppiterm {
+namespace {
+
+using namespace literals;
+
+// The module is the source file that raised the error, as eight characters.
+std::string moduleName(std::string_view path) {
+  std::string_view file = path.substr(path.find_last_of('/') + 1);
+  file = file.substr(0, file.find('.'));
+  std::string name = upperText(file.substr(0, 8));
+  name.resize(8, ' ');
+  return name;
+}
+
+// Two groups of four hex digits: a hash of the source file, then the line.
+std::string codeLocation(const std::source_location& where) {
+  std::uint32_t hash = 2166136261U;  // FNV-1a
+  for (const char* c = where.file_name(); *c != '\0'; ++c) {
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619U;
+  }
+  auto group = [](std::uint32_t value) {
+    std::string digits = hexText(static_cast<std::int32_t>(value & 0xFFFF));
+    return std::string(4 - digits.size(), '0') + digits;
+  };
+  return group(hash ^ (hash >> 16)) + ":" + group(where.line());
+}
+
+}  // namespace
+
+void endProgram(Console& console) {
+  if (console.functionKeyLineShown()) console.setFunctionKeyLine(false);
+  console.setCursorShape(CursorShape::kUnderline);
+  console.setCursorVisible(true);
+  console.present();
+}
+
+std::string fatalReportLine(const FatalError& error) {
+  return fatalErrorMessage(error.number()) + " in " + "Modul " +
+         moduleName(error.where().file_name()) + " an Adresse " + codeLocation(error.where());
+}
+
+void writeFatalReport(Console& console, const FatalError& error) {
+  console.plainLineBreak();
+  console.writePlain(fatalReportLine(error));
+  console.plainLineBreak();
+  console.present();
+}
+
+void pauseForKey(Console& console) {
+  if (!console.interactive()) return;
+  console.plainLineBreak();
+  console.writePlain("Beliebige Taste zum Fortsetzen drücken"_cp);
+  console.present();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  console.discardTypeahead();
+  try {
+    console.waitKey();
+  } catch (const InputEnded&) {
+    // No key can come any more: go on with the end.
+  }
+  console.plainLineBreak();
+  console.present();
+}
+
+}  // namespace ppiterm

@@ -1,0 +1,64 @@
+#include "app/value_rendering.h"
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/headless_terminal.h"
+
+namespace ppiterm {
+namespace {
+
+TEST(ValueRendering, HexFieldAndBitPattern) {
+  const struct {
+    std::int16_t value;
+    const char* hex;
+    const char* bits;
+  } cases[] = {
+      {0, "00 HEX", " 0 0 0 0  0 0 0 0"},    {1, "01 HEX", " 0 0 0 0  0 0 0 1"},
+      {5, "05 HEX", " 0 0 0 0  0 1 0 1"},    {10, "0A HEX", " 0 0 0 0  1 0 1 0"},
+      {15, "0F HEX", " 0 0 0 0  1 1 1 1"},   {16, "10 HEX", " 0 0 0 1  0 0 0 0"},
+      {56, "38 HEX", " 0 0 1 1  1 0 0 0"},   {128, "80 HEX", " 1 0 0 0  0 0 0 0"},
+      {170, "AA HEX", " 1 0 1 0  1 0 1 0"},  {255, "FF HEX", " 1 1 1 1  1 1 1 1"},
+      {256, "100 HEX", " 2 0 0 0  0 0 0 0"}, {-1, "FFFF HEX", "-1 1 1 1  1 1 1 1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hexFieldText(c.value), c.hex) << c.value;
+    EXPECT_EQ(bitPatternText(c.value), c.bits) << c.value;
+  }
+}
+
+std::string rowText(const Console& console, int row, int from, int to) {
+  std::string text;
+  for (int column = from; column <= to; ++column) {
+    text += static_cast<char>(console.cell(row, column).character);
+  }
+  return text;
+}
+
+TEST(ShowPortValue, FieldsUnderTheHeaderColumns) {
+  HeadlessTerminal terminal;
+  Console console(terminal);
+  console.setColour(15, 1);
+  console.clearScreen();
+  showPortValue(console, 10, 90);
+  EXPECT_EQ(rowText(console, 10, 36, 70), "  90   5A HEX     0 1 0 1  1 0 1 0 ");
+  EXPECT_EQ(console.cell(10, 54).character, '0');  // bit 7 under the header's "7"
+  EXPECT_EQ(console.cell(10, 69).character, '0');  // bit 0 under "0"
+  EXPECT_EQ(console.cursor().row, 11);
+}
+
+TEST(ShowPortValue, ShorterValueLeavesNoDigitOfTheOld) {
+  HeadlessTerminal terminal;
+  Console console(terminal);
+  console.setColour(15, 1);
+  console.clearScreen();
+  showPortValue(console, 8, 200);
+  showPortValue(console, 8, 7);
+  EXPECT_EQ(rowText(console, 8, 37, 48), " 7    07 HEX");
+  for (int column = 37; column <= 48; ++column) {
+    EXPECT_EQ(console.cell(8, column).attribute, 0x1F) << column;
+  }
+}
+
+}  // namespace
+}  // namespace ppiterm
