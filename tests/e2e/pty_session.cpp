@@ -1,0 +1,396 @@
+#include "e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "console/cp437.h"
+#include "console/palette.h"
+
+#ifndef PPITERM_BINARY
+#error "PPITERM_BINARY must name the program under test"
+#endif
+
+namespace ppiterm {
+
+struct PtySessionCallbacks {
+  static int bell(void* user) {
+    ++static_cast<PtySession*>(user)->bells_;
+    return 1;
+  }
+  static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* session = static_cast<PtySession*>(user);
+    switch (prop) {
+      case VTERM_PROP_CURSORVISIBLE:
+        session->cursorVisible_ = value->boolean != 0;
+        break;
+      case VTERM_PROP_CURSORSHAPE:
+        session->cursorShape_ = value->number;
+        break;
+      case VTERM_PROP_ALTSCREEN:
+        session->altScreen_ = value->boolean != 0;
+        break;
+      default:
+        break;
+    }
+    return 1;
+  }
+  // Answers of the emulated terminal (device attributes, cursor reports) go
+  // back to the program like a real terminal's.
+  static void output(const char* bytes, std::size_t length, void* user) {
+    static_cast<PtySession*>(user)->send(std::string_view(bytes, length));
+  }
+};
+
+namespace {
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr,                            // damage
+    nullptr,                            // moverect
+    nullptr,                            // movecursor
+    &PtySessionCallbacks::setTermProp,  // settermprop
+    &PtySessionCallbacks::bell,         // bell
+    nullptr,                            // resize
+    nullptr,                            // sb_pushline
+    nullptr,                            // sb_popline
+};
+
+std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment = {
+      "PATH=/usr/local/bin:/usr/bin:/bin",
+      std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/tmp"),
+      "TERM=xterm-256color",
+      "LANG=C.UTF-8",
+  };
+  // Sanitizer settings of the test run apply to the program as well.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
+  for (const std::string& entry : extra) {
+    const std::string key = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (std::string& existing : environment) {
+      if (existing.rfind(key, 0) == 0) {
+        existing = entry;
+        replaced = true;
+      }
+    }
+    if (!replaced) environment.push_back(entry);
+  }
+  return environment;
+}
+
+std::vector<char*> cStrings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::size_t codePoints(std::string_view utf8) {
+  std::size_t count = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// PC palette number of a libvterm colour; `fallback` for the default colour.
+int pcColour(const VTermColor& colour, bool bold, int fallback) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return fallback;
+  int index = colour.indexed.idx;
+  // On an 8-colour terminal bright foregrounds are drawn as bold base colours.
+  if (bold && index < 8) index += 8;
+  const int pc = index < 16 ? pcColourOfAnsi(index) : -1;
+  return pc < 0 ? fallback : pc;
+}
+
+std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() < 0 ? 0ms : left;
+}
+
+}  // namespace
+
+PtySession::PtySession(Options options) : rows_(options.rows), columns_(options.columns) {
+  if (options.argv.empty()) throw std::invalid_argument("PtySession needs a program");
+  std::vector<std::string> argv = options.argv;
+  std::vector<std::string> environment = environmentFor(options.environment);
+  std::vector<char*> argvPointers = cStrings(argv);
+  std::vector<char*> environmentPointers = cStrings(environment);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+  if (pid_ == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGWINCH}) {
+      std::signal(signo, SIG_DFL);
+    }
+    execvpe(argvPointers[0], argvPointers.data(), environmentPointers.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &PtySessionCallbacks::output, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  // With the alternate screen a program that switches back at its end shows
+  // the old contents again, as a real terminal does.
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (!status_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (vterm_) vterm_free(vterm_);
+}
+
+void PtySession::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd entry{master_, POLLOUT, 0};
+      poll(&entry, 1, 50);
+    } else {
+      return;  // the program has gone; its end is checked by the test
+    }
+  }
+}
+
+void PtySession::feed(const char* bytes, std::size_t length) {
+  output_.append(bytes, length);
+  vterm_input_write(vterm_, bytes, length);
+}
+
+void PtySession::reap(bool wait) {
+  if (status_ || pid_ <= 0) return;
+  int status = 0;
+  const pid_t done = waitpid(pid_, &status, wait ? 0 : WNOHANG);
+  if (done == pid_) status_ = status;
+}
+
+bool PtySession::pump(std::chrono::steady_clock::time_point deadline) {
+  bool gotData = false;
+  if (!drained_) {
+    pollfd entry{master_, POLLIN, 0};
+    const auto wait = std::min<std::chrono::milliseconds>(remaining(deadline), 20ms);
+    poll(&entry, 1, static_cast<int>(wait.count()));
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got > 0) {
+        feed(buffer, static_cast<std::size_t>(got));
+        gotData = true;
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      // EIO: every holder of the slave side has closed it.
+      if (got == 0 || (got < 0 && errno == EIO)) drained_ = true;
+      break;
+    }
+  } else {
+    const auto wait = std::min<std::chrono::milliseconds>(remaining(deadline), 20ms);
+    if (!status_) poll(nullptr, 0, static_cast<int>(wait.count()));
+  }
+  reap(false);
+  return gotData;
+}
+
+bool PtySession::waitFor(const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::optional<std::chrono::steady_clock::time_point> endSeen;
+  for (;;) {
+    if (condition()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (status_) {
+      if (!endSeen) endSeen = now;
+      // Output of a process that keeps the terminal open after the end is
+      // not waited for long.
+      if (drained_ || now - *endSeen > 300ms) return condition();
+    }
+    if (now >= deadline) return false;
+    pump(deadline);
+  }
+}
+
+bool PtySession::waitForText(int row, std::string_view text, int column,
+                             std::chrono::milliseconds timeout) {
+  return waitFor(
+      [&] {
+        if (column <= 0) return rowText(row).find(text) != std::string::npos;
+        std::string shown;
+        const int last = column + static_cast<int>(codePoints(text)) - 1;
+        if (last > columns_) return false;
+        for (int c = column; c <= last; ++c) {
+          VTermScreenCell cell{};
+          vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
+          appendUtf8(shown, cell.chars[0] ? cell.chars[0] : U' ');
+        }
+        return shown == text;
+      },
+      timeout);
+}
+
+bool PtySession::waitForExit(std::chrono::milliseconds timeout) {
+  waitFor([] { return false; }, timeout);
+  return status_.has_value();
+}
+
+void PtySession::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto lastData = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline && !(status_ && drained_)) {
+    if (pump(deadline)) {
+      lastData = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - lastData >= quiet) {
+      return;
+    }
+  }
+}
+
+void PtySession::signal(int signo) const {
+  if (!status_ && pid_ > 0) kill(pid_, signo);
+}
+
+void PtySession::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+ScreenCell PtySession::cell(int row, int column) const {
+  VTermScreenCell vcell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vcell);
+  ScreenCell out;
+  const char32_t character = vcell.chars[0] ? vcell.chars[0] : U' ';
+  const auto code = unicodeToCp437(character);
+  out.character = code ? *code : static_cast<std::uint8_t>('?');
+  int foreground = pcColour(vcell.fg, vcell.attrs.bold != 0, 7);
+  int background = pcColour(vcell.bg, false, 0);
+  if (vcell.attrs.reverse) std::swap(foreground, background);
+  out.attribute = static_cast<TextAttribute>((vcell.attrs.blink ? 0x80 : 0) |
+                                             ((background & 0x07) << 4) | (foreground & 0x0F));
+  return out;
+}
+
+std::string PtySession::rowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column) {
+    VTermScreenCell vcell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vcell);
+    appendUtf8(text, vcell.chars[0] ? vcell.chars[0] : U' ');
+  }
+  return text;
+}
+
+std::string PtySession::screenText() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row) {
+    std::string line = rowText(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += (row < 10 ? " " : "") + std::to_string(row) + "|" + line + "\n";
+  }
+  return text;
+}
+
+int PtySession::cursorRow() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.row + 1;
+}
+
+int PtySession::cursorColumn() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.col + 1;
+}
+
+int PtySession::exitCode() const {
+  if (!status_) return -1;
+  if (WIFEXITED(*status_)) return WEXITSTATUS(*status_);
+  if (WIFSIGNALED(*status_)) return 128 + WTERMSIG(*status_);
+  return -1;
+}
+
+termios PtySession::terminalModes() const {
+  termios modes{};
+  if (tcgetattr(master_, &modes) != 0) {
+    throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+  }
+  return modes;
+}
+
+std::string ppitermBinary() {
+  return PPITERM_BINARY;
+}
+
+std::vector<std::string> ppitermCommand(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), ppitermBinary());
+  return arguments;
+}
+
+TempFile::TempFile() {
+  char name[] = "/tmp/ppiterm-e2e-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error(std::string("mkstemp: ") + std::strerror(errno));
+  close(fd);
+  path_ = name;
+}
+
+TempFile::~TempFile() {
+  unlink(path_.c_str());
+}
+
+std::string TempFile::contents() const {
+  std::ifstream in(path_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> TempFile::lines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(contents());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace ppiterm

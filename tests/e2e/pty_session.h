@@ -1,0 +1,137 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace ppiterm {
+
+// Keys as a terminal sends them.
+namespace keys {
+inline constexpr std::string_view kF1 = "\x1bOP";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kBackspace = "\x7f";
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kCtrlC = "\x03";
+}  // namespace keys
+
+using namespace std::chrono_literals;
+
+// A program running on a pseudo-terminal whose output is fed into a libvterm
+// screen, so a test sees what an operator would see. Everything waits with a
+// deadline; nothing sleeps blindly.
+class PtySession {
+ public:
+  struct Options {
+    std::vector<std::string> argv;
+    // Added to (or replacing) the base environment: PATH, HOME,
+    // TERM=xterm-256color, LANG=C.UTF-8.
+    std::vector<std::string> environment;
+    int rows = kScreenRows;
+    int columns = kScreenColumns;
+  };
+
+  explicit PtySession(Options options);
+  explicit PtySession(std::vector<std::string> argv) : PtySession(Options{std::move(argv), {}}) {}
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Writes bytes to the program's terminal, as typed keys.
+  void send(std::string_view bytes);
+
+  // Reads output until `condition` holds (true), or the deadline passes or the
+  // program has ended and its output is drained without the condition holding
+  // (false).
+  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
+  // Waits until row `row` holds `text` (UTF-8) from `column`, or anywhere when column is 0.
+  bool waitForText(int row, std::string_view text, int column = 0,
+                   std::chrono::milliseconds timeout = 5s);
+  // Waits for the program's end and drains its last output; false on time-out.
+  bool waitForExit(std::chrono::milliseconds timeout = 5s);
+  // Reads whatever arrives within `quiet` after the last byte, at most `timeout`.
+  void settle(std::chrono::milliseconds quiet = 100ms, std::chrono::milliseconds timeout = 2s);
+
+  void signal(int signo) const;
+  void resize(int rows, int columns);
+
+  // The emulated screen. Rows and columns are 1-based.
+  ScreenCell cell(int row, int column) const;
+  std::function<ScreenCell(int, int)> cells() const {
+    return [this](int row, int column) { return cell(row, column); };
+  }
+  std::string rowText(int row) const;  // UTF-8, trailing blanks kept
+  std::string screenText() const;      // all rows, trailing blanks cut
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*, 0 if never set
+  bool altScreen() const { return altScreen_; }
+  int bells() const { return bells_; }
+  const std::string& output() const { return output_; }  // every byte the program wrote
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  bool exited() const { return status_.has_value(); }
+  // The waitpid status; only after the end.
+  int rawStatus() const { return status_.value_or(-1); }
+  // Exit code, or 128 + signal number if a signal ended the program; -1 while it runs.
+  int exitCode() const;
+  // The terminal modes as they are now (tcgetattr on the master).
+  termios terminalModes() const;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool pump(std::chrono::steady_clock::time_point deadline);
+  void feed(const char* bytes, std::size_t length);
+  void reap(bool wait);
+
+  friend struct PtySessionCallbacks;
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  bool drained_ = false;
+  int rows_;
+  int columns_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int bells_ = 0;
+  bool cursorVisible_ = true;
+  int cursorShape_ = 0;
+  bool altScreen_ = false;
+  std::string output_;
+};
+
+// The full path of the program under test and the common command lines.
+std::string ppitermBinary();
+std::vector<std::string> ppitermCommand(std::vector<std::string> arguments = {"--simulate"});
+
+// A temporary file that is removed again; for --trace.
+class TempFile {
+ public:
+  TempFile();
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+  std::string contents() const;
+  std::vector<std::string> lines() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace ppiterm
