@@ -6,7 +6,10 @@
 
 namespace ppiterm {
 
-int portRow(int pn) { return pn <= 3 ? pn + 7 : pn + 8; }
+int portRow(int pn) {
+  static constexpr int kRows[] = {0, 8, 9, 10, 12, 13, 14, 16};
+  return kRows[pn];
+}
 
 void markSelectedPort(Console& console, int pn) {
   for (int port = kFirstPort; port <= kLastBoardPort; ++port) writeAt(console, portRow(port), 13, " ");
@@ -25,5 +28,8 @@ void readStatusLines(AppContext& app) {
   auto statusValue = static_cast<std::int16_t>(app.bus.readStatus() & 0x38);
   showPortValue(app.console, portRow(kStatusLinesPort), statusValue);
 }
+
+// Until the byte entry is in place an output port's key only moves the marker.
+void writeOutputPort(AppContext& app, int pn) { markSelectedPort(app.console, pn); }
 
 }  // namespace ppiterm
