@@ -1,0 +1,136 @@
+// Writing an output port: the byte entry on row 22, its refusals and its break.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr std::string_view kPrompt = "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): ";
+
+// Port 3 output, initialised, on the transfer screen, with the entry for port 3 open.
+std::unique_ptr<PtySession> openEntryForPort3(const TempFile& trace) {
+  auto session = startSimulated(trace);
+  EXPECT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("3");
+  EXPECT_TRUE(showsScreen(*session, "port_mode_after_3"));
+  session->send("i");
+  EXPECT_TRUE(traceReaches(*session, trace, 6));
+  EXPECT_EQ(trace.lines(), initialisationTrace("92", "9B"));
+  session->send("n");
+  EXPECT_TRUE(showsText(*session, 10, 8, "║  3   IC01 Port C   Ausgabe"));
+  session->send("3");
+  EXPECT_TRUE(showsText(*session, 22, 8, kPrompt));
+  EXPECT_EQ(session->cell(10, 13).character, 'X');
+  return session;
+}
+
+std::vector<std::string> lastTwo(const TempFile& trace) {
+  const std::vector<std::string> lines = trace.lines();
+  if (lines.size() < 2) return lines;
+  return {lines.end() - 2, lines.end()};
+}
+
+bool entryLineCleared(const PtySession& session) {
+  for (int column = 5; column <= 74; ++column) {
+    if (session.cell(22, column).character != ' ') return false;
+  }
+  return true;
+}
+
+TEST(E2eByteEntry, AcceptedEntriesAreShownThenWritten) {
+  TempFile trace;
+  auto session = openEntryForPort3(trace);
+  ASSERT_FALSE(HasFailure());
+
+  session->send("&H5A");
+  ASSERT_TRUE(showsText(*session, 22, 62, "&H5A"));
+  session->send(keys::kEnter);
+  ASSERT_TRUE(showsText(*session, 10, 37, " 90 "));
+  EXPECT_TRUE(showsText(*session, 10, 43, "5A HEX"));
+  EXPECT_TRUE(showsText(*session, 10, 53, " 0 1 0 1  1 0 1 0"));
+  ASSERT_TRUE(traceReaches(*session, trace, 8));
+  EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B EA", "W 37C 5A"}));
+  EXPECT_TRUE(session->waitFor([&] { return entryLineCleared(*session); }))
+      << session->screenText();
+  EXPECT_EQ(session->bells(), 0);
+
+  // Backspace edits the entry; the new value replaces the old one completely.
+  session->send("3");
+  ASSERT_TRUE(showsText(*session, 22, 8, kPrompt));
+  session->send("19");
+  session->send(keys::kBackspace);
+  session->send(keys::kBackspace);
+  session->send("7");
+  session->send(keys::kEnter);
+  ASSERT_TRUE(showsText(*session, 10, 37, " 7  "));
+  EXPECT_TRUE(showsText(*session, 10, 43, "07 HEX"));
+  EXPECT_TRUE(showsText(*session, 10, 53, " 0 0 0 0  0 1 1 1"));
+  ASSERT_TRUE(traceReaches(*session, trace, 10));
+  EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B EA", "W 37C 07"}));
+
+  session->send("q");
+  ASSERT_TRUE(endsWith(*session, 0));
+}
+
+TEST(E2eByteEntry, RefusedEntriesRingAndWriteNothing) {
+  TempFile trace;
+  auto session = openEntryForPort3(trace);
+  ASSERT_FALSE(HasFailure());
+
+  const struct {
+    const char* entry;
+    int bells;
+  } refused[] = {{"256", 1}, {"x7", 2}, {"-1", 3}, {"1E999", 4}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.entry);
+    session->send(r.entry);
+    ASSERT_TRUE(showsText(*session, 22, 62, r.entry));
+    session->send(keys::kEnter);
+    ASSERT_TRUE(session->waitFor([&] { return session->bells() >= r.bells; }))
+        << "bells: " << session->bells();
+    // Asked again: the prompt and an empty entry.
+    ASSERT_TRUE(showsText(*session, 22, 8, std::string(kPrompt) + std::string(18, ' ')));
+  }
+
+  // Enter alone asks again without a sound; Q then leaves the entry.
+  session->send(keys::kEnter);
+  session->send("q");
+  session->send(keys::kEnter);
+  ASSERT_TRUE(session->waitFor([&] { return entryLineCleared(*session); }))
+      << session->screenText();
+  EXPECT_EQ(session->bells(), 4);
+  EXPECT_EQ(trace.lines().size(), 6u) << trace.contents();
+  EXPECT_EQ(session->cell(10, 13).character, 'X');
+  EXPECT_EQ(session->cell(10, 38).character, ' ') << "no value shown on row 10";
+
+  session->send("Q");
+  ASSERT_TRUE(endsWith(*session, 0));
+  EXPECT_EQ(trace.lines().size(), 6u) << trace.contents();
+}
+
+TEST(E2eByteEntry, CtrlCBreaksWithAPauseAndEndsWithStatus0) {
+  TempFile trace;
+  auto session = openEntryForPort3(trace);
+  ASSERT_FALSE(HasFailure());
+
+  session->send("12");
+  ASSERT_TRUE(showsText(*session, 22, 62, "12"));
+  session->send(keys::kCtrlC);
+  ASSERT_TRUE(showsText(*session, 22, 62, "12*Unterbrochen*"));
+  ASSERT_TRUE(showsText(*session, 23, 1, "Beliebige Taste zum Fortsetzen drücken"));
+  EXPECT_FALSE(session->exited()) << "the pause must wait for a key";
+
+  // Keys typed during the short wait are discarded, so keep pressing one.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!session->exited() && std::chrono::steady_clock::now() < deadline) {
+    session->send("x");
+    session->waitForExit(250ms);
+  }
+  ASSERT_TRUE(endsWith(*session, 0));
+  EXPECT_TRUE(showsText(*session, 22, 62, "12*Unterbrochen*", 0ms));
+  EXPECT_EQ(trace.lines().size(), 6u) << trace.contents();
+}
+
+}  // namespace
+}  // namespace ppiterm

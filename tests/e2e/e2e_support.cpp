@@ -1,0 +1,84 @@
+#include "e2e/e2e_support.h"
+
+#include <termios.h>
+
+#include "support/screen_fixture.h"
+
+namespace ppiterm {
+namespace {
+
+std::string ending(const PtySession& session) {
+  if (!session.exited()) return "";
+  return "\n(the program has ended with status " + std::to_string(session.exitCode()) + ")";
+}
+
+}  // namespace
+
+std::unique_ptr<PtySession> startSimulated(const TempFile& trace, std::vector<std::string> extra) {
+  std::vector<std::string> arguments = {"--simulate", "--trace", trace.path()};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return std::make_unique<PtySession>(ppitermCommand(arguments));
+}
+
+::testing::AssertionResult showsScreen(PtySession& session, std::string_view fixture,
+                                       std::chrono::milliseconds timeout) {
+  const ExpectedScreen expected = loadScreenFixture(fixture);
+  ScreenComparison comparison;
+  comparison.blankForegrounds = false;
+  std::string difference;
+  const bool same = session.waitFor(
+      [&] {
+        difference = screenDifference(expected, session.cells(), comparison);
+        return difference.empty();
+      },
+      timeout);
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << difference << ending(session);
+}
+
+::testing::AssertionResult showsText(PtySession& session, int row, int column,
+                                     std::string_view text, std::chrono::milliseconds timeout) {
+  if (session.waitForText(row, text, column, timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "row " << row << " does not show \"" << text << "\" from column " << column << ":\n"
+         << session.screenText() << ending(session);
+}
+
+::testing::AssertionResult traceReaches(PtySession& session, const TempFile& trace,
+                                        std::size_t count, std::chrono::milliseconds timeout) {
+  if (session.waitFor([&] { return trace.lines().size() >= count; }, timeout)) {
+    return ::testing::AssertionSuccess();
+  }
+  std::string lines;
+  for (const std::string& line : trace.lines()) lines += "  " + line + "\n";
+  return ::testing::AssertionFailure()
+         << "the trace holds " << trace.lines().size() << " accesses, expected " << count << ":\n"
+         << lines << ending(session);
+}
+
+::testing::AssertionResult endsWith(PtySession& session, int code,
+                                    std::chrono::milliseconds timeout) {
+  if (!session.waitForExit(timeout)) {
+    return ::testing::AssertionFailure() << "the program is still running:\n"
+                                         << session.screenText();
+  }
+  if (session.exitCode() != code) {
+    return ::testing::AssertionFailure() << "exit status " << session.exitCode() << " (wait status "
+                                         << session.rawStatus() << "), expected " << code;
+  }
+  const termios modes = session.terminalModes();
+  if (!(modes.c_lflag & ECHO) || !(modes.c_lflag & ICANON) || !(modes.c_lflag & ISIG)) {
+    return ::testing::AssertionFailure()
+           << "terminal modes not restored: ECHO " << ((modes.c_lflag & ECHO) != 0) << ", ICANON "
+           << ((modes.c_lflag & ICANON) != 0) << ", ISIG " << ((modes.c_lflag & ISIG) != 0);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> initialisationTrace(std::string_view ic01, std::string_view ic02) {
+  return {"W 37A 00", "W 37A 04",
+          "W 37B EB", "W 37C " + std::string(ic01),
+          "W 37B DB", "W 37C " + std::string(ic02)};
+}
+
+}  // namespace ppiterm

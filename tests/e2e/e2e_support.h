@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+// Common steps of the end-to-end tests of ppiterm on the simulated board.
+namespace ppiterm {
+
+// ppiterm --simulate --trace TRACE [extra...] on an 80x25 terminal.
+std::unique_ptr<PtySession> startSimulated(const TempFile& trace,
+                                           std::vector<std::string> extra = {});
+
+// Waits until the emulated screen equals the fixture (blank cells compared by
+// background only); on time-out the failure lists the differing cells.
+::testing::AssertionResult showsScreen(PtySession& session, std::string_view fixture,
+                                       std::chrono::milliseconds timeout = 5s);
+
+// Waits until `row` shows `text` (UTF-8) from `column`.
+::testing::AssertionResult showsText(PtySession& session, int row, int column,
+                                     std::string_view text, std::chrono::milliseconds timeout = 5s);
+
+// Waits until the trace holds `count` accesses.
+::testing::AssertionResult traceReaches(PtySession& session, const TempFile& trace,
+                                        std::size_t count, std::chrono::milliseconds timeout = 5s);
+
+// Waits for the end: exit code `code` and the terminal back in echo,
+// canonical and signal mode.
+::testing::AssertionResult endsWith(PtySession& session, int code,
+                                    std::chrono::milliseconds timeout = 5s);
+
+// The six accesses of one initialisation with the given control words.
+std::vector<std::string> initialisationTrace(std::string_view ic01, std::string_view ic02);
+
+}  // namespace ppiterm

@@ -1,0 +1,43 @@
+// Ends of the program from outside: signals, and keys from a pipe.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "e2e/e2e_support.h"
+
+namespace ppiterm {
+namespace {
+
+TEST(E2eSignals, EndWith128PlusSignalAndRestoreTheTerminal) {
+  for (int signo : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signo));
+    TempFile trace;
+    auto session = startSimulated(trace);
+    ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+    session->signal(signo);
+    EXPECT_TRUE(endsWith(*session, 128 + signo));
+  }
+}
+
+TEST(E2eSignals, TerminateDuringTheByteEntry) {
+  TempFile trace;
+  auto session = startSimulated(trace);
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("3in3");
+  ASSERT_TRUE(showsText(*session, 22, 8, "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "));
+  session->send("12");
+  ASSERT_TRUE(showsText(*session, 22, 62, "12"));
+  session->signal(SIGTERM);
+  EXPECT_TRUE(endsWith(*session, 128 + SIGTERM));
+  EXPECT_EQ(trace.lines(), initialisationTrace("92", "9B"));
+}
+
+TEST(E2ePipedInput, KeysFromAPipeEndTheProgramByThemselves) {
+  PtySession session({"/bin/sh", "-c", "printf q | exec \"$0\" --simulate", ppitermBinary()});
+  ASSERT_TRUE(session.waitForExit(5s)) << session.screenText();
+  EXPECT_LT(session.exitCode(), 128) << "ended by a signal: " << session.rawStatus();
+}
+
+}  // namespace
+}  // namespace ppiterm

@@ -1,0 +1,150 @@
+// The data-transfer screen: port reads, the status lines, redraw and return.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "e2e/e2e_support.h"
+
+namespace ppiterm {
+namespace {
+
+std::string hexByte(unsigned value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
+  return text;
+}
+
+std::string bitPattern(unsigned value) {
+  std::string text;
+  for (int bit = 7; bit >= 0; --bit) {
+    if (bit == 3) text += " ";
+    text += ((value >> bit) & 1u) ? " 1" : " 0";
+  }
+  return text;
+}
+
+// The three forms of `value` on `row`: decimal from column 37 (sign position
+// first, columns 37 to 40 cleared), hexadecimal field at 43, bits at 53.
+::testing::AssertionResult showsValue(PtySession& session, int row, unsigned value) {
+  std::string decimal = " " + std::to_string(value);
+  decimal.resize(4, ' ');
+  for (auto [column, text] : {std::pair{37, decimal}, std::pair{43, hexByte(value) + " HEX"},
+                              std::pair{53, bitPattern(value)}}) {
+    auto shown = showsText(session, row, column, text);
+    if (!shown) return shown;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The X stands on `markedRow` (0: on no row) and column 13 is blank elsewhere.
+::testing::AssertionResult markerOnlyOn(PtySession& session, int markedRow) {
+  if (markedRow > 0 &&
+      !session.waitFor([&] { return session.cell(markedRow, 13).character == 'X'; })) {
+    return ::testing::AssertionFailure() << "no X on row " << markedRow << ":\n"
+                                         << session.screenText();
+  }
+  for (int row : {8, 9, 10, 12, 13, 14, 16}) {
+    if (row != markedRow && session.cell(row, 13).character != ' ') {
+      return ::testing::AssertionFailure() << "column 13 of row " << row << " is not blank:\n"
+                                           << session.screenText();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// "R 37C 5A" -> 0x5A
+unsigned readValue(const std::string& line) {
+  static const std::regex form("R 37C ([0-9A-F]{2})");
+  std::smatch match;
+  if (!std::regex_match(line, match, form)) {
+    ADD_FAILURE() << "not a data read: " << line;
+    return 0;
+  }
+  return static_cast<unsigned>(std::stoul(match[1].str(), nullptr, 16));
+}
+
+TEST(E2eTransfer, ReadsStatusLinesRedrawAndReturn) {
+  TempFile trace;
+  auto session = startSimulated(trace, {"--sim-status", "0xFF"});
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("i");
+  ASSERT_TRUE(showsScreen(*session, "initialisation_all_input"));
+  session->send("n");
+  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
+  ASSERT_TRUE(traceReaches(*session, trace, 6));
+
+  // Port 1: address byte, one data read; the byte read is what is shown.
+  session->send("1");
+  ASSERT_TRUE(traceReaches(*session, trace, 8));
+  std::vector<std::string> lines = trace.lines();
+  EXPECT_EQ(lines[6], "W 37B E4");
+  const unsigned port1 = readValue(lines[7]);
+  EXPECT_TRUE(showsValue(*session, 8, port1));
+  EXPECT_TRUE(markerOnlyOn(*session, 8));
+
+  // Port 6 of the other chip, on row 14; the value on row 8 stays.
+  session->send("6");
+  ASSERT_TRUE(traceReaches(*session, trace, 10));
+  lines = trace.lines();
+  EXPECT_EQ(lines[8], "W 37B D6");
+  EXPECT_TRUE(showsValue(*session, 14, readValue(lines[9])));
+  EXPECT_TRUE(markerOnlyOn(*session, 14));
+  EXPECT_TRUE(showsValue(*session, 8, port1));
+
+  // Port 7: one status read, masked to the three lines; the marker stays.
+  session->send("7");
+  ASSERT_TRUE(traceReaches(*session, trace, 11));
+  EXPECT_EQ(trace.lines()[10], "R 379 FF");
+  EXPECT_TRUE(showsValue(*session, 16, 56));
+  EXPECT_TRUE(markerOnlyOn(*session, 14));
+
+  // Keys that are no command are ignored: nothing is read or drawn.
+  session->send("089");
+  session->send(keys::kF1);
+  session->send("l");
+  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
+  EXPECT_EQ(trace.lines().size(), 11u);
+  EXPECT_EQ(session->bells(), 0);
+
+  session->send("i");
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("i");
+  ASSERT_TRUE(showsScreen(*session, "initialisation_all_input"));
+  session->send("n");
+  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
+  ASSERT_TRUE(traceReaches(*session, trace, 17));
+  lines = trace.lines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()),
+            initialisationTrace("9B", "9B"));
+
+  session->send("Q");
+  ASSERT_TRUE(endsWith(*session, 0));
+  EXPECT_TRUE(showsScreen(*session, "transfer_start", 0ms));
+}
+
+TEST(E2eTransfer, DirectionWordsFollowTheChosenDirections) {
+  TempFile trace;
+  auto session = startSimulated(trace);
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("15i");
+  ASSERT_TRUE(showsScreen(*session, "initialisation_pn1_pn5_output"));
+  session->send("N");
+  ASSERT_TRUE(showsScreen(*session, "transfer_mixed"));
+}
+
+TEST(E2eTransfer, StatusLinesAreMaskedToBits3To5) {
+  TempFile trace;
+  auto session = startSimulated(trace, {"--sim-status", "0xC7"});
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("in");
+  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
+  session->send("7");
+  ASSERT_TRUE(traceReaches(*session, trace, 7));
+  EXPECT_EQ(trace.lines()[6], "R 379 C7");
+  EXPECT_TRUE(showsValue(*session, 16, 0));
+  EXPECT_TRUE(markerOnlyOn(*session, 0));
+}
+
+}  // namespace
+}  // namespace ppiterm
