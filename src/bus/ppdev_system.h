@@ -1,0 +1,24 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace ppiterm {
+
+// The system calls the ppdev back end makes, with the conventions of libc:
+// -1 and errno on failure.
+class PpdevSystem {
+ public:
+  virtual ~PpdevSystem() = default;
+  virtual int open(const char* path, int flags) = 0;
+  virtual int ioctl(int fd, unsigned long request, void* argument) = 0;
+  virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
+  virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
+  virtual int close(int fd) = 0;
+};
+
+// The real calls.
+PpdevSystem& libcPpdevSystem();
+
+}  // namespace ppiterm
