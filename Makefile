@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS   ?= --simulate
 
-.PHONY: all build run test unit asan fuzz format clean deps deps-test
+.PHONY: all build run test unit asan fuzz bench format clean deps deps-test
 
 all: build
 
@@ -42,8 +42,14 @@ fuzz: deps-test
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks of the screen drawing (not part of `make test`).
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPPITERM_TESTS=OFF -DPPITERM_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target ppiterm_bench
+	build-bench/bench/ppiterm_bench
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench
