@@ -29,7 +29,7 @@ std::string bitPatternText(std::int16_t value) {
 
 std::string hexFieldText(std::int16_t value) {
   std::string digits = hexText(static_cast<std::uint16_t>(value));
-  if (digits.size() < 2) digits.insert(0, "0");
+  if (digits.size() < 2) digits = "0" + digits;
   return digits + " HEX";
 }
 
