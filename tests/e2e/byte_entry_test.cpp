@@ -73,6 +73,32 @@ TEST(E2eByteEntry, AcceptedEntriesAreShownThenWritten) {
   ASSERT_TRUE(endsWith(*session, 0));
 }
 
+// The simulated board joins port A of IC01 to port A of IC02 by a cable, so a
+// byte written to port 1 is read back on port 4.
+TEST(E2eByteEntry, WrittenByteIsReadBackOverTheLoopback) {
+  TempFile trace;
+  auto session = startSimulated(trace);
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("1in");
+  ASSERT_TRUE(showsText(*session, 8, 8, "║  1   IC01 Port A   Ausgabe"));
+  session->send("1");
+  ASSERT_TRUE(showsText(*session, 22, 8, kPrompt));
+  session->send("165");
+  session->send(keys::kEnter);
+  ASSERT_TRUE(traceReaches(*session, trace, 8));
+  EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B E8", "W 37C A5"}));
+
+  session->send("4");
+  ASSERT_TRUE(traceReaches(*session, trace, 10));
+  EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B D4", "R 37C A5"}));
+  // Columns 37 to 69: decimal, hexadecimal field at 43, bits at 53.
+  const std::string fields = std::string(" 165  ") + "A5 HEX" + "    " + " 1 0 1 0  0 1 0 1";
+  EXPECT_TRUE(showsText(*session, 12, 37, fields));
+  EXPECT_TRUE(showsText(*session, 8, 37, fields));
+  EXPECT_EQ(session->cell(12, 13).character, 'X');
+  EXPECT_EQ(session->cell(8, 13).character, ' ');
+}
+
 TEST(E2eByteEntry, RefusedEntriesRingAndWriteNothing) {
   TempFile trace;
   auto session = openEntryForPort3(trace);
