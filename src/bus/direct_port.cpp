@@ -71,7 +71,8 @@ void dropPrivileges(DirectIoSystem& system) {
   checkStep(system.getresuid(&uids[0], &uids[1], &uids[2]), "getresuid");
   checkStep(system.getresgid(&gids[0], &gids[1], &gids[2]), "getresgid");
   for (int i = 0; i < 3; ++i) {
-    if (uids[i] != target->uid || gids[i] != target->gid) failDrop("Kennungen unverändert");
+    if (uids[i] != target->uid || gids[i] != target->gid)
+      failDrop("Kennungen nicht vollständig gewechselt");
   }
   if (system.setuid(0) == 0) failDrop("setuid(0) gelingt noch");
 }

@@ -26,6 +26,7 @@ constexpr Reason kReasons[] = {
     {EINVAL, "Ungültiges Argument"},
     {EIO, "Ein-/Ausgabefehler"},
     {EINTR, "Unterbrochen"},
+    {EAGAIN, "Ressource vorübergehend nicht verfügbar"},
     {ENOSYS, "Funktion nicht unterstützt"},
 };
 
