@@ -134,6 +134,10 @@ struct RefusalCase {
   const char* messagePart;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class DirectPortRefusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(DirectPortRefusals, ThrowRatherThanRunAsRoot) {

@@ -16,6 +16,10 @@ struct BusCase {
   const char* access;
 };
 
+void PrintTo(const BusCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class EppBusAccess : public testing::TestWithParam<BusCase> {};
 
 TEST_P(EppBusAccess, TouchesOneRegisterWithTheLowByteOnly) {

@@ -136,6 +136,10 @@ struct OperationCase {
   std::vector<std::string> calls;
 };
 
+void PrintTo(const OperationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PpdevPortOperations : public testing::TestWithParam<OperationCase> {};
 
 TEST_P(PpdevPortOperations, MakeExactlyTheseCalls) {
@@ -252,6 +256,10 @@ struct OpenFailureCase {
   const char* message;
   std::vector<std::string> calls;
 };
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PpdevPortOpenFailures : public testing::TestWithParam<OpenFailureCase> {};
 

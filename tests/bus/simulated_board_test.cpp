@@ -25,6 +25,10 @@ struct BoardCase {
   std::uint8_t statusLines = SimulatedBoard::kDefaultStatus;
 };
 
+void PrintTo(const BoardCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class SimulatedBoardSequence : public testing::TestWithParam<BoardCase> {};
 
 TEST_P(SimulatedBoardSequence, HoldsAndReturnsWhatTheHardwareWould) {
@@ -168,6 +172,10 @@ struct DirectionCase {
   std::uint8_t controlWord;
   std::uint8_t a, b, c;  // output masks
 };
+
+void PrintTo(const DirectionCase& c, std::ostream* out) {
+  *out << "control word " << int(c.controlWord);
+}
 
 class Ppi8255Directions : public testing::TestWithParam<DirectionCase> {};
 
