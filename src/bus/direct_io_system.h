@@ -12,7 +12,7 @@ namespace ppiterm {
 class DirectIoSystem {
  public:
   virtual ~DirectIoSystem() = default;
-  // ENOSYS where the machine has no I/O port space (not x86).
+  // ENOSYS where there is no I/O port space (not x86, or a sandbox without it).
   virtual int ioperm(unsigned long from, unsigned long count, int turnOn) = 0;
   virtual std::uint8_t inb(std::uint16_t address) = 0;
   virtual void outb(std::uint8_t value, std::uint16_t address) = 0;

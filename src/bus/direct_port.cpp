@@ -86,7 +86,8 @@ DirectPort DirectPort::open(std::uint16_t base, DirectIoSystem& system) {
     int error = errno;
     if (error == ENOSYS) {
       throw BusOpenError(
-          "Direkter Portzugriff ist auf diesem Rechner nicht möglich (nur auf x86-Linux)." +
+          "Direkter Portzugriff ist auf diesem System nicht möglich (keine I/O-Ports: kein "
+          "x86-Rechner oder eine Umgebung ohne ioperm)." +
           std::string(kHint));
     }
     std::string reason = systemErrorText(error);

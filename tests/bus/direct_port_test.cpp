@@ -1,6 +1,8 @@
 #include "bus/direct_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <map>
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"ioperm", EPERM}},
                     false,
                     "Kein direkter Zugriff auf die Ports 0x379-0x37C: Keine Berechtigung"},
-        RefusalCase{"NoPortIo", 1000, {}, {{"ioperm", ENOSYS}}, false, "nur auf x86"}),
+        RefusalCase{"NoPortIo", 1000, {}, {{"ioperm", ENOSYS}}, false, "keine I/O-Ports"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(DirectPort, AsksForTheFourRegistersOnlyAndUsesNoOthers) {
@@ -202,6 +204,53 @@ TEST(DirectPort, AsksForTheFourRegistersOnlyAndUsesNoOthers) {
   EXPECT_THROW(port.outByte(0x37D, 0), std::logic_error);
   EXPECT_THROW(port.inByte(0x37B), std::logic_error);
   EXPECT_TRUE(system.calls.empty());
+}
+
+// The real calls, without the port permission, which a test machine may not grant.
+class RealIdsWithoutPorts : public DirectIoSystem {
+ public:
+  int ioperm(unsigned long, unsigned long, int) override { return 0; }
+  std::uint8_t inb(std::uint16_t) override { return 0xFF; }
+  void outb(std::uint8_t, std::uint16_t) override {}
+  uid_t getuid() override { return real_.getuid(); }
+  gid_t getgid() override { return real_.getgid(); }
+  const char* getenv(const char* name) override { return real_.getenv(name); }
+  int setgroups(std::size_t count, const gid_t* groups) override {
+    return real_.setgroups(count, groups);
+  }
+  int setgid(gid_t gid) override { return real_.setgid(gid); }
+  int setuid(uid_t uid) override { return real_.setuid(uid); }
+  int getresuid(uid_t* r, uid_t* e, uid_t* s) override { return real_.getresuid(r, e, s); }
+  int getresgid(gid_t* r, gid_t* e, gid_t* s) override { return real_.getresgid(r, e, s); }
+  int clearCapabilities() override { return real_.clearCapabilities(); }
+
+ private:
+  DirectIoSystem& real_ = libcDirectIoSystem();
+};
+
+TEST(DirectPort, TheRealCallsGiveUpRootForGood) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("SUDO_UID", "65534", 1);
+    setenv("SUDO_GID", "65534", 1);
+    RealIdsWithoutPorts system;
+    try {
+      DirectPort::open(0x378, system);
+    } catch (...) {
+      _exit(2);
+    }
+    gid_t groups[4];
+    bool dropped = getuid() == 65534 && geteuid() == 65534 && getegid() == 65534 &&
+                   getgroups(4, groups) == 1 && groups[0] == 65534 && setuid(0) < 0 &&
+                   setgid(0) < 0;
+    _exit(dropped ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
