@@ -60,7 +60,8 @@ void checkStep(int result, const char* call) {
 
 void dropPrivileges(DirectIoSystem& system) {
   std::optional<Ids> target = targetIds(system);
-  if (!target) failDrop("kein gewöhnlicher Benutzer bekannt, SUDO_UID/SUDO_GID fehlen");
+  if (!target)
+    failDrop("kein gewöhnlicher Benutzer bekannt: SUDO_UID/SUDO_GID fehlen oder nennen root");
   if (system.getuid() == 0) checkStep(system.setgroups(1, &target->gid), "setgroups");
   checkStep(system.setgid(target->gid), "setgid");
   checkStep(system.setuid(target->uid), "setuid");
@@ -71,8 +72,9 @@ void dropPrivileges(DirectIoSystem& system) {
   checkStep(system.getresuid(&uids[0], &uids[1], &uids[2]), "getresuid");
   checkStep(system.getresgid(&gids[0], &gids[1], &gids[2]), "getresgid");
   for (int i = 0; i < 3; ++i) {
-    if (uids[i] != target->uid || gids[i] != target->gid)
+    if (uids[i] != target->uid || gids[i] != target->gid) {
       failDrop("Kennungen nicht vollständig gewechselt");
+    }
   }
   if (system.setuid(0) == 0) failDrop("setuid(0) gelingt noch");
 }
