@@ -71,6 +71,9 @@ class Console {
     int column;
   };
 
+  // The screen side of one readLine call (line_entry.cpp).
+  class LineEntry;
+
   void writeCharacter(std::uint8_t c);
   void writeItem(std::string_view item);
   void scrollUp(int lastRow);
