@@ -3,6 +3,7 @@
 #include "app/screen_text.h"
 #include "app/value_rendering.h"
 #include "bus/epp_bus.h"
+#include "console/number_parsing.h"
 
 namespace ppiterm {
 
@@ -29,7 +30,50 @@ void readStatusLines(AppContext& app) {
   showPortValue(app.console, portRow(kStatusLinesPort), statusValue);
 }
 
-// Until the byte entry is in place an output port's key only moves the marker.
-void writeOutputPort(AppContext& app, int pn) { markSelectedPort(app.console, pn); }
+namespace {
+
+constexpr int kEntryRow = 22;
+
+void clearEntryTail(Console& console) { writeAt(console, kEntryRow, 60, spaceText(20)); }
+void clearEntryLine(Console& console) { writeAt(console, kEntryRow, 5, spaceText(70)); }
+
+}  // namespace
+
+void writeOutputPort(AppContext& app, int pn) {
+  using namespace literals;
+  Console& console = app.console;
+  markSelectedPort(console, pn);
+  for (;;) {
+    console.moveTo(kEntryRow, 8);
+    std::string entry = console.readLine("Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp);
+    std::string upper = upperText(entry);
+    if (entry.empty()) {
+      clearEntryTail(console);
+      continue;
+    }
+    if (upper == "Q") {
+      clearEntryLine(console);
+      return;
+    }
+    if (upper[0] >= 'A' && upper[0] <= 'Z') {
+      console.beep();
+      clearEntryTail(console);
+      continue;
+    }
+    ParsedNumber number = parseNumber(entry);
+    if (!number.ok() || number.value < 0.0 || number.value > 255.0) {
+      console.beep();
+      clearEntryTail(console);
+      continue;
+    }
+    clearEntryLine(console);
+    std::int16_t byte = roundToInteger(number.value);
+    app.board.dataValue(pn) = byte;
+    showPortValue(console, portRow(pn), byte);
+    app.bus.writeAddress(writeAddressByte(pn));
+    app.bus.writeData(byte);
+    return;
+  }
+}
 
 }  // namespace ppiterm
