@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "process/program.h"
+
+int main(int argc, char** argv) { return ppiterm::runProgram(argc, argv); }
