@@ -1,5 +1,6 @@
 // Console::readLine fed random keys: no crash, no hang, no text longer than
 // 255 bytes, and the cursor always inside the screen.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
