@@ -4,7 +4,9 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "bus/bus_error.h"
@@ -14,6 +16,11 @@ namespace ppiterm {
 namespace {
 
 constexpr std::uint8_t kNoAnswer = 0xFF;
+
+// The descriptor of the port claimed through the real driver, for
+// releaseForExit(); -1 when there is none.
+std::atomic<int> claimedForExit{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 enum Step { kOpen, kExclusive, kClaim, kSetMode, kAnyStep };
 constexpr int kAnyError = 0;
@@ -81,10 +88,22 @@ PpdevPort::PpdevPort(std::string device, PpdevSystem& system, std::uint16_t base
   claimed_ = true;
   // PPSETMODE, not PPNEGOT: a plain EPP board fails the IEEE 1284 negotiation.
   if (!setMode(IEEE1284_MODE_EPP)) failOpening(kSetMode, errno);
+  if (&system_ == &libcPpdevSystem()) claimedForExit.store(fd_);
+}
+
+void PpdevPort::releaseForExit() noexcept {
+  int fd = claimedForExit.exchange(-1);
+  if (fd < 0) return;
+  int mode = IEEE1284_MODE_COMPAT;
+  ::ioctl(fd, PPSETMODE, &mode);
+  ::ioctl(fd, PPRELEASE);
+  ::close(fd);
 }
 
 PpdevPort::~PpdevPort() {
   if (fd_ < 0) return;
+  int registered = fd_;
+  claimedForExit.compare_exchange_strong(registered, -1);
   if (claimed_) {
     // Releasing or closing in EPP mode would end the mode with an INIT pulse,
     // which resets the board.

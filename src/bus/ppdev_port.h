@@ -46,6 +46,12 @@ class PpdevPort : public PortIo {
   std::uint8_t inByte(std::uint16_t address) override;
   void outByte(std::uint16_t address, std::uint8_t value) override;
 
+  // For a signal handler that ends the program: puts the port claimed through
+  // the real driver back into compatibility mode and releases it, so that
+  // the close at exit does not reset the board. Async-signal-safe; does
+  // nothing when no port is claimed.
+  static void releaseForExit() noexcept;
+
  private:
   bool setMode(int mode);
   [[noreturn]] void failOpening(int step, int errorNumber);
