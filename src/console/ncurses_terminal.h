@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "console/terminal.h"
+
+namespace ppiterm {
+
+// No terminal that ncurses can drive (TERM unset, unknown or without cursor
+// addressing). what() is a German message for the operator, in UTF-8.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The real terminal on standard input and output, driven through ncursesw.
+//
+// The 80x25 screen is drawn centred in the window, each CP437 byte as its
+// Unicode character, the PC colours by name (16 colours where the terminal has
+// them, else the 8 base colours with bold for the bright foregrounds). A
+// window smaller than 80x25 shows a short notice instead until it is large
+// enough. The program stays on the terminal's normal screen (no alternate
+// screen), so the last screen remains visible after the end, with the shell
+// prompt below it.
+//
+// Keys come in raw mode: Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary keys and raise
+// no signal. See console/key_decoder.h for the mapping to key texts.
+//
+// When the terminal goes away (a write fails, the input hangs up), drawing
+// stops and every key read throws InputEnded, so the program ends the
+// orderly way. Keys piped in (stdin not a terminal) are read until the pipe
+// ends; then a blocking read throws InputEnded.
+class NcursesTerminal : public Terminal {
+ public:
+  // Sets up ncurses on stdin/stdout and registers the signal-time restore
+  // (console/terminal_restore.h). Draws nothing; the first present() does.
+  // Throws TerminalUnavailable.
+  static std::unique_ptr<NcursesTerminal> open();
+
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  void present(const Screen& screen) override;
+  std::string readKey(bool wait) override;
+  void bell() override;
+  void discardTypeahead() override;
+  bool interactive() const override;
+
+  // Leaves the last screen on the terminal, puts the cursor at column 1 of the
+  // line below the screen, and restores the input mode, colours, cursor
+  // visibility and shape. Idempotent; the destructor calls it. Afterwards
+  // present() and bell() do nothing and a blocking readKey() throws InputEnded.
+  void close();
+
+ private:
+  struct State;
+  explicit NcursesTerminal(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ppiterm
