@@ -70,8 +70,11 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Only the character type comes from the environment: ncursesw needs it for
+// wide characters, and the other categories stay "C" so that no number or
+// message of the program depends on the operator's locale.
 void useUtf8Locale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
   }
