@@ -154,7 +154,6 @@ TEST(E2eByteEntry, CtrlCBreaksWithAPauseAndEndsWithStatus0) {
     session->waitForExit(250ms);
   }
   ASSERT_TRUE(endsWith(*session, 0));
-  EXPECT_TRUE(showsText(*session, 22, 62, "12*Unterbrochen*", 0ms));
   EXPECT_EQ(trace.lines().size(), 6u) << trace.contents();
 }
 

@@ -53,7 +53,6 @@ TEST(E2eInitialisation, QuestionBoxIgnoresOtherKeysAndQuitKeepsTheReport) {
   session->send(keys::kUp);
   session->send("q");
   ASSERT_TRUE(endsWith(*session, 0));
-  EXPECT_TRUE(showsScreen(*session, "initialisation_all_input", 0ms));
   EXPECT_EQ(trace.lines(), initialisationTrace("9B", "9B"));
 }
 

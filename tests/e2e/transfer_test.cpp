@@ -121,7 +121,6 @@ TEST(E2eTransfer, ReadsStatusLinesRedrawAndReturn) {
 
   session->send("Q");
   ASSERT_TRUE(endsWith(*session, 0));
-  EXPECT_TRUE(showsScreen(*session, "transfer_start", 0ms));
 }
 
 TEST(E2eTransfer, DirectionWordsFollowTheChosenDirections) {

@@ -1,0 +1,101 @@
+// Every orderly end leaves the last screen on the terminal as it was, in
+// place and in its colours.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "e2e/e2e_support.h"
+
+namespace ppiterm {
+namespace {
+
+struct End {
+  const char* name;
+  const char* keys;     // from the start to the screen that is ended
+  const char* shown;    // a text of that screen, waited for before the end
+  const char* endKeys;  // what ends the program
+  bool repeatEndKey;    // pressed until the end (the pause discards early keys)
+};
+
+const End kEnds[] = {
+    {"menu Q", "3", "Betriebsart der Ports", "q", false},
+    {"question box Q", "15i", "Initialisierung wiederholen? (J/N)", "Q", false},
+    {"transfer screen Q", "in17", " 0 0 1 1  1 0 0 0", "q", false},
+    {"break in the byte entry", "3in312\x03", "Beliebige Taste zum Fortsetzen drücken", "x", true},
+};
+
+using Snapshot = std::vector<ScreenCell>;
+
+Snapshot snapshot(const PtySession& session) {
+  Snapshot cells;
+  for (int row = 1; row <= session.rows(); ++row) {
+    for (int column = 1; column <= session.columns(); ++column) {
+      cells.push_back(session.cell(row, column));
+    }
+  }
+  return cells;
+}
+
+std::string differences(const Snapshot& before, const PtySession& after) {
+  std::string listed;
+  int count = 0;
+  std::size_t at = 0;
+  for (int row = 1; row <= after.rows(); ++row) {
+    for (int column = 1; column <= after.columns(); ++column, ++at) {
+      const ScreenCell now = after.cell(row, column);
+      if (now == before[at]) continue;
+      if (++count > 6) continue;
+      char line[96];
+      std::snprintf(line, sizeof line,
+                    "  row %d, column %d: CP437 %02X attribute %02X -> %02X %02X\n", row, column,
+                    before[at].character, before[at].attribute, now.character, now.attribute);
+      listed += line;
+    }
+  }
+  if (count == 0) return "";
+  return std::to_string(count) + " cell(s) changed at the end:\n" + listed + "after the end:\n" +
+         after.screenText();
+}
+
+void checkEnds(int rows, int columns) {
+  for (const End& end : kEnds) {
+    SCOPED_TRACE(std::string(end.name) + " in a " + std::to_string(columns) + "x" +
+                 std::to_string(rows) + " window");
+    TempFile trace;
+    PtySession::Options options;
+    options.argv = ppitermCommand({"--simulate", "--sim-status", "0x38", "--trace", trace.path()});
+    options.rows = rows;
+    options.columns = columns;
+    PtySession session(options);
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.screenText().find("Betriebsart") != std::string::npos;
+    })) << session.screenText();
+    session.send(end.keys);
+    ASSERT_TRUE(session.waitFor([&] {
+      return session.screenText().find(end.shown) != std::string::npos;
+    })) << session.screenText();
+    session.settle();
+    const Snapshot before = snapshot(session);
+
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    do {
+      session.send(end.endKeys);
+      session.waitForExit(end.repeatEndKey ? 250ms : 5s);
+    } while (end.repeatEndKey && !session.exited() && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(endsWith(session, 0));
+    const std::string changed = differences(before, session);
+    EXPECT_TRUE(changed.empty()) << changed;
+    EXPECT_TRUE(session.cursorVisible());
+  }
+}
+
+TEST(E2eLastScreen, StaysInPlaceInAWindowOfTheScreensSize) {
+  checkEnds(25, 80);
+}
+
+TEST(E2eLastScreen, StaysInPlaceInALargerWindow) {
+  checkEnds(30, 100);
+}
+
+}  // namespace
+}  // namespace ppiterm
