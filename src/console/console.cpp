@@ -7,7 +7,7 @@
 
 namespace ppiterm {
 
-void Console::setColour(int foreground, int background, std::source_location where) {
+void Console::setColour(int foreground, int background, SourceLocation where) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     raiseFatalError(FatalError::kIllegalFunctionCall, where);
   }
@@ -24,7 +24,7 @@ void Console::clearScreen() {
   plain_.reset();
 }
 
-void Console::moveTo(int row, int column, std::source_location where) {
+void Console::moveTo(int row, int column, SourceLocation where) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
     raiseFatalError(FatalError::kIllegalFunctionCall, where);
   }

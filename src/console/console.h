@@ -1,10 +1,10 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "console/fatal_error.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 
@@ -19,12 +19,11 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Foreground 0-31 (16-31 blink), background 0-15 (taken modulo 8).
-  void setColour(int foreground, int background,
-                 std::source_location where = std::source_location::current());
+  void setColour(int foreground, int background, SourceLocation where = SourceLocation::current());
   // Blanks all 25 rows in the current colours (row 25 shows the function-key
   // line while it is on); cursor to 1,1, hidden.
   void clearScreen();
-  void moveTo(int row, int column, std::source_location where = std::source_location::current());
+  void moveTo(int row, int column, SourceLocation where = SourceLocation::current());
   void writeText(std::string_view text);
   void lineAdvance();
   // Writes `text` as one item (see the item rule in console.cpp), then a line advance.

@@ -260,14 +260,13 @@ void NcursesTerminal::State::placeCursor(const Screen& screen) {
 }
 
 // After the end: colours, cursor and keypad back to normal, cursor to column 1
-// of the line below the screen (the bottom line and a new line when there is
-// no line below it).
+// of the line below the screen. A window of the screen's height has no such
+// line: the cursor goes to column 1 of the bottom line, which the program
+// leaves blank, and nothing scrolls, so the last screen stays in place.
 std::string NcursesTerminal::State::endBytes() const {
-  std::string bytes = resetBytes;
-  if (cursorAddress.empty() || lines <= 0) return bytes + "\r\n";
+  if (cursorAddress.empty() || lines <= 0) return resetBytes;
   int below = fits ? rowOffset + kScreenRows : lines;
-  if (below < lines) return bytes + tiparm(cursorAddress.c_str(), below, 0);
-  return bytes + tiparm(cursorAddress.c_str(), lines - 1, 0) + "\r\n";
+  return resetBytes + tiparm(cursorAddress.c_str(), std::min(below, lines - 1), 0);
 }
 
 void NcursesTerminal::State::showLatest() {

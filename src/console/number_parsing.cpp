@@ -199,7 +199,7 @@ Failure checkTypeMark(char mark, const Scanned& number) {
 }
 
 template <typename Int>
-Int roundHalfEven(double x, std::source_location where) {
+Int roundHalfEven(double x, SourceLocation where) {
   const double below = std::floor(x);
   const double fraction = x - below;  // exact for every finite double
   double rounded = below;
@@ -224,11 +224,11 @@ ParsedNumber parseNumber(std::string_view text) {
   return {number.value, Failure::kNone};
 }
 
-std::int16_t roundToInteger(double x, std::source_location where) {
+std::int16_t roundToInteger(double x, SourceLocation where) {
   return roundHalfEven<std::int16_t>(x, where);
 }
 
-std::int32_t roundToLong(double x, std::source_location where) {
+std::int32_t roundToLong(double x, SourceLocation where) {
   return roundHalfEven<std::int32_t>(x, where);
 }
 

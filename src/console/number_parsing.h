@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "console/fatal_error.h"
 
 namespace ppiterm {
 
@@ -29,7 +30,7 @@ ParsedNumber parseNumber(std::string_view text);
 
 // The nearest integer, halves to the even neighbour. A result out of range
 // (NaN included) raises FatalError 6.
-std::int16_t roundToInteger(double x, std::source_location where = std::source_location::current());
-std::int32_t roundToLong(double x, std::source_location where = std::source_location::current());
+std::int16_t roundToInteger(double x, SourceLocation where = SourceLocation::current());
+std::int32_t roundToLong(double x, SourceLocation where = SourceLocation::current());
 
 }  // namespace ppiterm

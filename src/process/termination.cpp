@@ -24,7 +24,7 @@ std::string moduleName(std::string_view path) {
 }
 
 // Two groups of four hex digits: a hash of the source file, then the line.
-std::string codeLocation(const std::source_location& where) {
+std::string codeLocation(const SourceLocation& where) {
   std::uint32_t hash = 2166136261U;  // FNV-1a
   for (const char* c = where.file_name(); *c != '\0'; ++c) {
     hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619U;

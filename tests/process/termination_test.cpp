@@ -35,7 +35,7 @@ FatalError raised(auto&& call) {
     return error;
   }
   ADD_FAILURE() << "nothing raised";
-  return FatalError(0, std::source_location::current());
+  return FatalError(0, SourceLocation::current());
 }
 
 TEST_F(TerminationTest, ReportLineNamesMessageModuleAndLocation) {
