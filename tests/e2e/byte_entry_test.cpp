@@ -135,6 +135,36 @@ TEST(E2eByteEntry, RefusedEntriesRingAndWriteNothing) {
   EXPECT_EQ(trace.lines().size(), 6u) << trace.contents();
 }
 
+// Keys that the terminal sends as escape sequences reach the entry as keys,
+// not as Escape (which would clear the text) and characters.
+TEST(E2eByteEntry, SpecialKeysActInTheEntry) {
+  TempFile trace;
+  auto session = openEntryForPort3(trace);
+  ASSERT_FALSE(HasFailure());
+
+  session->send("12");
+  ASSERT_TRUE(showsText(*session, 22, 62, "12 "));
+  session->press(VTERM_KEY_UP);  // the bell, nothing else
+  ASSERT_TRUE(session->waitFor([&] { return session->bells() == 1; })) << session->bells();
+  session->press(VTERM_KEY_FUNCTION(1));  // nothing, no bell
+  session->press(VTERM_KEY_HOME);
+  session->send("9");  // overwrites the 1
+  ASSERT_TRUE(showsText(*session, 22, 62, "92 "));
+  session->press(VTERM_KEY_LEFT);
+  session->press(VTERM_KEY_INS);
+  session->send("0");  // inserted before the 9
+  ASSERT_TRUE(showsText(*session, 22, 62, "092 "));
+  session->press(VTERM_KEY_END);
+  session->send("");  // Esc clears the text
+  ASSERT_TRUE(showsText(*session, 22, 62, "    "));
+  session->send("77");
+  session->send(keys::kEnter);
+  ASSERT_TRUE(traceReaches(*session, trace, 8));
+  EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B EA", "W 37C 4D"}));
+  EXPECT_TRUE(showsText(*session, 10, 37, " 77 "));
+  EXPECT_EQ(session->bells(), 1);
+}
+
 TEST(E2eByteEntry, CtrlCBreaksWithAPauseAndEndsWithStatus0) {
   TempFile trace;
   auto session = openEntryForPort3(trace);

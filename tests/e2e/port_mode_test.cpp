@@ -1,6 +1,8 @@
 // The port-mode screen and its error box, as the operator sees them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "e2e/e2e_support.h"
 
 namespace ppiterm {
@@ -30,10 +32,21 @@ TEST(E2ePortMode, UnknownKeysOpenTheErrorBoxAndOnlyZLeavesIt) {
   session->send("3");
   ASSERT_TRUE(showsScreen(*session, "port_mode_after_3"));
 
-  const std::string_view unknownKeys[] = {"x", keys::kF1, keys::kUp, "0", "7"};
-  for (const std::string_view key : unknownKeys) {
-    SCOPED_TRACE("key " + std::string(key.substr(key[0] == '\x1b' ? 1 : 0)));
-    session->send(key);
+  const struct {
+    const char* name;
+    std::function<void(PtySession&)> press;
+  } unknownKeys[] = {
+      {"x", [](PtySession& s) { s.send("x"); }},
+      {"F1", [](PtySession& s) { s.press(VTERM_KEY_FUNCTION(1)); }},
+      {"ESC O P", [](PtySession& s) { s.send(keys::kF1); }},
+      {"Up", [](PtySession& s) { s.press(VTERM_KEY_UP); }},
+      {"ESC [ A", [](PtySession& s) { s.send(keys::kUp); }},
+      {"0", [](PtySession& s) { s.send("0"); }},
+      {"7", [](PtySession& s) { s.send("7"); }},
+  };
+  for (const auto& key : unknownKeys) {
+    SCOPED_TRACE(key.name);
+    key.press(*session);
     ASSERT_TRUE(showsScreen(*session, "error_box"));
     // The box lists I and Q but ignores them: had either acted, the menu
     // would not follow the Z, or the program would have ended.
@@ -62,6 +75,26 @@ TEST(E2ePortMode, QuitInEitherCaseEndsWithStatus0) {
     EXPECT_FALSE(session->altScreen());
     EXPECT_TRUE(session->cursorVisible());
     EXPECT_TRUE(trace.lines().empty()) << trace.contents();
+  }
+}
+
+// The screens and keys do not depend on the 256-colour entry: with 8 colours
+// the bright foregrounds come as bold.
+TEST(E2ePortMode, OtherTerminalTypes) {
+  for (const char* term : {"xterm", "screen", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    TempFile trace;
+    PtySession session(
+        {ppitermCommand({"--simulate", "--trace", trace.path()}), {std::string("TERM=") + term}});
+    ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+    session.send("3");
+    ASSERT_TRUE(showsScreen(session, "port_mode_after_3"));
+    session.press(VTERM_KEY_FUNCTION(1));
+    ASSERT_TRUE(showsScreen(session, "error_box"));
+    session.send("z");
+    ASSERT_TRUE(showsScreen(session, "port_mode_after_3"));
+    session.send("q");
+    EXPECT_TRUE(endsWith(session, 0));
   }
 }
 

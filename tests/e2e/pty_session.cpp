@@ -186,6 +186,10 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
+void PtySession::press(int key, int modifiers) {
+  vterm_keyboard_key(vterm_, static_cast<VTermKey>(key), static_cast<VTermModifier>(modifiers));
+}
+
 void PtySession::feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
   vterm_input_write(vterm_, bytes, length);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <vterm_keycodes.h>
 
 #include <chrono>
 #include <functional>
@@ -17,7 +18,8 @@ struct VTermScreen;
 
 namespace ppiterm {
 
-// Keys as a terminal sends them.
+// Keys as an xterm sends them in its normal cursor-key mode. PtySession::press
+// sends them as the emulated terminal does in the mode the program has set.
 namespace keys {
 inline constexpr std::string_view kF1 = "\x1bOP";
 inline constexpr std::string_view kUp = "\x1b[A";
@@ -50,6 +52,10 @@ class PtySession {
 
   // Writes bytes to the program's terminal, as typed keys.
   void send(std::string_view bytes);
+  // Presses a special key (VTERM_KEY_UP, VTERM_KEY_FUNCTION(1), ...): the bytes
+  // are those the emulated terminal sends in its current keypad and cursor-key
+  // modes, as a real terminal would.
+  void press(int key, int modifiers = VTERM_MOD_NONE);
 
   // Reads output until `condition` holds (true), or the deadline passes or the
   // program has ended and its output is drained without the condition holding
