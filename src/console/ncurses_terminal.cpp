@@ -383,12 +383,16 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
   auto state = std::make_unique<State>();
   state->ncursesScreen = screen;
 
+  // No meta(): its smm makes xterm send Alt+key as the key with the eighth
+  // bit set instead of Esc and the key. raw() already passes all eight bits.
   raw();
   noecho();
   nonl();
-  meta(stdscr, TRUE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  // A refresh is never cut short by keys typed ahead: each present() leaves
+  // the whole screen on the terminal.
+  typeahead(-1);
 
   // newterm has queued the switch to the alternate screen; keypad() sends it
   // with smkx. Switch back right after it and empty both strings, so that
