@@ -62,10 +62,18 @@ void install(int signo, void (*handler)(int), int flags) {
   sigaction(signo, &action, nullptr);
 }
 
+bool ignored(int signo) {
+  struct sigaction current {};
+  return sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void installHandlers() {
-  for (int signo : kEndingSignals) install(signo, onEndingSignal, 0);
+  // A signal ignored from the start (nohup, a background job) stays ignored.
+  for (int signo : kEndingSignals) {
+    if (!ignored(signo)) install(signo, onEndingSignal, 0);
+  }
   for (int signo : kFatalSignals) install(signo, onFatalSignal, SA_RESETHAND | SA_NODEFER);
   install(SIGTSTP, SIG_IGN, 0);
   install(SIGPIPE, SIG_IGN, 0);

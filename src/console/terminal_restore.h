@@ -23,7 +23,8 @@
 // What the handlers do:
 //   SIGTERM, SIGHUP, SIGQUIT, SIGINT: restore, then _exit(128 + signal number)
 //     (143, 129, 131, 130). In raw mode the keyboard raises none of them:
-//     Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys.
+//     Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys. One of them that was
+//     ignored when the program started (nohup) stays ignored.
 //   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: restore, then the default action
 //     (the signal is raised again, so the shell reports it as usual).
 //   SIGTSTP: ignored; the program cannot be suspended from outside while the

@@ -117,6 +117,22 @@ TEST_F(TerminalRestore, EndingSignalsRestoreAndExitWith128PlusSignal) {
   }
 }
 
+TEST_F(TerminalRestore, AHangUpIgnoredFromTheStartStaysIgnored) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    terminal_restore::installHandlers();
+    terminal_restore::registerTerminal(slave_, previous_, "restored");
+    raise(SIGHUP);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(output(), "");
+}
+
 TEST_F(TerminalRestore, FatalSignalsRestoreAndKeepTheirDefaultAction) {
   for (int signo : {SIGSEGV, SIGABRT, SIGFPE}) {
     int status = statusAfterSignal(slave_, previous_, signo);
