@@ -1,5 +1,6 @@
 // Writing an output port: the byte entry on row 22, its refusals and its break.
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include "e2e/e2e_support.h"
 
@@ -163,6 +164,38 @@ TEST(E2eByteEntry, SpecialKeysActInTheEntry) {
   EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B EA", "W 37C 4D"}));
   EXPECT_TRUE(showsText(*session, 10, 37, " 77 "));
   EXPECT_EQ(session->bells(), 1);
+}
+
+// The cursor shows only while the entry waits for a key: an underline at the
+// entry position in overwrite mode, a block in insert mode.
+TEST(E2eByteEntry, CursorShowsWhereAndInWhichModeTheEntryTypes) {
+  TempFile trace;
+  auto session = startSimulated(trace);
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->settle();
+  EXPECT_FALSE(session->cursorVisible());
+
+  session->send("3in3");
+  ASSERT_TRUE(showsText(*session, 22, 8, kPrompt));
+  const auto cursorAt = [&](int column, int shape) {
+    return session->waitFor([&] {
+      return session->cursorVisible() && session->cursorRow() == 22 &&
+             session->cursorColumn() == column && session->cursorShape() == shape;
+    });
+  };
+  EXPECT_TRUE(cursorAt(62, VTERM_PROP_CURSORSHAPE_UNDERLINE))
+      << session->cursorRow() << "," << session->cursorColumn() << " shape "
+      << session->cursorShape() << " visible " << session->cursorVisible();
+  session->send("12");
+  EXPECT_TRUE(cursorAt(64, VTERM_PROP_CURSORSHAPE_UNDERLINE));
+  session->press(VTERM_KEY_INS);
+  EXPECT_TRUE(cursorAt(64, VTERM_PROP_CURSORSHAPE_BLOCK)) << "shape " << session->cursorShape();
+  session->press(VTERM_KEY_HOME);  // leaves insert mode
+  EXPECT_TRUE(cursorAt(62, VTERM_PROP_CURSORSHAPE_UNDERLINE)) << "shape " << session->cursorShape();
+
+  session->send(keys::kEnter);
+  ASSERT_TRUE(showsText(*session, 10, 37, " 12 "));
+  EXPECT_TRUE(session->waitFor([&] { return !session->cursorVisible(); }));
 }
 
 TEST(E2eByteEntry, CtrlCBreaksWithAPauseAndEndsWithStatus0) {

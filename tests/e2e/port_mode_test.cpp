@@ -43,6 +43,9 @@ TEST(E2ePortMode, UnknownKeysOpenTheErrorBoxAndOnlyZLeavesIt) {
       {"ESC [ A", [](PtySession& s) { s.send(keys::kUp); }},
       {"0", [](PtySession& s) { s.send("0"); }},
       {"7", [](PtySession& s) { s.send("7"); }},
+      // Ordinary keys here, not signals.
+      {"Ctrl+C", [](PtySession& s) { s.send(keys::kCtrlC); }},
+      {"Ctrl+Z", [](PtySession& s) { s.send("\x1a"); }},
   };
   for (const auto& key : unknownKeys) {
     SCOPED_TRACE(key.name);
@@ -103,6 +106,8 @@ TEST(E2ePortMode, ResizingTheWindowIsNoKeyPress) {
   auto session = startSimulated(trace);
   ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
   session->resize(30, 100);
+  session->settle();
+  session->resize(20, 60);  // too small for the screen
   session->settle();
   session->resize(25, 80);
   session->settle();
