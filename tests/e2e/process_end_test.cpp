@@ -33,10 +33,17 @@ TEST(E2eSignals, TerminateDuringTheByteEntry) {
   EXPECT_EQ(trace.lines(), initialisationTrace("92", "9B"));
 }
 
+// Standard input that is no terminal is not a supported use, but the program
+// must not hang on it: with a Q, or at the end of the input, it ends.
 TEST(E2ePipedInput, KeysFromAPipeEndTheProgramByThemselves) {
-  PtySession session({"/bin/sh", "-c", "printf q | exec \"$0\" --simulate", ppitermBinary()});
-  ASSERT_TRUE(session.waitForExit(5s)) << session.screenText();
-  EXPECT_LT(session.exitCode(), 128) << "ended by a signal: " << session.rawStatus();
+  for (const char* script :
+       {"printf q | exec \"$0\" --simulate", "printf 3in | exec \"$0\" --simulate",
+        "exec \"$0\" --simulate </dev/null"}) {
+    SCOPED_TRACE(script);
+    PtySession session({"/bin/sh", "-c", script, ppitermBinary()});
+    ASSERT_TRUE(session.waitForExit(5s)) << session.screenText();
+    EXPECT_LT(session.exitCode(), 128) << "ended by a signal: " << session.rawStatus();
+  }
 }
 
 }  // namespace
