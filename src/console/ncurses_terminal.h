@@ -28,10 +28,11 @@ class TerminalUnavailable : public std::runtime_error {
 // Keys come in raw mode: Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary keys and raise
 // no signal. See console/key_decoder.h for the mapping to key texts.
 //
-// When the terminal goes away (a write fails, the input hangs up), drawing
-// stops and every key read throws InputEnded, so the program ends the
-// orderly way. Keys piped in (stdin not a terminal) are read until the pipe
-// ends; then a blocking read throws InputEnded.
+// When the input ends (keys piped in and the pipe drained, a file read to its
+// end, the terminal hung up), a blocking read throws InputEnded, while a
+// non-blocking one returns "". When a write to the terminal fails (it has
+// gone away; SIGPIPE is ignored), drawing stops and every key read throws
+// InputEnded. Either way the program ends the orderly way, with status 0.
 class NcursesTerminal : public Terminal {
  public:
   // Sets up ncurses on stdin/stdout and registers the signal-time restore
