@@ -198,6 +198,63 @@ TEST(E2eByteEntry, CursorShowsWhereAndInWhichModeTheEntryTypes) {
   EXPECT_TRUE(session->waitFor([&] { return !session->cursorVisible(); }));
 }
 
+// A comma outside quotes refuses the line: the message two rows below the
+// entry scrolls rows 1 to 24 up by one, and the prompt starts again in column 1.
+TEST(E2eByteEntry, RefusedLineScrollsAndAsksAgain) {
+  TempFile trace;
+  auto session = openEntryForPort3(trace);
+  ASSERT_FALSE(HasFailure());
+
+  session->send("1,2");
+  session->send(keys::kEnter);
+  ASSERT_TRUE(showsText(*session, 24, 1, kPrompt));
+  EXPECT_TRUE(showsText(*session, 23, 1, "Korrigieren Sie die Eingabe"));
+  EXPECT_TRUE(showsText(*session, 21, 8, std::string(kPrompt) + "1,2"));
+  EXPECT_TRUE(showsText(*session, 2, 8, "╔═══"));
+  EXPECT_TRUE(showsText(*session, 25, 1, std::string(80, ' ')));
+  EXPECT_EQ(trace.lines().size(), 6u);
+
+  session->send("5");
+  ASSERT_TRUE(showsText(*session, 24, 55, "5"));
+  session->send(keys::kEnter);
+  ASSERT_TRUE(traceReaches(*session, trace, 8));
+  EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B EA", "W 37C 05"}));
+  EXPECT_EQ(session->bells(), 0);
+}
+
+// Ctrl+T shows the function-key line on row 25; the screen clear of L draws
+// it again, and the end of the program blanks it.
+TEST(E2eByteEntry, FunctionKeyLineStaysUntilTheEnd) {
+  TempFile trace;
+  auto session = openEntryForPort3(trace);
+  ASSERT_FALSE(HasFailure());
+
+  std::string line;
+  for (int field = 1; field <= 10; ++field) {
+    std::string text = std::to_string(field);
+    text.resize(8, ' ');
+    line += text;
+  }
+  session->send("\x14");
+  ASSERT_TRUE(showsText(*session, 25, 1, line));
+  session->send("\x14");
+  ASSERT_TRUE(showsText(*session, 25, 1, std::string(80, ' ')));
+  session->send("\x14");
+  ASSERT_TRUE(showsText(*session, 25, 1, line));
+
+  session->send("q");
+  session->send(keys::kEnter);
+  session->send("l");
+  ASSERT_TRUE(session->waitFor([&] { return session->cell(10, 13).character == ' '; }));
+  EXPECT_TRUE(showsText(*session, 25, 1, line));
+  EXPECT_EQ(session->cell(25, 1).attribute, 0x1F);
+
+  session->send("q");
+  ASSERT_TRUE(endsWith(*session, 0));
+  EXPECT_TRUE(showsText(*session, 25, 1, std::string(80, ' '), 0ms));
+  EXPECT_EQ(backgroundOf(session->cell(25, 1).attribute), 1);
+}
+
 TEST(E2eByteEntry, CtrlCBreaksWithAPauseAndEndsWithStatus0) {
   TempFile trace;
   auto session = openEntryForPort3(trace);

@@ -127,10 +127,19 @@ TEST(E2eTransfer, DirectionWordsFollowTheChosenDirections) {
   TempFile trace;
   auto session = startSimulated(trace);
   ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
-  session->send("15i");
+  session->send("in");
+  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
+
+  // Directions changed after leaving the screen reach it through a new
+  // initialisation, with the chips programmed for them.
+  session->send("i15i");
   ASSERT_TRUE(showsScreen(*session, "initialisation_pn1_pn5_output"));
   session->send("N");
   ASSERT_TRUE(showsScreen(*session, "transfer_mixed"));
+  ASSERT_TRUE(traceReaches(*session, trace, 12));
+  const std::vector<std::string> lines = trace.lines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
+            initialisationTrace("8B", "99"));
 }
 
 TEST(E2eTransfer, StatusLinesAreMaskedToBits3To5) {
