@@ -23,6 +23,8 @@ volatile sig_atomic_t activeBuffer = 0;
 volatile sig_atomic_t registered = 0;
 volatile sig_atomic_t restored = 0;
 int terminalFd = -1;
+// Set once at start, before any handler can run.
+void (*volatile exitAction)() noexcept = nullptr;
 termios previousModes{};
 
 constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
@@ -42,13 +44,19 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+void runExitAction() {
+  if (auto action = exitAction) action();
+}
+
 void onEndingSignal(int signo) {
+  runExitAction();
   restoreNow();
   _exit(128 + signo);
 }
 
 void onFatalSignal(int signo) {
   // SA_RESETHAND has put back the default action; SA_NODEFER lets it act now.
+  runExitAction();
   restoreNow();
   raise(signo);
 }
@@ -68,6 +76,8 @@ bool ignored(int signo) {
 }
 
 }  // namespace
+
+void setExitAction(void (*action)() noexcept) { exitAction = action; }
 
 void installHandlers() {
   // A signal ignored from the start (nohup, a background job) stays ignored.

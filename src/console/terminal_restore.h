@@ -36,6 +36,10 @@
 namespace ppiterm::terminal_restore {
 
 void installHandlers();
+// Something the handlers do first, before the terminal is restored (such as
+// leaving the printer port so that the board keeps its state). Must be
+// async-signal-safe.
+void setExitAction(void (*action)() noexcept);
 
 // `fd` is the terminal, `previous` its modes before the program changed them,
 // `resetBytes` what to write to put it back (see setResetBytes).

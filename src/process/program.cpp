@@ -10,6 +10,7 @@
 #include "app/screens.h"
 #include "bus/bus_error.h"
 #include "bus/epp_bus.h"
+#include "bus/ppdev_port.h"
 #include "console/console.h"
 #include "console/line_entry.h"
 #include "console/ncurses_terminal.h"
@@ -36,6 +37,7 @@ struct ConsoleStorage {
 
 int runProgram(int argc, char** argv) {
   terminal_restore::installHandlers();
+  terminal_restore::setExitAction(&PpdevPort::releaseForExit);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   OptionsResult parsed = parseOptions(arguments);
   if (!parsed.error.empty()) {
