@@ -1,6 +1,7 @@
 // Every orderly end leaves the last screen on the terminal as it was, in
-// place and in its colours.
+// place and in its colours, with the cursor visible in its start-up shape.
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <cstdio>
 
@@ -86,6 +87,9 @@ void checkEnds(int rows, int columns) {
     const std::string changed = differences(before, session);
     EXPECT_TRUE(changed.empty()) << changed;
     EXPECT_TRUE(session.cursorVisible());
+    // The emulated terminal starts with a block cursor; the end gives that back.
+    EXPECT_TRUE(session.cursorShape() == 0 || session.cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK)
+        << "cursor shape " << session.cursorShape();
   }
 }
 
