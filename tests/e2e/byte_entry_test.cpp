@@ -198,13 +198,10 @@ TEST(E2eByteEntry, CursorShowsWhereAndInWhichModeTheEntryTypes) {
   EXPECT_TRUE(session->waitFor([&] { return !session->cursorVisible(); }));
 }
 
-// A comma outside quotes refuses the line: the message two rows below the
-// entry scrolls rows 1 to 24 up by one, and the prompt starts again in column 1.
-TEST(E2eByteEntry, RefusedLineScrollsAndAsksAgain) {
-  GTEST_SKIP() << "Open question: the line editor keeps rows 1 to 21 in place when a refused "
-                  "line at the bottom advances (console/line_entry.cpp, confined advance), "
-                  "while Console::lineAdvance scrolls rows 1 to 24. Remove this skip once that "
-                  "is settled.";
+// A comma outside quotes refuses the line: the message and a fresh prompt at
+// column 1 below the entry, while the box above the entry stays where it is,
+// so that later values still stand beside their own port's label.
+TEST(E2eByteEntry, RefusedLineKeepsTheBoxInPlaceAndAsksAgain) {
   TempFile trace;
   auto session = openEntryForPort3(trace);
   ASSERT_FALSE(HasFailure());
@@ -213,8 +210,9 @@ TEST(E2eByteEntry, RefusedLineScrollsAndAsksAgain) {
   session->send(keys::kEnter);
   ASSERT_TRUE(showsText(*session, 24, 1, kPrompt));
   EXPECT_TRUE(showsText(*session, 23, 1, "Korrigieren Sie die Eingabe"));
-  EXPECT_TRUE(showsText(*session, 21, 8, std::string(kPrompt) + "1,2"));
-  EXPECT_TRUE(showsText(*session, 2, 8, "╔═══"));
+  EXPECT_TRUE(showsText(*session, 3, 8, "╔═══"));
+  EXPECT_TRUE(showsText(*session, 10, 8, "║  3 X IC01 Port C   Ausgabe"));
+  EXPECT_TRUE(showsText(*session, 21, 8, "╚═══"));
   EXPECT_TRUE(showsText(*session, 25, 1, std::string(80, ' ')));
   EXPECT_EQ(trace.lines().size(), 6u);
 
@@ -223,6 +221,8 @@ TEST(E2eByteEntry, RefusedLineScrollsAndAsksAgain) {
   session->send(keys::kEnter);
   ASSERT_TRUE(traceReaches(*session, trace, 8));
   EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B EA", "W 37C 05"}));
+  EXPECT_TRUE(showsText(*session, 10, 8, "║  3 X IC01 Port C   Ausgabe  5    05 HEX"));
+  EXPECT_TRUE(showsText(*session, 3, 8, "╔═══"));
   EXPECT_EQ(session->bells(), 0);
 }
 
