@@ -28,8 +28,12 @@ void runKeys(benchmark::State& state, const char* keys) {
   }
 }
 
-void PortModeToggles(benchmark::State& state) { runKeys(state, "1234561234563x"); }
-void InitialiseAndRead(benchmark::State& state) { runKeys(state, "in1234567l1234567"); }
+void PortModeToggles(benchmark::State& state) {
+  runKeys(state, "1234561234563x");
+}
+void InitialiseAndRead(benchmark::State& state) {
+  runKeys(state, "in1234567l1234567");
+}
 
 BENCHMARK(PortModeToggles);
 BENCHMARK(InitialiseAndRead);

@@ -15,10 +15,10 @@ ControlWord controlWord(ControlWord modeSet, Direction portA, Direction portB, D
 }  // namespace
 
 void computeControlWords(BoardState& board) {
-  board.ic01ControlWord = controlWord(board.modeSetValue, board.direction(1), board.direction(2),
-                                      board.direction(3));
-  board.ic02ControlWord = controlWord(board.modeSetValue, board.direction(4), board.direction(5),
-                                      board.direction(6));
+  board.ic01ControlWord =
+      controlWord(board.modeSetValue, board.direction(1), board.direction(2), board.direction(3));
+  board.ic02ControlWord =
+      controlWord(board.modeSetValue, board.direction(4), board.direction(5), board.direction(6));
 }
 
 void toggleDirection(BoardState& board, int pn) {
@@ -26,11 +26,17 @@ void toggleDirection(BoardState& board, int pn) {
   direction = direction == kOutput ? kInput : kOutput;
 }
 
-Chip chipOf(int pn) { return pn <= 3 ? Chip::IC01 : Chip::IC02; }
+Chip chipOf(int pn) {
+  return pn <= 3 ? Chip::IC01 : Chip::IC02;
+}
 
 // High nibble 0xE for IC01 and 0xD for IC02, bit 2 read, bit 3 write,
 // bits 1-0 the register (A, B, C).
-int readAddressByte(int pn) { return pn <= 3 ? 227 + pn : 208 + pn; }
-int writeAddressByte(int pn) { return pn <= 3 ? 231 + pn : 212 + pn; }
+int readAddressByte(int pn) {
+  return pn <= 3 ? 227 + pn : 208 + pn;
+}
+int writeAddressByte(int pn) {
+  return pn <= 3 ? 231 + pn : 212 + pn;
+}
 
 }  // namespace ppiterm

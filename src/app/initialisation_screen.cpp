@@ -5,12 +5,15 @@
 namespace ppiterm {
 namespace {
 
-std::string hex(long value) { return hexText(static_cast<std::int32_t>(value)); }
+std::string hex(long value) {
+  return hexText(static_cast<std::int32_t>(value));
+}
 
 std::string resetRow(const BoardState& board, int controlByte) {
   std::uint16_t controlRegister = static_cast<std::uint16_t>(board.lptBase + 2);
-  return " Basis-Adresse LPT ... : " + hex(controlRegister) + "   Datenbyte Steuerregister: " +
-         hex(controlByte) + "   (/RESET = " + (controlByte == 0 ? "0" : "1") + ")";
+  return " Basis-Adresse LPT ... : " + hex(controlRegister) +
+         "   Datenbyte Steuerregister: " + hex(controlByte) +
+         "   (/RESET = " + (controlByte == 0 ? "0" : "1") + ")";
 }
 
 std::string chipRow(std::string_view chip, long address, long controlWord) {

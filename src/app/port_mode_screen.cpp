@@ -78,22 +78,15 @@ namespace ErrorBox {
 namespace {
 
 constexpr PlacedText kFrame[] = {
-    {2, 2, "╔══════════════════════════╗"},
-    {3, 2, "║                          ║"},
-    {4, 2, "╠══════════════════════════╣"},
-    {5, 2, "║                          ║"},
-    {6, 2, "║                          ║"},
-    {7, 2, "║                          ║"},
-    {8, 2, "║                          ║"},
-    {9, 2, "╚══════════════════════════╝"},
+    {2, 2, "╔══════════════════════════╗"}, {3, 2, "║                          ║"},
+    {4, 2, "╠══════════════════════════╣"}, {5, 2, "║                          ║"},
+    {6, 2, "║                          ║"}, {7, 2, "║                          ║"},
+    {8, 2, "║                          ║"}, {9, 2, "╚══════════════════════════╝"},
 };
 constexpr PlacedText kTexts[] = {
-    {3, 4, "     Falsche Eingabe!"},
-    {5, 4, "Gültige Optionen sind:"},
-    {6, 4, "1-6: Portumschaltung"},
-    {7, 6, "I: Initialisierung"},
-    {8, 6, "Q: Programmende"},
-    {10, 7, "Z - zurück zum Menü"},
+    {3, 4, "     Falsche Eingabe!"}, {5, 4, "Gültige Optionen sind:"},
+    {6, 4, "1-6: Portumschaltung"},  {7, 6, "I: Initialisierung"},
+    {8, 6, "Q: Programmende"},       {10, 7, "Z - zurück zum Menü"},
 };
 
 }  // namespace

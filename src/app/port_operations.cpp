@@ -13,7 +13,8 @@ int portRow(int pn) {
 }
 
 void markSelectedPort(Console& console, int pn) {
-  for (int port = kFirstPort; port <= kLastBoardPort; ++port) writeAt(console, portRow(port), 13, " ");
+  for (int port = kFirstPort; port <= kLastBoardPort; ++port)
+    writeAt(console, portRow(port), 13, " ");
   writeAt(console, portRow(pn), 13, "X");
 }
 
@@ -34,8 +35,12 @@ namespace {
 
 constexpr int kEntryRow = 22;
 
-void clearEntryTail(Console& console) { writeAt(console, kEntryRow, 60, spaceText(20)); }
-void clearEntryLine(Console& console) { writeAt(console, kEntryRow, 5, spaceText(70)); }
+void clearEntryTail(Console& console) {
+  writeAt(console, kEntryRow, 60, spaceText(20));
+}
+void clearEntryLine(Console& console) {
+  writeAt(console, kEntryRow, 5, spaceText(70));
+}
 
 }  // namespace
 
@@ -45,7 +50,8 @@ void writeOutputPort(AppContext& app, int pn) {
   markSelectedPort(console, pn);
   for (;;) {
     console.moveTo(kEntryRow, 8);
-    std::string entry = console.readLine("Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp);
+    std::string entry =
+        console.readLine("Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp);
     std::string upper = upperText(entry);
     if (entry.empty()) {
       clearEntryTail(console);

@@ -26,6 +26,8 @@ inline void writeAt(Console& console, const PlacedText& placed) {
 }
 
 // The next key, upper-cased for comparison.
-inline std::string nextKey(Console& console) { return upperText(console.waitKey()); }
+inline std::string nextKey(Console& console) {
+  return upperText(console.waitKey());
+}
 
 }  // namespace ppiterm

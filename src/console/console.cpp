@@ -82,9 +82,13 @@ void Console::writeNumber(long value) {
   lineAdvance();
 }
 
-void Console::setCursorVisible(bool visible) { screen_.cursor.visible = visible; }
+void Console::setCursorVisible(bool visible) {
+  screen_.cursor.visible = visible;
+}
 
-void Console::setCursorShape(CursorShape shape) { screen_.cursor.shape = shape; }
+void Console::setCursorShape(CursorShape shape) {
+  screen_.cursor.shape = shape;
+}
 
 std::string Console::pollKey() {
   terminal_.present(screen_);
@@ -111,9 +115,8 @@ void Console::drawFunctionKeyLine() {
     line += label + std::string(8 - label.size(), ' ');
   }
   for (int column = 1; column <= kScreenColumns; ++column) {
-    screen_.at(kScreenRows, column) =
-        ScreenCell{static_cast<std::uint8_t>(line[static_cast<std::size_t>(column - 1)]),
-                   attribute_};
+    screen_.at(kScreenRows, column) = ScreenCell{
+        static_cast<std::uint8_t>(line[static_cast<std::size_t>(column - 1)]), attribute_};
   }
 }
 

@@ -16,7 +16,9 @@ inline constexpr char kTab = 9;
 inline constexpr char kEscape = 27;
 inline constexpr char kCtrlC = 3;
 
-inline constexpr char ctrl(char letter) { return static_cast<char>(letter - 'A' + 1); }
+inline constexpr char ctrl(char letter) {
+  return static_cast<char>(letter - 'A' + 1);
+}
 
 // Scan codes of the extended keys.
 enum Scan : std::uint8_t {
@@ -54,11 +56,19 @@ enum Scan : std::uint8_t {
   kAltF12 = 140,
 };
 
-inline std::string extended(std::uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
-inline std::string character(char c) { return std::string(1, c); }
+inline std::string extended(std::uint8_t scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
+inline std::string character(char c) {
+  return std::string(1, c);
+}
 
-inline bool isExtended(std::string_view key) { return key.size() == 2 && key[0] == '\0'; }
-inline std::uint8_t scanOf(std::string_view key) { return static_cast<std::uint8_t>(key[1]); }
+inline bool isExtended(std::string_view key) {
+  return key.size() == 2 && key[0] == '\0';
+}
+inline std::uint8_t scanOf(std::string_view key) {
+  return static_cast<std::uint8_t>(key[1]);
+}
 
 // Scan code of F1..F12 (n = 1..12), with Shift, Ctrl or Alt.
 enum class Modifier { kNone, kShift, kCtrl, kAlt };

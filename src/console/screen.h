@@ -13,9 +13,15 @@ inline constexpr int kScrollAreaBottom = 24;
 // Bits 3-0 foreground (0-15), bits 6-4 background (0-7), bit 7 blink.
 using TextAttribute = std::uint8_t;
 
-inline constexpr int foregroundOf(TextAttribute a) { return a & 0x0F; }
-inline constexpr int backgroundOf(TextAttribute a) { return (a >> 4) & 0x07; }
-inline constexpr bool blinks(TextAttribute a) { return (a & 0x80) != 0; }
+inline constexpr int foregroundOf(TextAttribute a) {
+  return a & 0x0F;
+}
+inline constexpr int backgroundOf(TextAttribute a) {
+  return (a >> 4) & 0x07;
+}
+inline constexpr bool blinks(TextAttribute a) {
+  return (a & 0x80) != 0;
+}
 
 struct ScreenCell {
   std::uint8_t character = ' ';  // CP437 code

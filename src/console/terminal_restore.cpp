@@ -77,7 +77,9 @@ bool ignored(int signo) {
 
 }  // namespace
 
-void setExitAction(void (*action)() noexcept) { exitAction = action; }
+void setExitAction(void (*action)() noexcept) {
+  exitAction = action;
+}
 
 void installHandlers() {
   // A signal ignored from the start (nohup, a background job) stays ignored.

@@ -7,8 +7,8 @@ namespace ppiterm {
 std::string numberText(long value) {
   std::string digits;
   // Work on the magnitude as unsigned so that the most negative value has one.
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                      : static_cast<unsigned long>(value);
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
     magnitude /= 10;

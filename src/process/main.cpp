@@ -1,3 +1,5 @@
 #include "process/program.h"
 
-int main(int argc, char** argv) { return ppiterm::runProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return ppiterm::runProgram(argc, argv);
+}

@@ -84,7 +84,8 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
 }
 
 std::string usageText() {
-  return "Usage: ppiterm [--simulate [--sim-status BYTE] | --device PATH | --direct] [--trace FILE]\n"
+  return "Usage: ppiterm [--simulate [--sim-status BYTE] | --device PATH | --direct] [--trace "
+         "FILE]\n"
          "\n"
          "Drives an I/O board with two 8255 chips on the printer port at 0x378 (EPP).\n"
          "\n"

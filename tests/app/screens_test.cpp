@@ -1,3 +1,5 @@
+#include "app/screens.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "app/port_operations.h"
-#include "app/screens.h"
 #include "bus/epp_bus.h"
 #include "console/console.h"
 #include "console/headless_terminal.h"
@@ -90,9 +91,19 @@ TEST(PortModeScreen, AllPortsOutput) {
 }
 
 TEST(PortModeScreen, UnknownKeysOpenTheErrorBox) {
-  const std::vector<std::string> keys = {"0", "7", "8", "9", "L", "n", "J", " ",
-                                         "\r", "\x1b", keys::extended(keys::kUp),
-                                         keys::extended(keys::kF1), "\x84"};
+  const std::vector<std::string> keys = {"0",
+                                         "7",
+                                         "8",
+                                         "9",
+                                         "L",
+                                         "n",
+                                         "J",
+                                         " ",
+                                         "\r",
+                                         "\x1b",
+                                         keys::extended(keys::kUp),
+                                         keys::extended(keys::kF1),
+                                         "\x84"};
   for (const std::string& key : keys) {
     App app;
     app.run({key});

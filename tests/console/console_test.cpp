@@ -35,7 +35,7 @@ TEST_F(ConsoleTest, ColourAttributeRule) {
   const struct {
     int fg, bg;
     TextAttribute attribute;
-  } cases[] = {{15, 1, 0x1F}, {4, 1, 0x14}, {10, 1, 0x1A}, {7, 0, 0x07},
+  } cases[] = {{15, 1, 0x1F}, {4, 1, 0x14},   {10, 1, 0x1A}, {7, 0, 0x07},
                {16, 0, 0x80}, {31, 15, 0xFF}, {20, 9, 0x94}, {0, 8, 0x00}};
   for (const auto& c : cases) {
     console.setColour(c.fg, c.bg);
@@ -177,7 +177,8 @@ TEST_F(ConsoleTest, FunctionKeyLineSurvivesClearScreen) {
   console.moveTo(10, 10);
   console.setFunctionKeyLine(true);
   expectCursor(10, 10);
-  const std::string line = "1       2       3       4       5       6       7       8       9       10      ";
+  const std::string line =
+      "1       2       3       4       5       6       7       8       9       10      ";
   EXPECT_EQ(row(25), line);
   console.clearScreen();
   EXPECT_EQ(row(25), line);

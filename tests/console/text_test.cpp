@@ -20,8 +20,8 @@ TEST(HexText, UnsignedUpperCaseWithoutLeadingZeros) {
   const struct {
     std::int32_t value;
     const char* text;
-  } cases[] = {{0, "0"}, {255, "FF"}, {888, "378"}, {890, "37A"}, {-1, "FFFFFFFF"},
-               {155, "9B"}, {10, "A"}, {INT32_MIN, "80000000"}};
+  } cases[] = {{0, "0"},         {255, "FF"}, {888, "378"}, {890, "37A"},
+               {-1, "FFFFFFFF"}, {155, "9B"}, {10, "A"},    {INT32_MIN, "80000000"}};
   for (const auto& c : cases) EXPECT_EQ(hexText(c.value), c.text) << c.value;
 }
 

@@ -5,7 +5,9 @@
 namespace ppiterm {
 namespace {
 
-OptionsResult parse(std::vector<std::string_view> arguments) { return parseOptions(arguments); }
+OptionsResult parse(std::vector<std::string_view> arguments) {
+  return parseOptions(arguments);
+}
 
 TEST(Options, WithoutArgumentsThePpdevDeviceIsUsed) {
   OptionsResult result = parse({});

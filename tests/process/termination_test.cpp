@@ -20,7 +20,8 @@ class TerminationTest : public ::testing::Test {
   }
   std::string row(int r) const {
     std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(console.cell(r, c).character);
+    for (int c = 1; c <= kScreenColumns; ++c)
+      text += static_cast<char>(console.cell(r, c).character);
     return cp437ToUtf8(text.substr(0, text.find_last_not_of(' ') + 1));
   }
 

@@ -33,8 +33,14 @@ class RecordingPort : public PortIo {
  private:
   static std::string line(char kind, std::uint16_t address, std::uint8_t value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    return {kind, ' ', kHex[(address >> 8) & 0xF], kHex[(address >> 4) & 0xF], kHex[address & 0xF], ' ',
-            kHex[value >> 4], kHex[value & 0xF]};
+    return {kind,
+            ' ',
+            kHex[(address >> 8) & 0xF],
+            kHex[(address >> 4) & 0xF],
+            kHex[address & 0xF],
+            ' ',
+            kHex[value >> 4],
+            kHex[value & 0xF]};
   }
 
   std::deque<std::uint8_t> reads_;
