@@ -61,11 +61,9 @@ ScreenId show(AppContext& app) {
   app.console.clearScreen();
   drawMenu(app);
   std::string key = nextKey(app.console);
-  for (int pn = kFirstPort; pn <= kLastBoardPort; ++pn) {
-    if (key == numberText(pn).substr(1)) {
-      toggleDirection(app.board, pn);
-      return ScreenId::kPortMode;
-    }
+  if (int pn = boardPortOfKey(key)) {
+    toggleDirection(app.board, pn);
+    return ScreenId::kPortMode;
   }
   if (key == "I") return ScreenId::kInitialisation;
   if (key == "Q") return ScreenId::kEnd;

@@ -55,18 +55,13 @@ ScreenId show(AppContext& app) {
   draw(app);
   for (;;) {
     std::string key = nextKey(app.console);
-    bool handled = false;
-    for (int pn = kFirstPort; pn <= kLastBoardPort && !handled; ++pn) {
-      if (key != numberText(pn).substr(1)) continue;
+    if (int pn = boardPortOfKey(key)) {
       if (app.board.direction(pn) == kOutput) {
         writeOutputPort(app, pn);
       } else {
         readInputPort(app, pn);
       }
-      handled = true;
-    }
-    if (handled) continue;
-    if (key == "7") {
+    } else if (key == "7") {
       readStatusLines(app);
     } else if (key == "I") {
       app.console.clearScreen();

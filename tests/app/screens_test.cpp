@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/headless_terminal.h"
 #include "console/keys.h"
+#include "support/console_text.h"
 #include "support/recording_port.h"
 #include "support/screen_fixture.h"
 
@@ -45,13 +46,7 @@ class App {
     return screenDifference(loadScreenFixture(fixture),
                             [this](int row, int column) { return console.cell(row, column); });
   }
-  std::string text(int row, int from, int to) const {
-    std::string result;
-    for (int column = from; column <= to; ++column) {
-      result += static_cast<char>(console.cell(row, column).character);
-    }
-    return result;
-  }
+  std::string text(int row, int from, int to) const { return rowText(console, row, from, to); }
   // The bus accesses after the first `skip` ones.
   Log accessesAfter(std::size_t skip) const {
     const Log& log = port.log();

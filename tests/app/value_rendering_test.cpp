@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/headless_terminal.h"
+#include "support/console_text.h"
 
 namespace ppiterm {
 namespace {
@@ -25,14 +26,6 @@ TEST(ValueRendering, HexFieldAndBitPattern) {
     EXPECT_EQ(hexFieldText(c.value), c.hex) << c.value;
     EXPECT_EQ(bitPatternText(c.value), c.bits) << c.value;
   }
-}
-
-std::string rowText(const Console& console, int row, int from, int to) {
-  std::string text;
-  for (int column = from; column <= to; ++column) {
-    text += static_cast<char>(console.cell(row, column).character);
-  }
-  return text;
 }
 
 TEST(ShowPortValue, FieldsUnderTheHeaderColumns) {

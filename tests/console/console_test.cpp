@@ -5,6 +5,7 @@
 #include "console/fatal_error.h"
 #include "console/headless_terminal.h"
 #include "console/text.h"
+#include "support/console_text.h"
 
 namespace ppiterm {
 namespace {
@@ -12,9 +13,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   std::string row(int r, int from = 1, int to = kScreenColumns) const {
-    std::string text;
-    for (int c = from; c <= to; ++c) text += static_cast<char>(console.cell(r, c).character);
-    return text;
+    return rowText(console, r, from, to);
   }
   void expectCursor(int r, int c) const {
     EXPECT_EQ(console.cursor().row, r);

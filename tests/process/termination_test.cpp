@@ -8,6 +8,7 @@
 #include "console/cp437.h"
 #include "console/headless_terminal.h"
 #include "console/number_parsing.h"
+#include "support/console_text.h"
 
 namespace ppiterm {
 namespace {
@@ -19,9 +20,7 @@ class TerminationTest : public ::testing::Test {
     console.clearScreen();
   }
   std::string row(int r) const {
-    std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c)
-      text += static_cast<char>(console.cell(r, c).character);
+    std::string text = rowText(console, r);
     return cp437ToUtf8(text.substr(0, text.find_last_not_of(' ') + 1));
   }
 

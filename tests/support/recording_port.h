@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bus/port_io.h"
+#include "bus/trace_port.h"
 
 namespace ppiterm {
 
@@ -19,30 +20,17 @@ class RecordingPort : public PortIo {
       value = reads_.front();
       reads_.pop_front();
     }
-    log_.push_back(line('R', address, value));
+    log_.push_back(TracePort::traceLine('R', address, value));
     return value;
   }
   void outByte(std::uint16_t address, std::uint8_t value) override {
-    log_.push_back(line('W', address, value));
+    log_.push_back(TracePort::traceLine('W', address, value));
   }
 
   void answer(std::uint8_t value) { reads_.push_back(value); }
   const std::vector<std::string>& log() const { return log_; }
-  void clear() { log_.clear(); }
 
  private:
-  static std::string line(char kind, std::uint16_t address, std::uint8_t value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    return {kind,
-            ' ',
-            kHex[(address >> 8) & 0xF],
-            kHex[(address >> 4) & 0xF],
-            kHex[address & 0xF],
-            ' ',
-            kHex[value >> 4],
-            kHex[value & 0xF]};
-  }
-
   std::deque<std::uint8_t> reads_;
   std::vector<std::string> log_;
 };
