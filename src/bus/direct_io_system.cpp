@@ -1,12 +1,6 @@
 #include "bus/direct_io_system.h"
 
-#include <grp.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -43,36 +37,6 @@ class LibcDirectIoSystem : public DirectIoSystem {
 #else
     (void)value, (void)address;
 #endif
-  }
-
-  uid_t getuid() override {
-    return ::getuid();
-  }
-  gid_t getgid() override {
-    return ::getgid();
-  }
-  const char* getenv(const char* name) override {
-    return std::getenv(name);
-  }
-  int setgroups(std::size_t count, const gid_t* groups) override {
-    return ::setgroups(count, groups);
-  }
-  int setgid(gid_t gid) override {
-    return ::setgid(gid);
-  }
-  int setuid(uid_t uid) override {
-    return ::setuid(uid);
-  }
-  int getresuid(uid_t* real, uid_t* effective, uid_t* saved) override {
-    return ::getresuid(real, effective, saved);
-  }
-  int getresgid(gid_t* real, gid_t* effective, gid_t* saved) override {
-    return ::getresgid(real, effective, saved);
-  }
-  int clearCapabilities() override {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    return static_cast<int>(::syscall(SYS_capset, &header, data));
   }
 };
 

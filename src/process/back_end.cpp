@@ -4,6 +4,7 @@
 #include "bus/ppdev_port.h"
 #include "bus/simulated_board.h"
 #include "bus/trace_port.h"
+#include "process/privilege_drop.h"
 
 namespace ppiterm {
 namespace {
@@ -38,8 +39,11 @@ std::unique_ptr<PortIo> openPort(const Options& options) {
 
 }  // namespace
 
-std::unique_ptr<PortIo> openBackEnd(const Options& options) {
+std::unique_ptr<PortIo> openBackEnd(const Options& options, PrivilegeSystem& system) {
   std::unique_ptr<PortIo> port = openPort(options);
+  // Opening the port is all that may need root; the trace file is opened
+  // with the operator's own rights.
+  dropPrivileges(system);
   if (!options.traceFile) return port;
   return std::make_unique<TracedPort>(std::move(port), *options.traceFile);
 }

@@ -16,6 +16,7 @@
 #include "console/ncurses_terminal.h"
 #include "console/terminal_restore.h"
 #include "process/back_end.h"
+#include "process/privilege_drop.h"
 #include "process/termination.h"
 
 namespace ppiterm {
@@ -63,9 +64,13 @@ int runProgram(int argc, char** argv) {
 
   std::unique_ptr<PortIo> port;
   try {
-    // Opening the direct back end drops root privileges, so it comes first.
+    // Root is given up right after the port is opened, so this comes before
+    // the terminal and any file.
     port = openBackEnd(options);
   } catch (const BusOpenError& error) {
+    std::cerr << "ppiterm: " << error.what() << "\n";
+    return 1;
+  } catch (const PrivilegeDropError& error) {
     std::cerr << "ppiterm: " << error.what() << "\n";
     return 1;
   }

@@ -1,0 +1,126 @@
+#include "process/privilege_drop.h"
+
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bus/system_error_text.h"
+
+namespace ppiterm {
+namespace {
+
+struct Target {
+  uid_t uid;
+  gid_t gid;
+};
+
+[[noreturn]] void refuse(const std::string& reason) {
+  throw PrivilegeDropError(
+      "Die Root-Rechte lassen sich nicht abgeben (" + reason +
+      "), deshalb startet das Programm nicht. Tipp: als gewöhnlicher Benutzer über sudo "
+      "starten; wer mit Root-Rechten arbeiten will, startet als root ohne sudo und pkexec.");
+}
+
+void check(int result, const char* call) {
+  if (result < 0) refuse(std::string(call) + ": " + systemErrorText(errno));
+}
+
+// A user or group id as a plain decimal number, e.g. "1000"; no sign, no
+// blank, nothing after it, and not the "no id" value -1.
+template <typename Id>
+Id idFrom(PrivilegeSystem& system, const char* name) {
+  const char* text = system.getenv(name);
+  if (!text) refuse(std::string(name) + " fehlt");
+  const std::string_view digits(text);
+  unsigned long long value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  const auto id = static_cast<Id>(value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      id != value || id == static_cast<Id>(-1)) {
+    refuse(std::string(name) + "=\"" + text + "\" ist keine gültige Nummer");
+  }
+  return id;
+}
+
+// The user who started the program through sudo or pkexec; none for a root
+// login. sudo sets its variables itself, while pkexec passes on only a few
+// of the caller's, so SUDO_UID is the one to trust when both are there.
+std::optional<Target> invokingUser(PrivilegeSystem& system) {
+  Target target{};
+  const char* source = "SUDO_UID";
+  if (system.getenv("SUDO_UID")) {
+    target.uid = idFrom<uid_t>(system, "SUDO_UID");
+    target.gid = idFrom<gid_t>(system, "SUDO_GID");
+  } else if (system.getenv("PKEXEC_UID")) {
+    source = "PKEXEC_UID";
+    target.uid = idFrom<uid_t>(system, "PKEXEC_UID");
+    std::optional<gid_t> group = system.primaryGroup(target.uid);
+    if (!group) {
+      refuse("Benutzer " + std::to_string(target.uid) +
+             " aus PKEXEC_UID steht nicht in der Benutzerdatenbank");
+    }
+    target.gid = *group;
+  } else {
+    return std::nullopt;
+  }
+  if (target.uid == 0) refuse(std::string(source) + " nennt root");
+  if (target.gid == 0) refuse("die Gruppe des Benutzers aus " + std::string(source) + " ist root");
+  return target;
+}
+
+void verify(PrivilegeSystem& system, const Target& target, bool groupsCleared) {
+  uid_t uids[3]{};
+  gid_t gids[3]{};
+  check(system.getresuid(&uids[0], &uids[1], &uids[2]), "getresuid");
+  check(system.getresgid(&gids[0], &gids[1], &gids[2]), "getresgid");
+  for (int i = 0; i < 3; ++i) {
+    if (uids[i] != target.uid || gids[i] != target.gid) {
+      refuse("Benutzer- und Gruppennummern nicht vollständig gewechselt");
+    }
+  }
+  if (groupsCleared) {
+    const int groups = system.getgroups(0, nullptr);
+    check(groups, "getgroups");
+    if (groups != 0) refuse("Zusatzgruppen bleiben erhalten");
+  }
+  const int capabilities = system.holdsCapabilities();
+  check(capabilities, "capget");
+  if (capabilities != 0) refuse("Capabilities bleiben erhalten");
+  if (system.setuid(0) == 0 || system.setgid(0) == 0) refuse("root lässt sich zurückholen");
+}
+
+}  // namespace
+
+void dropPrivileges(PrivilegeSystem& system) {
+  uid_t uids[3]{};
+  gid_t gids[3]{};
+  check(system.getresuid(&uids[0], &uids[1], &uids[2]), "getresuid");
+  check(system.getresgid(&gids[0], &gids[1], &gids[2]), "getresgid");
+
+  Target target{};
+  bool clearGroups = false;
+  if (uids[0] == 0) {
+    std::optional<Target> invoking = invokingUser(system);
+    if (!invoking) return;  // a root login
+    target = *invoking;
+    clearGroups = true;
+  } else {
+    target = {uids[0], gids[0]};
+    const int capabilities = system.holdsCapabilities();
+    check(capabilities, "capget");
+    const bool plain = uids[1] == target.uid && uids[2] == target.uid && gids[1] == target.gid &&
+                       gids[2] == target.gid && capabilities == 0;
+    if (plain) return;  // nothing to give up
+    if (target.gid == 0) refuse("die Gruppe des Benutzers ist root");
+  }
+
+  if (clearGroups) check(system.setgroups(0, nullptr), "setgroups");
+  check(system.setresgid(target.gid, target.gid, target.gid), "setresgid");
+  check(system.setresuid(target.uid, target.uid, target.uid), "setresuid");
+  check(system.clearCapabilities(), "capset");
+  verify(system, target, clearGroups);
+}
+
+}  // namespace ppiterm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+
+#include "process/privilege_system.h"
+
+namespace ppiterm {
+
+// Root could not be given up for good. what() is one German UTF-8 line for
+// the operator: why, and what to do instead.
+class PrivilegeDropError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Gives up root once the port is open, so that nothing after it (the trace
+// file, the terminal, the screens) runs with more rights than the operator's.
+//
+// Who the program becomes:
+//   - started as root through sudo: SUDO_UID and SUDO_GID; through pkexec:
+//     PKEXEC_UID with its primary group from the password database. The
+//     supplementary groups are cleared. A target of user or group 0, or a
+//     value that is not a plain decimal number, is refused.
+//   - a root login without either: stays root, the user's own choice.
+//   - an ordinary user (a set-user-ID program, or one with file
+//     capabilities): the real user and group, keeping the user's own
+//     supplementary groups; nothing happens when there is nothing to give up.
+// Then setresgid, setresuid and the capability sets emptied, in that order,
+// and checked: real, effective and saved ids are the target's, the groups
+// are gone, no capability is left and neither setuid(0) nor setgid(0) works.
+// Throws PrivilegeDropError when anything of it fails.
+void dropPrivileges(PrivilegeSystem& system = libcPrivilegeSystem());
+
+}  // namespace ppiterm
