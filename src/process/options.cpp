@@ -1,9 +1,81 @@
 #include "process/options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 
 namespace ppiterm {
 namespace {
+
+// getopt_long's codes for the long options; above every character, so that
+// optopt tells a long option from a short one.
+enum OptionCode : int {
+  kSimulate = 256,
+  kDirect,
+  kDevice,
+  kTrace,
+  kSimStatus,
+  kHelp,
+  kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"simulate", no_argument, nullptr, kSimulate},
+    {"direct", no_argument, nullptr, kDirect},
+    {"device", required_argument, nullptr, kDevice},
+    {"trace", required_argument, nullptr, kTrace},
+    {"sim-status", required_argument, nullptr, kSimStatus},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// '+': stop at the first word that is no option. ':': report a missing
+// value as ':' rather than '?'.
+constexpr const char* kShortOptions = "+:h";
+
+std::string longName(int code) {
+  for (const option& entry : kLongOptions) {
+    if (entry.name && entry.val == code) return std::string("--") + entry.name;
+  }
+  return "-" + std::string(1, static_cast<char>(code));
+}
+
+// What a value-taking option needs, for the message when it is missing.
+std::string missingValueText(int code) {
+  switch (code) {
+    case kDevice:
+      return "--device braucht den Pfad eines Geräts (z. B. /dev/parport0)";
+    case kTrace:
+      return "--trace braucht einen Dateinamen";
+    case kSimStatus:
+      return "--sim-status braucht ein Byte (0 bis 255 oder 0x00 bis 0xFF)";
+    default:
+      return longName(code) + " braucht einen Wert";
+  }
+}
+
+// The long options that `word` ("--sim" or "--sim=1") may abbreviate.
+std::vector<std::string> candidates(std::string_view word) {
+  std::string_view name = word.substr(2, word.find('=') - 2);
+  std::vector<std::string> names;
+  for (const option& entry : kLongOptions) {
+    if (entry.name && std::string_view(entry.name).starts_with(name)) {
+      names.push_back(std::string("--") + entry.name);
+    }
+  }
+  return names;
+}
+
+std::string unknownOptionText(std::string_view word) {
+  std::string text = "unbekannte Option " + std::string(word);
+  if (!word.starts_with("--")) return text;
+  std::vector<std::string> names = candidates(word);
+  if (names.size() < 2) return text;
+  text = "mehrdeutige Option " + std::string(word) + " (";
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+  return text + ")";
+}
 
 // A byte in decimal or 0x-hex.
 std::optional<std::uint8_t> parseByte(std::string_view text) {
@@ -20,82 +92,105 @@ std::optional<std::uint8_t> parseByte(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
+// getopt_long keeps its state in globals and wants mutable C strings.
+class Argv {
+ public:
+  explicit Argv(const std::vector<std::string_view>& arguments) {
+    words_.emplace_back("ppiterm");
+    for (std::string_view argument : arguments) words_.emplace_back(argument);
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(words_.size()); }
+  char** pointers() { return pointers_.data(); }
+  const std::string& operator[](int index) const { return words_[static_cast<std::size_t>(index)]; }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 }  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
   OptionsResult result;
   Options& options = result.options;
+  auto fail = [&](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
   int backEnds = 0;
 
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view argument = arguments[i];
-    std::string_view name = argument;
-    std::optional<std::string_view> inlineValue;
-    if (auto equals = argument.find('='); argument.starts_with("--") && equals != argument.npos) {
-      name = argument.substr(0, equals);
-      inlineValue = argument.substr(equals + 1);
-    }
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < arguments.size()) return arguments[++i];
-      return std::nullopt;
-    };
-    auto fail = [&](std::string message) {
-      result.error = std::move(message);
-      return result;
-    };
-    bool takesValue = name == "--device" || name == "--trace" || name == "--sim-status";
-    if (inlineValue && !takesValue) return fail("option " + std::string(name) + " takes no value");
-
-    if (name == "--simulate") {
-      options.backEnd = BackEnd::kSimulated;
-      ++backEnds;
-    } else if (name == "--direct") {
-      options.backEnd = BackEnd::kDirect;
-      ++backEnds;
-    } else if (name == "--device") {
-      auto path = value();
-      if (!path || path->empty()) return fail("--device needs a path");
-      options.device = std::string(*path);
-      options.backEnd = BackEnd::kPpdev;
-      ++backEnds;
-    } else if (name == "--trace") {
-      auto path = value();
-      if (!path || path->empty()) return fail("--trace needs a file name");
-      options.traceFile = std::string(*path);
-    } else if (name == "--sim-status") {
-      auto text = value();
-      auto byte = text ? parseByte(*text) : std::nullopt;
-      if (!byte) return fail("--sim-status needs a byte (0 to 255, or 0x00 to 0xFF)");
-      options.simulatedStatus = byte;
-    } else if (name == "--help" || name == "-h") {
-      options.help = true;
-    } else if (name == "--version") {
-      options.version = true;
-    } else {
-      return fail("unknown option " + std::string(argument));
+  Argv argv(arguments);
+  opterr = 0;  // the messages are our own
+  optind = 0;  // glibc: start afresh, also after an earlier call
+  for (;;) {
+    int code = getopt_long(argv.count(), argv.pointers(), kShortOptions, kLongOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case kSimulate:
+        options.backEnd = BackEnd::kSimulated;
+        ++backEnds;
+        break;
+      case kDirect:
+        options.backEnd = BackEnd::kDirect;
+        ++backEnds;
+        break;
+      case kDevice:
+        if (*optarg == '\0') return fail(missingValueText(kDevice));
+        options.device = optarg;
+        options.backEnd = BackEnd::kPpdev;
+        ++backEnds;
+        break;
+      case kTrace:
+        if (*optarg == '\0') return fail(missingValueText(kTrace));
+        options.traceFile = optarg;
+        break;
+      case kSimStatus: {
+        auto byte = parseByte(optarg);
+        if (!byte) return fail(missingValueText(kSimStatus));
+        options.simulatedStatus = byte;
+        break;
+      }
+      case 'h':
+      case kHelp:
+        options.help = true;
+        break;
+      case kVersion:
+        options.version = true;
+        break;
+      case ':':
+        return fail(missingValueText(optopt));
+      default:  // '?'
+        if (optopt >= kSimulate) return fail("Option " + longName(optopt) + " nimmt keinen Wert");
+        if (optopt != 0) return fail(unknownOptionText("-" + std::string(1, char(optopt))));
+        return fail(unknownOptionText(argv[optind - 1]));
     }
   }
-  if (backEnds > 1) result.error = "choose one of --simulate, --device and --direct";
-  if (result.error.empty() && options.simulatedStatus && options.backEnd != BackEnd::kSimulated) {
-    result.error = "--sim-status goes with --simulate";
+  if (optind < argv.count()) return fail("unerwartetes Argument " + argv[optind]);
+  if (backEnds > 1) return fail("nur eine der Optionen --simulate, --device und --direct angeben");
+  if (options.simulatedStatus && options.backEnd != BackEnd::kSimulated) {
+    return fail("--sim-status gilt nur zusammen mit --simulate");
   }
   return result;
 }
 
 std::string usageText() {
-  return "Usage: ppiterm [--simulate [--sim-status BYTE] | --device PATH | --direct] [--trace "
-         "FILE]\n"
+  return "Aufruf: ppiterm [--simulate [--sim-status BYTE] | --device PFAD | --direct] "
+         "[--trace DATEI]\n"
          "\n"
-         "Drives an I/O board with two 8255 chips on the printer port at 0x378 (EPP).\n"
+         "Steuert eine E/A-Karte mit zwei 8255 am Druckerport 0x378 (EPP).\n"
          "\n"
-         "  --device PATH      use the ppdev device PATH (default: /dev/parport0)\n"
-         "  --direct           use direct port I/O (x86, needs root; drops it at once)\n"
-         "  --simulate         use a simulated board with a loopback cable, no hardware\n"
-         "  --sim-status BYTE  status register of the simulated port (default 0x78)\n"
-         "  --trace FILE       append every port access to FILE (e.g. \"W 37B EB\")\n"
-         "  --help             show this text\n"
-         "  --version          show the version\n";
+         "  --device PFAD      das ppdev-Gerät PFAD benutzen (Vorgabe: /dev/parport0)\n"
+         "  --direct           direkter Portzugriff (x86, braucht root; gibt es sofort ab)\n"
+         "  --simulate         simulierte Karte mit Rückführkabel, keine Hardware nötig\n"
+         "  --sim-status BYTE  Statusregister des simulierten Ports (Vorgabe 0x78)\n"
+         "  --trace DATEI      jeden Portzugriff an DATEI anhängen (z. B. \"W 37B EB\")\n"
+         "  --help             diesen Text zeigen\n"
+         "  --version          die Version zeigen\n"
+         "\n"
+         "Optionen dürfen abgekürzt werden, solange sie eindeutig bleiben (--simu für\n"
+         "--simulate); \"--\" beendet die Optionen.\n";
 }
 
 }  // namespace ppiterm

@@ -57,5 +57,46 @@ TEST(Options, CommandLinesThatAreRefused) {
   }
 }
 
+TEST(Options, UnambiguousAbbreviationsAreTheOptionsTheyBegin) {
+  OptionsResult result = parse({"--simu", "--tr", "/tmp/t", "--sim-stat=7"});
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.options.backEnd, BackEnd::kSimulated);
+  EXPECT_EQ(result.options.traceFile, "/tmp/t");
+  EXPECT_EQ(result.options.simulatedStatus, 7);
+  EXPECT_EQ(parse({"--dev=/dev/parport2"}).options.device, "/dev/parport2");
+  EXPECT_TRUE(parse({"--h"}).options.help);
+}
+
+// Every message is German and names what was wrong.
+TEST(Options, MessagesNameTheFault) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string_view message;
+  } cases[] = {
+      {{"--bogus"}, "unbekannte Option --bogus"},
+      {{"-x"}, "unbekannte Option -x"},
+      {{"--si"}, "mehrdeutige Option --si (--simulate, --sim-status)"},
+      {{"--d=5"}, "mehrdeutige Option --d=5 (--direct, --device)"},
+      {{"--simulate=yes"}, "Option --simulate nimmt keinen Wert"},
+      {{"--simulate", "--trace"}, "--trace braucht einen Dateinamen"},
+      {{"--device="}, "--device braucht den Pfad eines Geräts (z. B. /dev/parport0)"},
+      {{"--simulate", "--sim-status", "0x100"},
+       "--sim-status braucht ein Byte (0 bis 255 oder 0x00 bis 0xFF)"},
+      {{"--sim-status", "5"}, "--sim-status gilt nur zusammen mit --simulate"},
+      {{"--direct", "--simulate"},
+       "nur eine der Optionen --simulate, --device und --direct angeben"},
+      {{"--simulate", "extra"}, "unerwartetes Argument extra"},
+      // "--" ends the options: what follows is no option even if it looks like one.
+      {{"--simulate", "--", "--help"}, "unerwartetes Argument --help"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse(c.arguments).error, c.message) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(Options, TheUsageIsGerman) {
+  EXPECT_TRUE(usageText().starts_with("Aufruf: ppiterm ")) << usageText();
+}
+
 }  // namespace
 }  // namespace ppiterm
