@@ -5,28 +5,28 @@
 namespace ppiterm {
 namespace {
 
-std::string hex(long value) {
+Cp437String hex(long value) {
   return hexText(static_cast<std::int32_t>(value));
 }
 
-std::string resetRow(const BoardState& board, int controlByte) {
+Cp437String resetRow(const BoardState& board, int controlByte) {
   std::uint16_t controlRegister = static_cast<std::uint16_t>(board.lptBase + 2);
-  return " Basis-Adresse LPT ... : " + hex(controlRegister) +
-         "   Datenbyte Steuerregister: " + hex(controlByte) +
-         "   (/RESET = " + (controlByte == 0 ? "0" : "1") + ")";
+  return " Basis-Adresse LPT ... : "_cp + hex(controlRegister) +
+         "   Datenbyte Steuerregister: "_cp + hex(controlByte) + "   (/RESET = "_cp +
+         (controlByte == 0 ? "0"_cp : "1"_cp) + ")"_cp;
 }
 
-std::string chipRow(std::string_view chip, long address, long controlWord) {
-  return " Ports von " + std::string(chip) + " ...... :" + utf8ToCp437("       Adreßbyte: ") +
-         hex(address) + "   Kontrolbyte: " + hex(controlWord);
+Cp437String chipRow(Cp437View chip, long address, long controlWord) {
+  return " Ports von "_cp + chip + " ...... :       Adreßbyte: "_cp + hex(address) +
+         "   Kontrolbyte: "_cp + hex(controlWord);
 }
 
 constexpr PlacedText kQuestionBox[] = {
-    {16, 20, "╔════════════════════════════════════╗"},
-    {17, 20, "║ Initialisierung wiederholen? (J/N) ║"},
-    {18, 20, "╠════════════════════════════════════╣"},
-    {19, 20, "║             Q - Quit               ║"},
-    {20, 20, "╚════════════════════════════════════╝"},
+    {16, 20, "╔════════════════════════════════════╗"_cp},
+    {17, 20, "║ Initialisierung wiederholen? (J/N) ║"_cp},
+    {18, 20, "╠════════════════════════════════════╣"_cp},
+    {19, 20, "║             Q - Quit               ║"_cp},
+    {20, 20, "╚════════════════════════════════════╝"_cp},
 };
 
 }  // namespace
@@ -44,22 +44,22 @@ ScreenId show(AppContext& app) {
 
   console.setColour(10, 1);
   console.clearScreen();
-  console.writeLine("");
-  console.writeLine(utf8ToCp437(" Reset der Ports von IC01/02 wurde durchgeführt"));
-  console.writeLine(" " + std::string(46, '-'));
+  console.writeLine(""_cp);
+  console.writeLine(" Reset der Ports von IC01/02 wurde durchgeführt"_cp);
+  console.writeLine(" ----------------------------------------------"_cp);
   console.writeLine(resetRow(board, 0));
   console.writeLine(resetRow(board, 4));
-  console.writeLine("");
-  console.writeLine("");
-  console.writeLine(utf8ToCp437(" Initialisierung der Ports für Aus- oder Eingabe laut Tabelle"));
-  console.writeLine(" " + std::string(60, '-'));
-  console.writeLine(chipRow("IC01", board.ic01ControlAddress, board.ic01ControlWord));
+  console.writeLine(""_cp);
+  console.writeLine(""_cp);
+  console.writeLine(" Initialisierung der Ports für Aus- oder Eingabe laut Tabelle"_cp);
+  console.writeLine(" ------------------------------------------------------------"_cp);
+  console.writeLine(chipRow("IC01"_cp, board.ic01ControlAddress, board.ic01ControlWord));
   console.present();  // each chip's row is on the screen before the chip is written
   bus.writeAddress(board.ic01ControlAddress);
   bus.writeData(static_cast<int>(board.ic01ControlWord));
 
-  console.writeLine(chipRow("IC02", board.ic02ControlAddress, board.ic02ControlWord));
-  console.writeLine("");
+  console.writeLine(chipRow("IC02"_cp, board.ic02ControlAddress, board.ic02ControlWord));
+  console.writeLine(""_cp);
   console.present();
   bus.writeAddress(board.ic02ControlAddress);
   bus.writeData(static_cast<int>(board.ic02ControlWord));

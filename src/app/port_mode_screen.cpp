@@ -7,49 +7,49 @@ namespace {
 constexpr int kBoxColumn = 16;
 
 constexpr PlacedText kHead[] = {
-    {3, kBoxColumn, "╔═════════════════════════════════╗"},
-    {4, kBoxColumn, "║     Betriebsart der Ports       ║"},
-    {5, kBoxColumn, "║  Status: 1 Eingabe  0 Ausgabe   ║"},
-    {6, kBoxColumn, "╠═════════════════════════════════╣"},
+    {3, kBoxColumn, "╔═════════════════════════════════╗"_cp},
+    {4, kBoxColumn, "║     Betriebsart der Ports       ║"_cp},
+    {5, kBoxColumn, "║  Status: 1 Eingabe  0 Ausgabe   ║"_cp},
+    {6, kBoxColumn, "╠═════════════════════════════════╣"_cp},
 };
 
 // The port rows and the dotted separators between them, top to bottom.
 struct MenuRow {
   int row;
   int pn;  // 0: a fixed text
-  std::string_view text;
+  Cp437View text;
 };
 constexpr MenuRow kBody[] = {
-    {7, 1, "║   1 - IC01 Port A "},
-    {8, 2, "║   2 - IC01 Port B "},
-    {9, 3, "║   3 - IC01 Port C "},
-    {10, 0, "║ ............................... ║"},
-    {11, 4, "║   4 - IC02 Port A "},
-    {12, 5, "║   5 - IC02 Port B "},
-    {13, 6, "║   6 - IC02 Port C "},
-    {14, 0, "║ ............................... ║"},
-    {15, 0, "║      I - Initialisierung        ║"},
-    {16, 0, "║             Q - Quit            ║"},
+    {7, 1, "║   1 - IC01 Port A "_cp},
+    {8, 2, "║   2 - IC01 Port B "_cp},
+    {9, 3, "║   3 - IC01 Port C "_cp},
+    {10, 0, "║ ............................... ║"_cp},
+    {11, 4, "║   4 - IC02 Port A "_cp},
+    {12, 5, "║   5 - IC02 Port B "_cp},
+    {13, 6, "║   6 - IC02 Port C "_cp},
+    {14, 0, "║ ............................... ║"_cp},
+    {15, 0, "║      I - Initialisierung        ║"_cp},
+    {16, 0, "║             Q - Quit            ║"_cp},
 };
 
 void drawMenu(AppContext& app) {
   Console& console = app.console;
   for (const auto& placed : kHead) writeAt(console, placed);
   for (const auto& line : kBody) {
-    std::string text = utf8ToCp437(line.text);
-    if (line.pn != 0) text += "   Status " + numberText(app.board.direction(line.pn)) + "  \xBA";
+    Cp437String text(line.text);
+    if (line.pn != 0) text += "   Status "_cp + numberText(app.board.direction(line.pn)) + "  ║"_cp;
     writeAt(console, line.row, kBoxColumn, text);
   }
-  writeAt(console, {17, kBoxColumn, "╠═════════════════════════════════╣"});
-  writeAt(console, {18, kBoxColumn, "║   DW-IC01: "});
-  writeAt(console, 18, 29, "   ");
+  writeAt(console, {17, kBoxColumn, "╠═════════════════════════════════╣"_cp});
+  writeAt(console, {18, kBoxColumn, "║   DW-IC01: "_cp});
+  writeAt(console, 18, 29, "   "_cp);
   writeAt(console, 18, 29, hexText(static_cast<std::int32_t>(app.board.ic01ControlWord)));
-  writeAt(console, 18, 35, "DW-IC02:");
-  writeAt(console, 18, 44, "   ");
+  writeAt(console, 18, 35, "DW-IC02:"_cp);
+  writeAt(console, 18, 44, "   "_cp);
   writeAt(console, 18, 44, hexText(static_cast<std::int32_t>(app.board.ic02ControlWord)));
-  writeAt(console, {18, 49, " ║"});
-  writeAt(console, {19, kBoxColumn, "╚═════════════════════════════════╝"});
-  writeAt(console, {20, 19, "Portnummer entsprechend wählen"});
+  writeAt(console, {18, 49, " ║"_cp});
+  writeAt(console, {19, kBoxColumn, "╚═════════════════════════════════╝"_cp});
+  writeAt(console, {20, 19, "Portnummer entsprechend wählen"_cp});
 }
 
 }  // namespace
@@ -76,15 +76,15 @@ namespace ErrorBox {
 namespace {
 
 constexpr PlacedText kFrame[] = {
-    {2, 2, "╔══════════════════════════╗"}, {3, 2, "║                          ║"},
-    {4, 2, "╠══════════════════════════╣"}, {5, 2, "║                          ║"},
-    {6, 2, "║                          ║"}, {7, 2, "║                          ║"},
-    {8, 2, "║                          ║"}, {9, 2, "╚══════════════════════════╝"},
+    {2, 2, "╔══════════════════════════╗"_cp}, {3, 2, "║                          ║"_cp},
+    {4, 2, "╠══════════════════════════╣"_cp}, {5, 2, "║                          ║"_cp},
+    {6, 2, "║                          ║"_cp}, {7, 2, "║                          ║"_cp},
+    {8, 2, "║                          ║"_cp}, {9, 2, "╚══════════════════════════╝"_cp},
 };
 constexpr PlacedText kTexts[] = {
-    {3, 4, "     Falsche Eingabe!"}, {5, 4, "Gültige Optionen sind:"},
-    {6, 4, "1-6: Portumschaltung"},  {7, 6, "I: Initialisierung"},
-    {8, 6, "Q: Programmende"},       {10, 7, "Z - zurück zum Menü"},
+    {3, 4, "     Falsche Eingabe!"_cp}, {5, 4, "Gültige Optionen sind:"_cp},
+    {6, 4, "1-6: Portumschaltung"_cp},  {7, 6, "I: Initialisierung"_cp},
+    {8, 6, "Q: Programmende"_cp},       {10, 7, "Z - zurück zum Menü"_cp},
 };
 
 }  // namespace

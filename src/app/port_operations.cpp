@@ -3,6 +3,7 @@
 #include "app/screen_text.h"
 #include "app/value_rendering.h"
 #include "bus/epp_bus.h"
+#include "console/line_entry.h"
 #include "console/number_parsing.h"
 
 namespace ppiterm {
@@ -14,8 +15,8 @@ int portRow(int pn) {
 
 void markSelectedPort(Console& console, int pn) {
   for (int port = kFirstPort; port <= kLastBoardPort; ++port)
-    writeAt(console, portRow(port), 13, " ");
-  writeAt(console, portRow(pn), 13, "X");
+    writeAt(console, portRow(port), 13, " "_cp);
+  writeAt(console, portRow(pn), 13, "X"_cp);
 }
 
 void readInputPort(AppContext& app, int pn) {
@@ -45,28 +46,27 @@ void clearEntryLine(Console& console) {
 }  // namespace
 
 void writeOutputPort(AppContext& app, int pn) {
-  using namespace literals;
   Console& console = app.console;
   markSelectedPort(console, pn);
   for (;;) {
     console.moveTo(kEntryRow, 8);
-    std::string entry =
-        console.readLine("Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp);
-    std::string upper = upperText(entry);
+    const Cp437String entry =
+        readLine(console, "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp);
+    const Cp437String upper = upperText(entry);
     if (entry.empty()) {
       clearEntryTail(console);
       continue;
     }
-    if (upper == "Q") {
+    if (upper == "Q"_cp) {
       clearEntryLine(console);
       return;
     }
-    if (upper[0] >= 'A' && upper[0] <= 'Z') {
+    if (codeOf(upper[0]) >= 'A' && codeOf(upper[0]) <= 'Z') {
       console.beep();
       clearEntryTail(console);
       continue;
     }
-    ParsedNumber number = parseNumber(entry);
+    ParsedNumber number = parseNumber(codeBytes(entry));
     if (!number.ok() || number.value < 0.0 || number.value > 255.0) {
       console.beep();
       clearEntryTail(console);

@@ -5,7 +5,8 @@
 
 #include "app/board_state.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "console/cp437_text.h"
+#include "console/keys.h"
 #include "console/text.h"
 
 namespace ppiterm {
@@ -14,29 +15,29 @@ namespace ppiterm {
 struct PlacedText {
   int row;
   int column;
-  std::string_view text;  // UTF-8 in the table, written as CP437
+  Cp437View text;
 };
 
-inline void writeAt(Console& console, int row, int column, std::string_view cp437Text) {
+inline void writeAt(Console& console, int row, int column, Cp437View text) {
   console.moveTo(row, column);
-  console.writeLine(cp437Text);
+  console.writeLine(text);
 }
 
 inline void writeAt(Console& console, const PlacedText& placed) {
-  writeAt(console, placed.row, placed.column, utf8ToCp437(placed.text));
+  writeAt(console, placed.row, placed.column, placed.text);
 }
 
 // The board port (1-6) whose number the key is, or 0.
 inline int boardPortOfKey(std::string_view key) {
   for (int pn = kFirstPort; pn <= kLastBoardPort; ++pn) {
-    if (key == numberText(pn).substr(1)) return pn;
+    if (key == keys::character(static_cast<char>('0' + pn))) return pn;
   }
   return 0;
 }
 
-// The next key, upper-cased for comparison.
+// The next key, letters upper-cased for comparison.
 inline std::string nextKey(Console& console) {
-  return upperText(console.waitKey());
+  return keys::upperCase(console.waitKey());
 }
 
 }  // namespace ppiterm

@@ -15,27 +15,25 @@ long floorDivide(long dividend, long divisor) {
 
 }  // namespace
 
-std::string bitPatternText(std::int16_t value) {
+Cp437String bitPatternText(std::int16_t value) {
   long rest = value;
-  std::string text;
+  Cp437String text;
   for (int e = 7; e >= 0; --e) {
     long power = 1L << e;
     long bit = floorDivide(rest, power);
     text += numberText(bit);
     rest -= bit * power;
   }
-  return text.substr(0, 8) + " " + text.substr(text.size() - 8);
+  return text.substr(0, 8) + " "_cp + text.substr(text.size() - 8);
 }
 
-std::string hexFieldText(std::int16_t value) {
-  std::string digits = hexText(static_cast<std::uint16_t>(value));
-  if (digits.size() < 2) digits = "0" + digits;
-  return digits + " HEX";
+Cp437String hexFieldText(std::int16_t value) {
+  return hexText(static_cast<std::uint16_t>(value), 2) + " HEX"_cp;
 }
 
 void showPortValue(Console& console, int row, std::int16_t value) {
   console.moveTo(row, 37);
-  console.writeLine("    ");
+  console.writeLine("    "_cp);
   console.moveTo(row, 37);
   console.writeNumber(value);
   console.moveTo(row, 43);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "console/cp437_text.h"
 
 namespace ppiterm {
 
@@ -9,10 +10,10 @@ class Console;
 
 // Each bit as numberText of its quotient, most significant first, with one
 // extra blank between bit 4 and bit 3: 170 -> " 1 0 1 0  1 0 1 0".
-std::string bitPatternText(std::int16_t value);
+Cp437String bitPatternText(std::int16_t value);
 
 // Two or more hex digits of the value's 16 bits and " HEX": 10 -> "0A HEX".
-std::string hexFieldText(std::int16_t value);
+Cp437String hexFieldText(std::int16_t value);
 
 // Writes the value on `row`: decimal from column 37, hex from 43, bits from 53.
 void showPortValue(Console& console, int row, std::int16_t value);

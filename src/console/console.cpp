@@ -34,30 +34,41 @@ void Console::moveTo(int row, int column, SourceLocation where) {
   plain_.reset();
 }
 
-void Console::writeCharacter(std::uint8_t c) {
+void Console::placeCursor(int row, int column, SourceLocation where) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns + 1) {
+    raiseFatalError(FatalError::kIllegalFunctionCall, where);
+  }
+  screen_.cursor.row = row;
+  screen_.cursor.column = column;
+  plain_.reset();
+}
+
+void Console::writeCharacter(Cp437Char c) {
   if (screen_.cursor.column > kScreenColumns) lineAdvance();
-  screen_.at(screen_.cursor.row, screen_.cursor.column) = ScreenCell{c, attribute_};
+  screen_.at(screen_.cursor.row, screen_.cursor.column) = ScreenCell{codeOf(c), attribute_};
   ++screen_.cursor.column;  // may stand past the end of the row until the next character
 }
 
-void Console::writeText(std::string_view text) {
+void Console::writeText(Cp437View text) {
   if (text.empty()) return;
   screen_.cursor.visible = false;
   plain_.reset();
-  for (char c : text) writeCharacter(static_cast<std::uint8_t>(c));
+  for (Cp437Char c : text) writeCharacter(c);
 }
 
-void Console::scrollUp(int lastRow) {
-  auto rowStart = [this](int row) { return screen_.cells.begin() + Screen::index(row, 1); };
-  std::copy(rowStart(2), rowStart(lastRow + 1), rowStart(1));
-  std::fill(rowStart(lastRow), rowStart(lastRow + 1), ScreenCell{' ', attribute_});
+void Console::scrollRowsUp(int top, int bottom) {
+  auto rowStart = [this](int row) {
+    return screen_.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
+  };
+  std::copy(rowStart(top + 1), rowStart(bottom + 1), rowStart(top));
+  std::fill(rowStart(bottom), rowStart(bottom + 1), ScreenCell{' ', attribute_});
 }
 
 void Console::lineAdvance() {
   plain_.reset();
   screen_.cursor.column = 1;
   if (screen_.cursor.row >= kScrollAreaBottom) {
-    scrollUp(kScrollAreaBottom);
+    scrollRowsUp(1, kScrollAreaBottom);
     screen_.cursor.row = kScrollAreaBottom;
   } else {
     ++screen_.cursor.row;
@@ -66,19 +77,19 @@ void Console::lineAdvance() {
 
 // The item rule: an item that does not fit on the rest of the row starts on
 // the next one, unless the cursor already stands in column 1.
-void Console::writeItem(std::string_view item) {
+void Console::writeItem(Cp437View item) {
   int column = screen_.cursor.column;
   if (column > 1 && static_cast<int>(item.size()) > kScreenColumns + 1 - column) lineAdvance();
   writeText(item);
 }
 
-void Console::writeLine(std::string_view text) {
+void Console::writeLine(Cp437View text) {
   if (!text.empty()) writeItem(text);
   lineAdvance();
 }
 
 void Console::writeNumber(long value) {
-  writeItem(numberText(value) + " ");
+  writeItem(numberText(value) + " "_cp);
   lineAdvance();
 }
 
@@ -109,14 +120,14 @@ void Console::beep() {
 }
 
 void Console::drawFunctionKeyLine() {
-  std::string line;
+  Cp437String line;
   for (int n = 1; n <= 10; ++n) {
-    std::string label = numberText(n).substr(1);
-    line += label + std::string(8 - label.size(), ' ');
+    Cp437String label = numberText(n).substr(1);
+    line += label + spaceText(8 - static_cast<int>(label.size()));
   }
   for (int column = 1; column <= kScreenColumns; ++column) {
-    screen_.at(kScreenRows, column) = ScreenCell{
-        static_cast<std::uint8_t>(line[static_cast<std::size_t>(column - 1)]), attribute_};
+    screen_.at(kScreenRows, column) =
+        ScreenCell{codeOf(line[static_cast<std::size_t>(column - 1)]), attribute_};
   }
 }
 
@@ -136,11 +147,11 @@ Console::Position& Console::plainPosition() {
   return *plain_;
 }
 
-void Console::writePlain(std::string_view text) {
-  for (char c : text) {
+void Console::writePlain(Cp437View text) {
+  for (Cp437Char c : text) {
     if (plainPosition().column > kScreenColumns) plainLineBreak();
     Position& at = plainPosition();
-    screen_.at(at.row, at.column).character = static_cast<std::uint8_t>(c);
+    screen_.at(at.row, at.column).character = codeOf(c);
     ++at.column;
   }
 }
@@ -149,7 +160,7 @@ void Console::plainLineBreak() {
   Position& at = plainPosition();
   at.column = 1;
   if (at.row >= kScreenRows) {
-    scrollUp(kScreenRows);
+    scrollRowsUp(1, kScreenRows);
   } else {
     ++at.row;
   }

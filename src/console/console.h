@@ -2,8 +2,8 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "console/cp437_text.h"
 #include "console/fatal_error.h"
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -24,10 +24,16 @@ class Console {
   // line while it is on); cursor to 1,1, hidden.
   void clearScreen();
   void moveTo(int row, int column, SourceLocation where = SourceLocation::current());
-  void writeText(std::string_view text);
+  // The cursor to `row` and `column` as writing leaves it: column 81 stands
+  // right after column 80, where the next character wraps. Keeps its visibility.
+  void placeCursor(int row, int column, SourceLocation where = SourceLocation::current());
+  void writeText(Cp437View text);
   void lineAdvance();
+  // Rows `top` to `bottom` move up by one; `bottom` is blanked in the current
+  // colours. Rows outside the range and the cursor stay.
+  void scrollRowsUp(int top, int bottom);
   // Writes `text` as one item (see the item rule in console.cpp), then a line advance.
-  void writeLine(std::string_view text);
+  void writeLine(Cp437View text);
   // numberText(value) and one blank as one item, then a line advance.
   void writeNumber(long value);
   void setCursorVisible(bool visible);
@@ -42,9 +48,6 @@ class Console {
   // Shows the model on the terminal now.
   void present() { terminal_.present(screen_); }
 
-  // Prompted line entry; see console/line_entry.cpp.
-  std::string readLine(std::string_view prompt);
-
   // The function-key line on row 25 (line entry's Ctrl+T).
   bool functionKeyLineShown() const { return functionKeyLine_; }
   void setFunctionKeyLine(bool shown);
@@ -54,7 +57,7 @@ class Console {
   // keeps the colours of the cell it lands in, and a line break on row 25
   // moves all 25 rows up. Each line break also moves the console cursor to
   // column 1 of its next row, but not below row 24 and without scrolling.
-  void writePlain(std::string_view text);
+  void writePlain(Cp437View text);
   void plainLineBreak();
 
   const Screen& screen() const { return screen_; }
@@ -70,12 +73,8 @@ class Console {
     int column;
   };
 
-  // The screen side of one readLine call (line_entry.cpp).
-  class LineEntry;
-
-  void writeCharacter(std::uint8_t c);
-  void writeItem(std::string_view item);
-  void scrollUp(int lastRow);
+  void writeCharacter(Cp437Char c);
+  void writeItem(Cp437View item);
   void drawFunctionKeyLine();
   Position& plainPosition();
 

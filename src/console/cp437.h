@@ -1,33 +1,65 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 // IBM code page 437, the character set of every text the program shows.
 namespace ppiterm {
 
-// The Unicode character shown for a CP437 byte, the glyphs of 1-31 and 127 included.
-char32_t cp437ToUnicode(std::uint8_t code);
+namespace cp437_detail {
 
-// The CP437 byte of a Unicode character, if the code page has it.
+// The glyphs of bytes 0-31 and 128-255; 32-126 are ASCII and 127 is U+2302.
+inline constexpr std::array<char32_t, 32> kLow = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  //
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+inline constexpr std::array<char32_t, 128> kHigh = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  //
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  //
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  //
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  //
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  //
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  //
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  //
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
+};
+
+}  // namespace cp437_detail
+
+// The Unicode character shown for a CP437 byte, the glyphs of 1-31 and 127 included.
+constexpr char32_t cp437ToUnicode(std::uint8_t code) {
+  if (code < 32) return cp437_detail::kLow[code];
+  if (code < 127) return code;
+  if (code == 127) return 0x2302;
+  return cp437_detail::kHigh[code - 128];
+}
+
+// The CP437 byte of a Unicode character, if the code page has it. The blank
+// is 32 (code 0 shows as one too), and the Greek beta is 0xE1, the sharp s the
+// code page shows, as it is often typed for it. A search of the table, for
+// compile-time conversions; unicodeToCp437 answers the same at run time.
+constexpr std::optional<std::uint8_t> findCp437(char32_t character) {
+  if (character == U'\u03B2') return 0xE1;
+  for (int code = 1; code <= 255; ++code) {
+    if (cp437ToUnicode(static_cast<std::uint8_t>(code)) == character) {
+      return static_cast<std::uint8_t>(code);
+    }
+  }
+  return std::nullopt;
+}
+
+// findCp437 by a hash table lookup, for the characters of the keyboard.
 std::optional<std::uint8_t> unicodeToCp437(char32_t character);
 
-// Whole texts, for tests and messages: CP437 -> UTF-8, and back
-// (characters the code page lacks become '?').
-std::string cp437ToUtf8(std::string_view text);
-std::string utf8ToCp437(std::string_view text);
-
-// Appends the UTF-8 form of `character` to `out`.
-void appendUtf8(std::string& out, char32_t character);
-
 }  // namespace ppiterm
-
-namespace ppiterm::literals {
-// "für"_cp: a UTF-8 literal as its CP437 bytes, so that layout tables in the
-// code read like the screens they draw.
-inline std::string operator""_cp(const char* text, std::size_t length) {
-  return utf8ToCp437(std::string_view(text, length));
-}
-}  // namespace ppiterm::literals

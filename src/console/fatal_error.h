@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/cp437_text.h"
+
 namespace ppiterm {
 
 // Where in the source something was raised. Like std::source_location, which
@@ -49,6 +51,6 @@ class FatalError : public std::exception {
 }
 
 // The operator's message of a fatal error number, in CP437.
-std::string fatalErrorMessage(int number);
+Cp437String fatalErrorMessage(int number);
 
 }  // namespace ppiterm

@@ -24,7 +24,7 @@ std::uint8_t altScan(char key) {
       30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
   };
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+  key = asciiUpper(key);
   if (key >= 'A' && key <= 'Z') return kLetterScan[key - 'A'];
   if (key >= '1' && key <= '9') return static_cast<std::uint8_t>(kAlt1 + (key - '1'));
   if (key == '0') return kAlt1 + 9;

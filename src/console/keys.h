@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/ascii.h"
+
 // Key texts as Console::pollKey returns them: "" when no key is waiting, one
 // byte for a character key (its CP437 code, Enter 13, Backspace 8, Tab 9,
 // Esc 27, Ctrl+A..Ctrl+Z 1..26), or two bytes for an extended key: 0 and the
@@ -65,6 +67,11 @@ inline std::string character(char c) {
 
 inline bool isExtended(std::string_view key) {
   return key.size() == 2 && key[0] == '\0';
+}
+// The key with a letter a-z made A-Z, for commands given in either case.
+inline std::string upperCase(std::string key) {
+  if (key.size() == 1) key[0] = asciiUpper(key[0]);
+  return key;
 }
 inline std::uint8_t scanOf(std::string_view key) {
   return static_cast<std::uint8_t>(key[1]);

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "console/ascii.h"
 #include "console/fatal_error.h"
 
 namespace ppiterm {
@@ -43,9 +44,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -59,7 +57,7 @@ bool isInsideBlank(char c) {
 
 // The value of `c` as a digit of `base` (8 or 16), or -1.
 int digitValue(char c, int base) {
-  c = upper(c);
+  c = asciiUpper(c);
   int value = isDecimalDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
   return value < base ? value : -1;
 }
@@ -81,10 +79,10 @@ bool takeSign(Reader& in) {
 Scanned readRadix(Reader& in) {
   in.next();  // "&"
   int base = 8;
-  if (upper(in.peek()) == 'H') {
+  if (asciiUpper(in.peek()) == 'H') {
     base = 16;
     in.next();
-  } else if (upper(in.peek()) == 'O') {
+  } else if (asciiUpper(in.peek()) == 'O') {
     in.next();
   }
   const bool negative = takeSign(in);
@@ -148,7 +146,7 @@ Scanned readDecimal(Reader& in) {
 
   bool exponentLetter = false;
   std::int64_t exponent = 0;
-  if (upper(in.peek()) == 'E' || upper(in.peek()) == 'D') {
+  if (asciiUpper(in.peek()) == 'E' || asciiUpper(in.peek()) == 'D') {
     exponentLetter = true;
     in.next();
     skipBlanks();

@@ -1,55 +1,43 @@
 #include "console/text.h"
 
+#include "console/ascii.h"
 #include "console/fatal_error.h"
 
 namespace ppiterm {
 
-std::string numberText(long value) {
-  std::string digits;
+Cp437String numberText(long value) {
+  Cp437String digits;
   // Work on the magnitude as unsigned so that the most negative value has one.
   unsigned long magnitude =
       value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    digits.insert(digits.begin(), cp437Char(static_cast<std::uint8_t>('0' + magnitude % 10)));
     magnitude /= 10;
   } while (magnitude != 0);
-  return (value < 0 ? "-" : " ") + digits;
+  return (value < 0 ? "-"_cp : " "_cp) + digits;
 }
 
-std::string hexText(std::int32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+Cp437String hexText(std::int32_t value, int minDigits) {
+  static constexpr Cp437View kDigits = "0123456789ABCDEF"_cp;
   auto bits = static_cast<std::uint32_t>(value);
-  std::string text;
+  Cp437String text;
   do {
     text.insert(text.begin(), kDigits[bits & 0xF]);
     bits >>= 4;
-  } while (bits != 0);
+  } while (bits != 0 || static_cast<int>(text.size()) < minDigits);
   return text;
 }
 
-std::string upperText(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+Cp437String upperText(Cp437View text) {
+  Cp437String result(text);
+  for (Cp437Char& c : result)
+    c = cp437Char(static_cast<std::uint8_t>(asciiUpper(static_cast<char>(codeOf(c)))));
   return result;
 }
 
-std::string spaceText(int count) {
+Cp437String spaceText(int count) {
   if (count < 0) raiseFatalError(FatalError::kIllegalFunctionCall);
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
-
-std::string fatalErrorMessage(int number) {
-  switch (number) {
-    case FatalError::kIllegalFunctionCall:
-      return "Unzul\x84ssiger Funktionsaufruf";
-    case FatalError::kOverflow:
-      return "\x9A"
-             "berlauf";
-    default:
-      return "Laufzeitfehler " + numberText(number).substr(1);
-  }
+  return Cp437String(static_cast<std::size_t>(count), cp437Char(' '));
 }
 
 }  // namespace ppiterm

@@ -1,22 +1,23 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-// Texts are CP437 byte strings throughout the program.
+#include "console/cp437_text.h"
+
+// Texts built at run time for the screen.
 namespace ppiterm {
 
 // A blank (or "-") followed by the decimal digits: 5 -> " 5", -5 -> "-5".
-std::string numberText(long value);
+Cp437String numberText(long value);
 
-// The value read as an unsigned 32-bit number in upper-case hex, no leading zeros.
-std::string hexText(std::int32_t value);
+// The value read as an unsigned 32-bit number in upper-case hex, no leading
+// zeros beyond `minDigits`: hexText(10, 2) -> "0A".
+Cp437String hexText(std::int32_t value, int minDigits = 1);
 
-// A copy with the bytes a-z made A-Z; every other byte, umlauts included, stays.
-std::string upperText(std::string_view text);
+// A copy with a-z made A-Z; every other character, umlauts included, stays.
+Cp437String upperText(Cp437View text);
 
 // `count` blanks; a negative count raises FatalError 5.
-std::string spaceText(int count);
+Cp437String spaceText(int count);
 
 }  // namespace ppiterm

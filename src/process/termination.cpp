@@ -6,34 +6,31 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "console/text.h"
 
 namespace ppiterm {
 namespace {
 
-using namespace literals;
-
 // The module is the source file that raised the error, as eight characters.
-std::string moduleName(std::string_view path) {
+Cp437String moduleName(std::string_view path) {
   std::string_view file = path.substr(path.find_last_of('/') + 1);
   file = file.substr(0, file.find('.'));
-  std::string name = upperText(file.substr(0, 8));
-  name.resize(8, ' ');
+  Cp437String name = upperText(utf8ToCp437(file.substr(0, 8)));
+  name.resize(8, cp437Char(' '));
   return name;
 }
 
 // Two groups of four hex digits: a hash of the source file, then the line.
-std::string codeLocation(const SourceLocation& where) {
+Cp437String codeLocation(const SourceLocation& where) {
   std::uint32_t hash = 2166136261U;  // FNV-1a
   for (const char* c = where.file_name(); *c != '\0'; ++c) {
     hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619U;
   }
   auto group = [](std::uint32_t value) {
-    std::string digits = hexText(static_cast<std::int32_t>(value & 0xFFFF));
-    return std::string(4 - digits.size(), '0') + digits;
+    return hexText(static_cast<std::int32_t>(value & 0xFFFF), 4);
   };
-  return group(hash ^ (hash >> 16)) + ":" + group(where.line());
+  return group(hash ^ (hash >> 16)) + ":"_cp + group(where.line());
 }
 
 }  // namespace
@@ -45,9 +42,9 @@ void endProgram(Console& console) {
   console.present();
 }
 
-std::string fatalReportLine(const FatalError& error) {
-  return fatalErrorMessage(error.number()) + " in " + "Modul " +
-         moduleName(error.where().file_name()) + " an Adresse " + codeLocation(error.where());
+Cp437String fatalReportLine(const FatalError& error) {
+  return fatalErrorMessage(error.number()) + " in Modul "_cp +
+         moduleName(error.where().file_name()) + " an Adresse "_cp + codeLocation(error.where());
 }
 
 void writeFatalReport(Console& console, const FatalError& error) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string>
-
+#include "console/cp437_text.h"
 #include "console/fatal_error.h"
 
 namespace ppiterm {
@@ -18,7 +17,7 @@ void endProgram(Console& console);
 void writeFatalReport(Console& console, const FatalError& error);
 
 // The text of the report line, e.g. "Überlauf in Modul NUMBER_P an Adresse 1A2B:0042".
-std::string fatalReportLine(const FatalError& error);
+Cp437String fatalReportLine(const FatalError& error);
 
 // After a fatal report or a break: "Beliebige Taste zum Fortsetzen drücken",
 // then one key. Left out when standard input or output is not the terminal.

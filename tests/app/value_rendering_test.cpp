@@ -12,15 +12,15 @@ namespace {
 TEST(ValueRendering, HexFieldAndBitPattern) {
   const struct {
     std::int16_t value;
-    const char* hex;
-    const char* bits;
+    Cp437View hex;
+    Cp437View bits;
   } cases[] = {
-      {0, "00 HEX", " 0 0 0 0  0 0 0 0"},    {1, "01 HEX", " 0 0 0 0  0 0 0 1"},
-      {5, "05 HEX", " 0 0 0 0  0 1 0 1"},    {10, "0A HEX", " 0 0 0 0  1 0 1 0"},
-      {15, "0F HEX", " 0 0 0 0  1 1 1 1"},   {16, "10 HEX", " 0 0 0 1  0 0 0 0"},
-      {56, "38 HEX", " 0 0 1 1  1 0 0 0"},   {128, "80 HEX", " 1 0 0 0  0 0 0 0"},
-      {170, "AA HEX", " 1 0 1 0  1 0 1 0"},  {255, "FF HEX", " 1 1 1 1  1 1 1 1"},
-      {256, "100 HEX", " 2 0 0 0  0 0 0 0"}, {-1, "FFFF HEX", "-1 1 1 1  1 1 1 1"},
+      {0, "00 HEX"_cp, " 0 0 0 0  0 0 0 0"_cp},    {1, "01 HEX"_cp, " 0 0 0 0  0 0 0 1"_cp},
+      {5, "05 HEX"_cp, " 0 0 0 0  0 1 0 1"_cp},    {10, "0A HEX"_cp, " 0 0 0 0  1 0 1 0"_cp},
+      {15, "0F HEX"_cp, " 0 0 0 0  1 1 1 1"_cp},   {16, "10 HEX"_cp, " 0 0 0 1  0 0 0 0"_cp},
+      {56, "38 HEX"_cp, " 0 0 1 1  1 0 0 0"_cp},   {128, "80 HEX"_cp, " 1 0 0 0  0 0 0 0"_cp},
+      {170, "AA HEX"_cp, " 1 0 1 0  1 0 1 0"_cp},  {255, "FF HEX"_cp, " 1 1 1 1  1 1 1 1"_cp},
+      {256, "100 HEX"_cp, " 2 0 0 0  0 0 0 0"_cp}, {-1, "FFFF HEX"_cp, "-1 1 1 1  1 1 1 1"_cp},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hexFieldText(c.value), c.hex) << c.value;

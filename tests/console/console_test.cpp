@@ -22,7 +22,7 @@ class ConsoleTest : public ::testing::Test {
   void fillRows() {
     for (int r = 1; r <= kScreenRows; ++r) {
       console.moveTo(r, 1);
-      console.writeText(std::string(1, static_cast<char>('A' + r - 1)));
+      console.writeText(Cp437String(1, cp437Char(static_cast<std::uint8_t>('A' + r - 1))));
     }
   }
 
@@ -52,7 +52,7 @@ TEST_F(ConsoleTest, StartsGreyOnBlackAndSetColourChangesNoCell) {
 TEST_F(ConsoleTest, ClearScreenBlanksAllRowsAndHidesTheCursor) {
   console.setColour(15, 1);
   console.moveTo(7, 9);
-  console.writeText("junk");
+  console.writeText("junk"_cp);
   console.clearScreen();
   for (const ScreenCell& cell : console.screen().cells) EXPECT_EQ(cell, (ScreenCell{' ', 0x1F}));
   expectCursor(1, 1);
@@ -81,10 +81,10 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsRaiseFatalErrorFive) {
 
 TEST_F(ConsoleTest, EmptyWriteLineIsAPlainLineAdvance) {
   console.clearScreen();
-  console.writeLine("");
+  console.writeLine(""_cp);
   expectCursor(2, 1);
-  console.writeLine("");
-  console.writeLine("");
+  console.writeLine(""_cp);
+  console.writeLine(""_cp);
   expectCursor(4, 1);
   for (const ScreenCell& cell : console.screen().cells) EXPECT_EQ(cell.character, ' ');
 }
@@ -106,8 +106,8 @@ TEST_F(ConsoleTest, ItemRule) {
   for (const auto& c : cases) {
     console.clearScreen();
     console.moveTo(5, c.column);
-    std::string item(static_cast<std::size_t>(c.length), 'x');
-    item[0] = 'S';
+    Cp437String item(static_cast<std::size_t>(c.length), cp437Char('x'));
+    item[0] = cp437Char('S');
     console.writeLine(item);
     EXPECT_EQ(console.cell(c.textRow, c.textColumn).character, 'S') << c.column << "/" << c.length;
     expectCursor(c.cursorRow, 1);
@@ -142,9 +142,9 @@ TEST_F(ConsoleTest, BlanksInTheCurrentColours) {
 TEST_F(ConsoleTest, WrapHappensOnlyWhenAnotherCharacterFollows) {
   console.clearScreen();
   console.moveTo(3, 79);
-  console.writeText("ab");
+  console.writeText("ab"_cp);
   expectCursor(3, 81);
-  console.writeText("c");
+  console.writeText("c"_cp);
   EXPECT_EQ(console.cell(4, 1).character, 'c');
   expectCursor(4, 2);
 }
@@ -191,18 +191,18 @@ TEST_F(ConsoleTest, PlainOutputKeepsCellColoursAndScrollsAllRowsOnRow25) {
   fillRows();
   console.setColour(4, 1);
   console.moveTo(24, 3);
-  console.writePlain("ab");
+  console.writePlain("ab"_cp);
   EXPECT_EQ(row(24, 1, 4), "X ab");
   EXPECT_EQ(console.cell(24, 3).attribute, 0x1F) << "the cell's colours, not the current ones";
   console.plainLineBreak();
   expectCursor(24, 1);
-  console.writePlain("cd");
+  console.writePlain("cd"_cp);
   EXPECT_EQ(row(25, 1, 2), "cd");
   console.plainLineBreak();  // on row 25: all 25 rows move up
   EXPECT_EQ(console.cell(1, 1).character, 'B');
   EXPECT_EQ(row(24, 1, 2), "cd");
   expectCursor(24, 1);
-  console.writePlain("e");
+  console.writePlain("e"_cp);
   EXPECT_EQ(console.cell(25, 1).character, 'e');
 }
 
@@ -221,7 +221,7 @@ TEST_F(ConsoleTest, TheScreenIsShownBeforeEveryKeyWait) {
   terminal.type("x");
   console.clearScreen();
   console.moveTo(2, 2);
-  console.writeText("hi");
+  console.writeText("hi"_cp);
   console.waitKey();
   EXPECT_EQ(terminal.shown().at(2, 3).character, 'i');
   console.beep();

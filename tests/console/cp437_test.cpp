@@ -1,11 +1,49 @@
 #include "console/cp437.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cerrno>
 #include <set>
+
+#include "console/cp437_text.h"
 
 namespace ppiterm {
 namespace {
+
+// What glibc's converter makes of one IBM437 byte: the character, or none
+// when it does not convert it.
+std::optional<char32_t> iconvIbm437(std::uint8_t code) {
+  iconv_t converter = iconv_open("UTF-32LE", "IBM437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv has no IBM437: " << errno;
+    return std::nullopt;
+  }
+  char in[1] = {static_cast<char>(code)};
+  unsigned char out[4] = {};
+  char* inAt = in;
+  char* outAt = reinterpret_cast<char*>(out);
+  std::size_t inLeft = sizeof in;
+  std::size_t outLeft = sizeof out;
+  const std::size_t result = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1) || outLeft != 0) return std::nullopt;
+  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+}
+
+// An independent check of the upper half, where a swapped pair would pass
+// every other test: glibc maps 0x80-0xFF to the glyphs (0x01-0x1F and 0x7F
+// to control codes, so the glyph tests below cover those).
+TEST(Cp437, UpperHalfAgreesWithGlibc) {
+  for (int code = 0x80; code <= 0xFF; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(iconvIbm437(byte), cp437ToUnicode(byte)) << std::hex << code;
+  }
+  for (int code = 0x20; code <= 0x7E; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(iconvIbm437(byte), cp437ToUnicode(byte)) << std::hex << code;
+  }
+}
 
 TEST(Cp437, EveryCodeRoundTrips) {
   // Code 0 shows as a blank, which maps back to the blank (32).
@@ -57,9 +95,23 @@ TEST(Cp437, CharactersTheCodePageLacks) {
 }
 
 TEST(Cp437, TextsBothWays) {
-  EXPECT_EQ(cp437ToUtf8("f\x81r \xC9\xCD\xBB"), "f\u00fcr \u2554\u2550\u2557");
-  EXPECT_EQ(utf8ToCp437("gro\u00df \u2551"), "gro\xE1 \xBA");
-  EXPECT_EQ(utf8ToCp437("\u20ac"), "?");
+  EXPECT_EQ(cp437ToUtf8(cp437Codes("f\x81r \xC9\xCD\xBB")), "f\u00fcr \u2554\u2550\u2557");
+  EXPECT_EQ(utf8ToCp437("gro\u00df \u2551"), cp437Codes("gro\xE1 \xBA"));
+  EXPECT_EQ(utf8ToCp437("\u20ac"), cp437Codes("?"));
+  EXPECT_EQ(utf8ToCp437("a\xFC"
+                        "b"),
+            cp437Codes("a?b"))
+      << "a byte that is not UTF-8";
+}
+
+TEST(Cp437, ConstantTextsAreConvertedWhileCompiling) {
+  static_assert("für ╔═╗ ß"_cp.size() == 9);
+  EXPECT_EQ("für ╔═╗ ß"_cp, cp437Codes("f\x81r \xC9\xCD\xBB \xE1"));
+  EXPECT_EQ("β"_cp, cp437Codes("\xE1")) << "the Greek beta stands for the sharp s";
+  for (int code = 1; code <= 255; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(findCp437(cp437ToUnicode(byte)), unicodeToCp437(cp437ToUnicode(byte))) << code;
+  }
 }
 
 }  // namespace

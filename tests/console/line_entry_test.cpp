@@ -7,14 +7,18 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/entry_item.h"
 #include "console/headless_terminal.h"
 #include "console/keys.h"
+#include "support/console_text.h"
 
 namespace ppiterm {
 namespace {
 
 // The byte entry's prompt: 54 characters, from column 8 to 61 of row 22.
-const std::string kPrompt = "Datenbyte f\x81r den Port eingeben (0-255 oder &H[HEX]): ";
+constexpr Cp437View kPrompt = "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp;
+// The prompt as rowText shows it.
+const std::string kPromptText = cp437ToUtf8(kPrompt);
 constexpr int kEntryColumn = 62;
 
 const std::string kLeft = keys::extended(keys::kLeft);
@@ -44,12 +48,11 @@ std::vector<std::string> keySequence(std::initializer_list<std::string> parts) {
   return sequence;
 }
 
-std::string rowText(const Screen& screen, int row, int from = 1, int to = kScreenColumns) {
-  std::string text;
-  for (int column = from; column <= to; ++column) {
-    text += static_cast<char>(screen.at(row, column).character);
-  }
-  return text;
+// The characters of a UTF-8 text.
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
 }
 
 class LineEntryTest : public ::testing::Test {
@@ -67,13 +70,14 @@ class LineEntryTest : public ::testing::Test {
   void drawForm() {
     for (int row = 1; row <= 21; ++row) {
       console.moveTo(row, 1);
-      console.writeText("row " + std::to_string(row));
+      console.writeText("row "_cp + utf8ToCp437(std::to_string(row)));
     }
   }
 
+  // The returned item as UTF-8.
   std::string entryAt(int row, int column) {
     console.moveTo(row, column);
-    return console.readLine(kPrompt);
+    return cp437ToUtf8(readLine(console, kPrompt));
   }
 
   std::string row(int r, int from = 1, int to = kScreenColumns) const {
@@ -87,15 +91,15 @@ class LineEntryTest : public ::testing::Test {
 struct EntryCase {
   const char* name;
   std::vector<std::string> keys;  // Enter follows
-  std::string returned;
-  std::string echo;  // row 22 from column 62, while Enter was awaited
-  int cursorIndex;   // cursor index while Enter was awaited
+  std::string returned;           // UTF-8, as the echo
+  std::string echo;               // row 22 from column 62, while Enter was awaited
+  int cursorIndex;                // cursor index while Enter was awaited
   CursorShape shape = CursorShape::kUnderline;
   int bells = 0;
 };
 
 TEST_F(LineEntryTest, KeyTable) {
-  const std::string ctrlA(1, keys::ctrl('A'));
+  const std::string ctrlA(1, keys::ctrl('A'));  // typed: code 1, shown as its glyph
   const EntryCase cases[] = {
       {"plain", keySequence({"12"}), "12", "12", 2},
       {"overwrite after Home", keySequence({"1234", kHome, "9"}), "9234", "9234", 1},
@@ -123,7 +127,7 @@ TEST_F(LineEntryTest, KeyTable) {
        keySequence({"a\x84"
                     "b",
                     kCtrlLeft, "X"}),
-       "a\x84X", "a\x84X", 3},
+       "aäX", "aäX", 3},
       {"Backspace", keySequence({"123", "\x08"}), "12", "12", 2},
       {"Backspace at index 0", keySequence({"123", kHome, "\x08"}), "23", "23", 0},
       {"Backspace on empty text", keySequence({"\x08"}), "", "", 0},
@@ -137,7 +141,7 @@ TEST_F(LineEntryTest, KeyTable) {
       {"Tab at 3", keySequence({"123", "\t", "4"}), "123     4", "123     4", 9},
       {"Tab overwrites", keySequence({"1234567890", kHome, kRight, "\t"}), "1       90",
        "1       90", 8},
-      {"Ctrl+A is typed", keySequence({ctrlA, "1"}), ctrlA + "1", ctrlA + "1", 2},
+      {"Ctrl+A is typed", keySequence({ctrlA, "1"}), "☺1", "☺1", 2},
       {"bell keys", keySequence({"1", kUp, "\x07", "\x1e"}), "1", "1", 1, CursorShape::kUnderline,
        3},
       {"silent keys", keySequence({"1", kF1, kAltEnter, "\x0a"}), "1", "1", 1},
@@ -159,8 +163,8 @@ TEST_F(LineEntryTest, KeyTable) {
 
     // What the operator saw while the entry waited for Enter.
     const Screen& seen = terminal.shown();
-    EXPECT_EQ(rowText(seen, 22, 8, kEntryColumn - 1), kPrompt);
-    const std::string tail = c.echo + std::string(19 - c.echo.size(), ' ');
+    EXPECT_EQ(rowText(seen, 22, 8, kEntryColumn - 1), kPromptText);
+    const std::string tail = c.echo + std::string(19 - characterCount(c.echo), ' ');
     EXPECT_EQ(rowText(seen, 22, kEntryColumn), tail);
     EXPECT_EQ(seen.cursor.row, 22);
     EXPECT_EQ(seen.cursor.column, kEntryColumn + c.cursorIndex);
@@ -197,7 +201,7 @@ TEST_F(LineEntryTest, EveryChangeIsShownBeforeTheNextKeyIsAwaited) {
   Console entryConsole(recorder);
   for (const std::string& key : keySequence({"12", kHome, kDel, "\r"})) recorder.press(key);
   entryConsole.moveTo(22, 8);
-  entryConsole.readLine(kPrompt);
+  readLine(entryConsole, kPrompt);
   const std::vector<std::string> expected = {"    ", "1   ", "12  ", "12  ", "2   "};
   EXPECT_EQ(recorder.seen, expected);
 }
@@ -224,10 +228,10 @@ TEST_F(LineEntryTest, FullTextRefusesGrowingKeysButAllowsOverwriting) {
 TEST_F(LineEntryTest, RefusedLineAsksAgainBelowTheMessage) {
   terminal.type("1,2\r5\r");
   EXPECT_EQ(entryAt(10, 8), "5");
-  EXPECT_EQ(row(10, 8, kEntryColumn + 2), kPrompt + "1,2");
+  EXPECT_EQ(row(10, 8, kEntryColumn + 2), kPromptText + "1,2");
   EXPECT_EQ(row(11), std::string(80, ' '));
   EXPECT_EQ(row(12, 1, 28), "Korrigieren Sie die Eingabe ");
-  EXPECT_EQ(row(13, 1, 55), kPrompt + "5");
+  EXPECT_EQ(row(13, 1, 55), kPromptText + "5");
   EXPECT_EQ(console.cursor().row, 14);
   EXPECT_EQ(console.cursor().column, 1);
 }
@@ -247,7 +251,7 @@ TEST_F(LineEntryTest, RefusalAtTheBottomNeverMovesTheRowsAboveTheEntry) {
   // Only the rows from the entry down moved: the last answer stands right
   // above the cursor, the message above it.
   EXPECT_EQ(row(22, 1, 27), "Korrigieren Sie die Eingabe");
-  EXPECT_EQ(row(23, 1, 55), kPrompt + "5");
+  EXPECT_EQ(row(23, 1, 55), kPromptText + "5");
   EXPECT_EQ(row(24), std::string(80, ' '));
   EXPECT_EQ(console.cursor().row, 24);
   EXPECT_EQ(console.cursor().column, 1);
@@ -265,7 +269,7 @@ TEST_F(LineEntryTest, LongTextWrapsAndScrollsWithTheEntry) {
   EXPECT_EQ(entryAt(22, 8), text);
   const Screen& seen = terminal.shown();  // while Enter was awaited
   EXPECT_EQ(rowText(seen, 1, 1, 5), "row 2");
-  EXPECT_EQ(rowText(seen, 21, 8, 61), kPrompt);
+  EXPECT_EQ(rowText(seen, 21, 8, 61), kPromptText);
   EXPECT_EQ(rowText(seen, 21, kEntryColumn), text.substr(0, 19));
   EXPECT_EQ(rowText(seen, 22), text.substr(19, 80));
   EXPECT_EQ(rowText(seen, 23), text.substr(99, 80));
@@ -274,7 +278,7 @@ TEST_F(LineEntryTest, LongTextWrapsAndScrollsWithTheEntry) {
   EXPECT_EQ(seen.cursor.row, 24);
   EXPECT_EQ(seen.cursor.column, 22);
   // Enter with the cursor on row 24 scrolls once more.
-  EXPECT_EQ(row(20, 8, 61), kPrompt);
+  EXPECT_EQ(row(20, 8, 61), kPromptText);
   EXPECT_EQ(console.cursor().row, 24);
   EXPECT_EQ(console.cursor().column, 1);
 }
@@ -324,29 +328,21 @@ TEST_F(LineEntryTest, CtrlTTogglesTheFunctionKeyLineAndKeepsItBetweenEntries) {
 }
 
 struct ItemCase {
-  const char* line;
-  std::optional<std::string> item;
+  Cp437View line;
+  std::optional<Cp437View> item;
 };
 
 TEST(EntryItem, SplitsTheLine) {
   const ItemCase cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {"12", "12"},
-      {"  12  ", "12"},
-      {"1 2 ", "1 2"},
-      {"\"  12\"", "  12"},
-      {"\"12", "12"},
-      {" \"1,2\" ", "1,2"},
-      {"\"\"", ""},
-      {"1\"2", "1\"2"},
-      {"1,2", std::nullopt},
-      {"12 ,", std::nullopt},
-      {",", std::nullopt},
-      {"\"1\"2", std::nullopt},
-      {"\"1\" ,", std::nullopt},
+      {""_cp, ""_cp},         {"   "_cp, ""_cp},           {"12"_cp, "12"_cp},
+      {"  12  "_cp, "12"_cp}, {"1 2 "_cp, "1 2"_cp},       {"\"  12\""_cp, "  12"_cp},
+      {"\"12"_cp, "12"_cp},   {" \"1,2\" "_cp, "1,2"_cp},  {"\"\""_cp, ""_cp},
+      {"1\"2"_cp, "1\"2"_cp}, {"1,2"_cp, std::nullopt},    {"12 ,"_cp, std::nullopt},
+      {","_cp, std::nullopt}, {"\"1\"2"_cp, std::nullopt}, {"\"1\" ,"_cp, std::nullopt},
   };
-  for (const ItemCase& c : cases) EXPECT_EQ(entryItem(c.line), c.item) << '\'' << c.line << '\'';
+  for (const ItemCase& c : cases) {
+    EXPECT_EQ(entryItem(c.line), c.item) << '\'' << cp437ToUtf8(c.line) << '\'';
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.h"
+#include "support/console_text.h"
 
 namespace ppiterm {
 namespace {
@@ -10,32 +11,39 @@ namespace {
 TEST(NumberText, SignPositionAndDigits) {
   const struct {
     long value;
-    const char* text;
-  } cases[] = {{0, " 0"},         {5, " 5"},          {-5, "-5"}, {255, " 255"},
-               {32767, " 32767"}, {-32768, "-32768"}, {1, " 1"}};
+    Cp437View text;
+  } cases[] = {{0, " 0"_cp},         {5, " 5"_cp},          {-5, "-5"_cp}, {255, " 255"_cp},
+               {32767, " 32767"_cp}, {-32768, "-32768"_cp}, {1, " 1"_cp}};
   for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
 
-TEST(HexText, UnsignedUpperCaseWithoutLeadingZeros) {
+TEST(HexText, UnsignedUpperCaseWithoutLeadingZerosBeyondTheMinimum) {
   const struct {
     std::int32_t value;
-    const char* text;
-  } cases[] = {{0, "0"},         {255, "FF"}, {888, "378"}, {890, "37A"},
-               {-1, "FFFFFFFF"}, {155, "9B"}, {10, "A"},    {INT32_MIN, "80000000"}};
-  for (const auto& c : cases) EXPECT_EQ(hexText(c.value), c.text) << c.value;
+    int minDigits;
+    Cp437View text;
+  } cases[] = {{0, 1, "0"_cp},         {255, 1, "FF"_cp},
+               {888, 1, "378"_cp},     {890, 1, "37A"_cp},
+               {-1, 1, "FFFFFFFF"_cp}, {155, 1, "9B"_cp},
+               {10, 1, "A"_cp},        {INT32_MIN, 1, "80000000"_cp},
+               {10, 2, "0A"_cp},       {0, 4, "0000"_cp},
+               {0x1A2B, 4, "1A2B"_cp}, {0x12345, 4, "12345"_cp}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hexText(c.value, c.minDigits), c.text) << c.value << "/" << c.minDigits;
+  }
 }
 
 TEST(UpperText, OnlyAsciiLettersChange) {
-  EXPECT_EQ(upperText("q"), "Q");
-  EXPECT_EQ(upperText("aZz09&h"), "AZZ09&H");
-  EXPECT_EQ(upperText("\x84\x94\x81\xE1"), "\x84\x94\x81\xE1");  // ä ö ü ß stay
-  EXPECT_EQ(upperText(""), "");
-  EXPECT_EQ(upperText(std::string("\0a", 2)), std::string("\0A", 2));
+  EXPECT_EQ(upperText("q"_cp), "Q"_cp);
+  EXPECT_EQ(upperText("aZz09&h"_cp), "AZZ09&H"_cp);
+  EXPECT_EQ(upperText("äöüß"_cp), "äöüß"_cp);
+  EXPECT_EQ(upperText(""_cp), ""_cp);
+  EXPECT_EQ(upperText(cp437Codes(std::string("\0a", 2))), cp437Codes(std::string("\0A", 2)));
 }
 
 TEST(SpaceText, CountsAndNegative) {
-  EXPECT_EQ(spaceText(0), "");
-  EXPECT_EQ(spaceText(20), std::string(20, ' '));
+  EXPECT_EQ(spaceText(0), ""_cp);
+  EXPECT_EQ(spaceText(20), Cp437String(20, cp437Char(' ')));
   try {
     spaceText(-1);
     FAIL() << "no FatalError";

@@ -18,6 +18,7 @@
 
 #include "console/cp437.h"
 #include "console/palette.h"
+#include "console/utf8.h"
 
 #ifndef PPITERM_BINARY
 #error "PPITERM_BINARY must name the program under test"
@@ -258,7 +259,7 @@ bool PtySession::waitForText(int row, std::string_view text, int column,
         for (int c = column; c <= last; ++c) {
           VTermScreenCell cell{};
           vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
-          appendUtf8(shown, cell.chars[0] ? cell.chars[0] : U' ');
+          utf8::append(shown, cell.chars[0] ? cell.chars[0] : U' ');
         }
         return shown == text;
       },
@@ -316,7 +317,7 @@ std::string PtySession::rowText(int row) const {
   for (int column = 1; column <= columns_; ++column) {
     VTermScreenCell vcell{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vcell);
-    appendUtf8(text, vcell.chars[0] ? vcell.chars[0] : U' ');
+    utf8::append(text, vcell.chars[0] ? vcell.chars[0] : U' ');
   }
   return text;
 }

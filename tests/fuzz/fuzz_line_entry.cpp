@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/cp437_text.h"
 #include "console/headless_terminal.h"
 #include "console/line_entry.h"
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int column = 1 + data[1] % ppiterm::kScreenColumns;
   std::size_t at = 3;
   const std::size_t promptLength = std::min<std::size_t>(data[2] % 100, size - at);
-  const std::string prompt(reinterpret_cast<const char*>(data + at), promptLength);
+  const ppiterm::Cp437String prompt =
+      ppiterm::cp437Codes(std::string_view(reinterpret_cast<const char*>(data + at), promptLength));
   at += promptLength;
 
   CheckingTerminal terminal;
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.moveTo(row, column);
   try {
     for (;;) {
-      const std::string text = console.readLine(prompt);
+      const ppiterm::Cp437String text = ppiterm::readLine(console, prompt);
       if (text.size() > 255) __builtin_trap();
       CheckingTerminal::checkCursor(console.cursor());
     }

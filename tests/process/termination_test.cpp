@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "console/headless_terminal.h"
 #include "console/number_parsing.h"
 #include "support/console_text.h"
@@ -21,7 +21,7 @@ class TerminationTest : public ::testing::Test {
   }
   std::string row(int r) const {
     std::string text = rowText(console, r);
-    return cp437ToUtf8(text.substr(0, text.find_last_not_of(' ') + 1));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
   HeadlessTerminal terminal;
@@ -44,8 +44,10 @@ TEST_F(TerminationTest, ReportLineNamesMessageModuleAndLocation) {
       "[0-9A-F]{4}:[0-9A-F]{4}");
   FatalError five = raised([&] { console.moveTo(26, 1); });
   FatalError six = raised([] { roundToInteger(32767.5); });
-  EXPECT_TRUE(std::regex_match(cp437ToUtf8(fatalReportLine(five)), form)) << fatalReportLine(five);
-  EXPECT_TRUE(std::regex_match(cp437ToUtf8(fatalReportLine(six)), form)) << fatalReportLine(six);
+  EXPECT_TRUE(std::regex_match(cp437ToUtf8(fatalReportLine(five)), form))
+      << cp437ToUtf8(fatalReportLine(five));
+  EXPECT_TRUE(std::regex_match(cp437ToUtf8(fatalReportLine(six)), form))
+      << cp437ToUtf8(fatalReportLine(six));
   EXPECT_TRUE(cp437ToUtf8(fatalReportLine(five)).starts_with("Unzulässiger Funktionsaufruf in "));
   EXPECT_TRUE(cp437ToUtf8(fatalReportLine(six)).starts_with("Überlauf in "));
   EXPECT_NE(fatalReportLine(five).substr(fatalReportLine(five).size() - 9),
@@ -56,7 +58,7 @@ TEST_F(TerminationTest, ReportLineNamesMessageModuleAndLocation) {
 TEST_F(TerminationTest, ReportStartsAtTheOutputPositionInTheCellsColours) {
   console.setColour(10, 1);
   console.moveTo(22, 8);
-  console.writeText("abc");
+  console.writeText("abc"_cp);
   console.setColour(4, 0);
   FatalError error = raised([&] { console.setColour(40, 1); });
   writeFatalReport(console, error);
@@ -69,7 +71,7 @@ TEST_F(TerminationTest, ReportStartsAtTheOutputPositionInTheCellsColours) {
 
 TEST_F(TerminationTest, ReportOnTheLastRowMovesTheWholeScreenUp) {
   console.moveTo(1, 1);
-  console.writeText("top");
+  console.writeText("top"_cp);
   console.moveTo(25, 5);
   writeFatalReport(console, raised([&] { console.moveTo(0, 0); }));
   EXPECT_EQ(row(1), "") << "row 1 scrolled away";
@@ -85,8 +87,8 @@ TEST_F(TerminationTest, PauseOnlyOnATerminal) {
 
   terminal.setInteractive(true);
   console.moveTo(22, 8);
-  console.writeText("12");
-  console.writePlain("*Unterbrochen*");
+  console.writeText("12"_cp);
+  console.writePlain("*Unterbrochen*"_cp);
   pauseForKey(console);
   EXPECT_EQ(row(22), "       12*Unterbrochen*");
   EXPECT_EQ(row(23), "Beliebige Taste zum Fortsetzen drücken");
@@ -97,7 +99,7 @@ TEST_F(TerminationTest, PauseOnlyOnATerminal) {
 
 TEST_F(TerminationTest, EndBlanksTheFunctionKeyLineAndShowsTheCursor) {
   console.moveTo(3, 3);
-  console.writeText("stays");
+  console.writeText("stays"_cp);
   console.setFunctionKeyLine(true);
   console.setCursorShape(CursorShape::kBlock);
   endProgram(console);

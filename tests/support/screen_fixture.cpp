@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 #ifndef PPITERM_FIXTURES
 #error "PPITERM_FIXTURES must name the fixture directory"
@@ -38,37 +39,13 @@ std::vector<std::string> splitLines(std::string_view text) {
 // Decodes UTF-8 into CP437 bytes; every character must exist in the code page.
 std::string cp437OfLine(const std::string& line, std::string_view name, int lineNumber) {
   std::string out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const auto lead = static_cast<unsigned char>(line[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else {
-      malformed(name, lineNumber, "invalid UTF-8");
-    }
-    if (i + static_cast<std::size_t>(extra) >= line.size() && extra > 0) {
-      malformed(name, lineNumber, "truncated UTF-8");
-    }
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(line[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) malformed(name, lineNumber, "invalid UTF-8");
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    const auto code = unicodeToCp437(cp);
+  for (std::size_t i = 0; i < line.size();) {
+    const utf8::Decoded decoded = utf8::decode(line, i);
+    if (!decoded.valid) malformed(name, lineNumber, "invalid UTF-8");
+    const auto code = unicodeToCp437(decoded.character);
     if (!code) malformed(name, lineNumber, "character without a CP437 code");
     out.push_back(static_cast<char>(*code));
+    i += decoded.length;
   }
   return out;
 }
@@ -81,7 +58,7 @@ std::string hexByte(unsigned value) {
 
 std::string shown(std::uint8_t character) {
   std::string out = "'";
-  appendUtf8(out, cp437ToUnicode(character));
+  utf8::append(out, cp437ToUnicode(character));
   return out + "'";
 }
 
@@ -223,7 +200,7 @@ std::string screenDifference(const ExpectedScreen& expected,
     if (!rowDiffers[static_cast<std::size_t>(row)]) continue;
     std::string text;
     for (int column = 1; column <= kScreenColumns; ++column) {
-      appendUtf8(text, cp437ToUnicode(actual(row, column).character));
+      utf8::append(text, cp437ToUnicode(actual(row, column).character));
     }
     report << (row < 10 ? " " : "") << row << "|" << text << "|\n";
   }
@@ -239,7 +216,7 @@ std::string screenText(const std::function<ScreenCell(int row, int column)>& cel
       if (cellAt(row, column).character != ' ') used = column;
     }
     for (int column = 1; column <= used; ++column) {
-      appendUtf8(line, cp437ToUnicode(cellAt(row, column).character));
+      utf8::append(line, cp437ToUnicode(cellAt(row, column).character));
     }
     text += line + "\n";
   }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// UTF-8, the encoding of the terminal and of the source texts; decoded here
+// only, at compile time for constant texts as at run time.
+namespace ppiterm::utf8 {
+
+// One decoded character: its code point and how many bytes it took. A
+// malformed sequence (a stray continuation byte, a truncated or overlong
+// sequence, a surrogate or a value above U+10FFFF) is `valid` false with a
+// length of 1, so a reader can skip the byte and go on.
+struct Decoded {
+  char32_t character = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+
+constexpr Decoded decode(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t extra = 0;
+  char32_t character = 0;
+  char32_t least = 0;  // below this the sequence is overlong
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    character = lead & 0x1F;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    character = lead & 0x0F;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    character = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return {};
+  }
+  if (text.size() - at <= extra) return {};
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return {};
+    character = (character << 6) | (next & 0x3F);
+  }
+  if (character < least || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
+    return {};
+  }
+  return {character, extra + 1, true};
+}
+
+// Appends the UTF-8 form of `character` to `out`.
+void append(std::string& out, char32_t character);
+
+}  // namespace ppiterm::utf8
