@@ -7,7 +7,7 @@
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libncurses-dev)
-test_packages=(libgtest-dev libvterm-dev clang libclang-rt-dev)
+test_packages=(libgtest-dev libvterm-dev clang libclang-rt-dev man-db)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then

@@ -9,8 +9,9 @@
 //   --wait TEXT        wait until some row shows TEXT (UTF-8)
 //   --keys TEXT        type TEXT; \r \n \t \e \\ and \xHH stand for those bytes
 //   --settle           wait until the output has been quiet for a moment
-//   --print            print the screen: one line a row, trailing blanks cut,
-//                      down to the last row that shows something
+//   --print            once the output has been quiet for a moment, print the
+//                      screen: one line a row, trailing blanks cut, down to the
+//                      last row that shows something
 //   --exit CODE        wait for the end and expect exit status CODE
 // Exit status: 0 when every step did what it says, 1 when one failed (the
 // screen goes to standard error), 2 for a command line not understood.
@@ -161,6 +162,8 @@ int run(const Request& request) {
     } else if (step.name == "--settle") {
       session.settle(200ms, timeout);
     } else if (step.name == "--print") {
+      // A screen is drawn in more than one write; print it whole.
+      session.settle(200ms, timeout);
       printScreen(session, stdout);
       std::fflush(stdout);
     } else if (step.name == "--exit") {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# `cmake --install` into an empty prefix: exactly the program and its manual
+# page; the program runs from there, and the page renders without a warning
+# and describes every option that the program's usage text names.
+#   install_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build_dir=$1
+version=$2
+
+prefix=$(mktemp -d /tmp/ppiterm-install.XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+installed=$(cd "$prefix" && find . ! -type d | sort)
+expected=$'./bin/ppiterm\n./share/man/man1/ppiterm.1'
+if [ "$installed" != "$expected" ]; then
+  printf 'install: expected\n%s\nbut got\n%s\n' "$expected" "$installed" >&2
+  exit 1
+fi
+
+shown=$("$prefix/bin/ppiterm" --version)
+[ "$shown" = "ppiterm $version" ] || { echo "install: --version says '$shown'" >&2; exit 1; }
+
+page=$prefix/share/man/man1/ppiterm.1
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then
+  printf 'man: warnings while rendering the page:\n%s\n' "$warnings" >&2
+  exit 1
+fi
+text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+missing=()
+for option in $("$prefix/bin/ppiterm" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  grep -q -- "$option" <<<"$text" || missing+=("$option")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "man: the page does not describe ${missing[*]}" >&2
+  exit 1
+fi
