@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS   ?= --simulate
 
-.PHONY: all build run test unit asan fuzz bench format clean deps deps-test
+.PHONY: all build run package test unit asan fuzz bench format clean deps deps-test
 
 all: build
 
@@ -26,6 +26,10 @@ build: deps $(BUILD)/build.ninja
 
 run: build
 	$(BUILD)/ppiterm $(RUN_ARGS)
+
+# The Debian package, build/ppiterm_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack
 
 # Every test: the normal build, the same tests under ASan/UBSan, then short fuzz runs.
 test: deps-test unit asan fuzz

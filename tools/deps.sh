@@ -2,11 +2,12 @@
 # Checks that the Debian packages a target needs are installed.
 # Run as root it installs what is missing; otherwise it prints the one
 # apt-get line to run and fails.
-#   tools/deps.sh build   packages for building and running ppiterm
+#   tools/deps.sh build   packages for building, running and packaging ppiterm
 #   tools/deps.sh test    the above plus what the tests need
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build pkg-config libncurses-dev)
+# dpkg-dev and file: `make package` (CPack runs dpkg-shlibdeps and file).
+build_packages=(g++ cmake ninja-build pkg-config libncurses-dev dpkg-dev file)
 test_packages=(libgtest-dev libvterm-dev clang libclang-rt-dev man-db)
 
 wanted=("${build_packages[@]}")

@@ -1,0 +1,35 @@
+# The Debian package (`make package`): the installed files, plus the
+# copyright file that Debian expects of every package, with Depends worked out
+# by dpkg-shlibdeps from the libraries the program really links.
+set(PPITERM_MAINTAINER "ppiterm developers <ppiterm@localhost>"
+  CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ppiterm)
+set(CPACK_PACKAGE_VENDOR ppiterm)
+set(CPACK_PACKAGE_CONTACT "${PPITERM_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "terminal tool for an I/O board with two 8255 chips on the printer port")
+# One line each in the package's description, which Debian wants narrow.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "ppiterm drives an I/O board with two 8255 PPI chips on the PC printer port"
+  "at 0x378, worked in EPP fashion, on three German full-screen terminal"
+  "screens: it sets each port to input or output, resets and programs the"
+  "chips, reads and writes the ports and reads the printer status lines."
+  "It works through the ppdev driver (no root needed), direct port I/O, or a"
+  "simulated board with a loopback cable.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The copyright file goes only into the package: CPack runs these scripts
+# while it stages the package, a plain `cmake --install` does not.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/install_copyright.cmake.in
+  ${PROJECT_BINARY_DIR}/install_copyright.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${PROJECT_BINARY_DIR}/install_copyright.cmake)
+
+include(CPack)

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The Debian package: its metadata, a Depends line that names the package of
+# every shared library the program links, and contents that, unpacked into a
+# throw-away root, are the program, its manual page and the copyright file,
+# with a program that starts.
+#   package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build_dir=$1
+version=$2
+
+work=$(mktemp -d /tmp/ppiterm-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "package: $*" >&2
+  exit 1
+}
+
+if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack failed"
+fi
+debs=("$work"/out/ppiterm_"$version"_*.deb)
+[ -f "${debs[0]}" ] || fail "no ppiterm_${version}_*.deb in $(ls "$work/out")"
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = ppiterm ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Section)" = electronics ] || fail "Section: $(field Section)"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
+[ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+contents=$(cd "$root" && find . ! -type d | sort)
+expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/copyright\n./usr/share/man/man1/ppiterm.1'
+[ "$contents" = "$expected" ] || fail $'contents:\n'"$contents"
+grep -q '^ppiterm$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file does not name ppiterm"
+
+shown=$("$root/usr/bin/ppiterm" --version) || fail "the unpacked program does not start"
+[ "$shown" = "ppiterm $version" ] || fail "--version says '$shown'"
+
+# The package of each library the loader finds for the program.
+depends=", $(field Depends),"
+while read -r library path; do
+  owner=
+  for candidate in "$path" "/usr$path" "${path#/usr}"; do
+    owner=$(dpkg-query -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1) && [ -n "$owner" ] && break
+  done
+  [ -n "$owner" ] || fail "no Debian package holds $library ($path)"
+  [[ "$depends" == *", $owner "* || "$depends" == *", $owner,"* ]] ||
+    fail "Depends ($(field Depends)) does not name $owner, which holds $library"
+done < <(ldd "$root/usr/bin/ppiterm" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')
