@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A fresh copy of the source tree on a machine without the test-only packages:
-# `make run` builds the program and shows the port-mode screen, and Q ends it.
+# `make run` builds the program and shows the port-mode screen, Q ends it, and
+# `make package` then builds the Debian package.
 #   fresh_build_test.sh SOURCE_DIR SCREEN_CAPTURE
 set -euo pipefail
 source_dir=$1
@@ -21,3 +22,7 @@ fi
 "$source_dir/tools/without-test-libraries.sh" \
   "$capture" --timeout 600 --wait "Betriebsart der Ports" --keys q --exit 0 \
   -- make -C "$work" run
+
+"$source_dir/tools/without-test-libraries.sh" make -C "$work" package >"$work/package.log" 2>&1 ||
+  { cat "$work/package.log" >&2; exit 1; }
+ls "$work"/build/ppiterm_*.deb >/dev/null
