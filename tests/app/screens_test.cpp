@@ -14,6 +14,7 @@
 #include "support/console_text.h"
 #include "support/recording_port.h"
 #include "support/screen_fixture.h"
+#include "support/typed_keys.h"
 
 namespace ppiterm {
 namespace {
@@ -25,14 +26,8 @@ using Log = std::vector<std::string>;
 class App {
  public:
   // Each element is typed key by key, except an extended key ("\0" + scan code).
-  bool run(std::vector<std::string> keys) {
-    for (const std::string& key : keys) {
-      if (keys::isExtended(key)) {
-        terminal.press(key);
-      } else {
-        terminal.type(key);
-      }
-    }
+  bool run(std::initializer_list<std::string_view> keys) {
+    typeKeys(terminal, keySequence(keys));
     try {
       runApplication(app);
       return true;  // ended by itself
@@ -40,7 +35,7 @@ class App {
       return false;  // the keys ran out
     }
   }
-  bool run(const char* keys) { return run(std::vector<std::string>{keys}); }
+  bool run(std::string_view keys) { return run({keys}); }
 
   std::string difference(std::string_view fixture) const {
     return screenDifference(loadScreenFixture(fixture),

@@ -17,14 +17,10 @@
 
 #include "bus/bus_error.h"
 #include "bus/epp_bus.h"
+#include "support/hex_byte.h"
 
 namespace ppiterm {
 namespace {
-
-std::string hexByte(unsigned value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return {kHex[(value >> 4) & 0xF], kHex[value & 0xF]};
-}
 
 std::string modeName(int mode) {
   static const std::map<int, std::string> kNames{

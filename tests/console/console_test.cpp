@@ -6,6 +6,7 @@
 #include "console/headless_terminal.h"
 #include "console/text.h"
 #include "support/console_text.h"
+#include "support/fatal_errors.h"
 
 namespace ppiterm {
 namespace {
@@ -60,14 +61,7 @@ TEST_F(ConsoleTest, ClearScreenBlanksAllRowsAndHidesTheCursor) {
 }
 
 TEST_F(ConsoleTest, OutOfRangeArgumentsRaiseFatalErrorFive) {
-  auto expectFatal5 = [](auto&& call) {
-    try {
-      call();
-      ADD_FAILURE() << "no FatalError";
-    } catch (const FatalError& error) {
-      EXPECT_EQ(error.number(), 5);
-    }
-  };
+  auto expectFatal5 = [](auto&& call) { EXPECT_TRUE(raisesFatalError(5, call)); };
   expectFatal5([&] { console.setColour(32, 1); });
   expectFatal5([&] { console.setColour(15, 16); });
   expectFatal5([&] { console.setColour(-1, 1); });

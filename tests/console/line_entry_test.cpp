@@ -11,6 +11,7 @@
 #include "console/headless_terminal.h"
 #include "console/keys.h"
 #include "support/console_text.h"
+#include "support/typed_keys.h"
 
 namespace ppiterm {
 namespace {
@@ -35,19 +36,6 @@ const std::string kF1 = keys::extended(keys::kF1);
 const std::string kAltEnter = keys::extended(28);
 const std::string kEnter(1, keys::kEnter);
 
-// Key texts: an extended key stays one key, any other text is one key per byte.
-std::vector<std::string> keySequence(std::initializer_list<std::string> parts) {
-  std::vector<std::string> sequence;
-  for (const std::string& part : parts) {
-    if (keys::isExtended(part)) {
-      sequence.push_back(part);
-    } else {
-      for (char c : part) sequence.emplace_back(1, c);
-    }
-  }
-  return sequence;
-}
-
 // The characters of a UTF-8 text.
 std::size_t characterCount(std::string_view text) {
   std::size_t count = 0;
@@ -62,9 +50,7 @@ class LineEntryTest : public ::testing::Test {
     console.clearScreen();
   }
 
-  void press(const std::vector<std::string>& sequence) {
-    for (const std::string& key : sequence) terminal.press(key);
-  }
+  void press(const std::vector<std::string>& sequence) { typeKeys(terminal, sequence); }
 
   // Fills rows 1 to 21 with a recognisable pattern, like the transfer screen's box.
   void drawForm() {
@@ -199,7 +185,7 @@ TEST_F(LineEntryTest, EveryChangeIsShownBeforeTheNextKeyIsAwaited) {
     }
   } recorder;
   Console entryConsole(recorder);
-  for (const std::string& key : keySequence({"12", kHome, kDel, "\r"})) recorder.press(key);
+  typeKeys(recorder, keySequence({"12", kHome, kDel, "\r"}));
   entryConsole.moveTo(22, 8);
   readLine(entryConsole, kPrompt);
   const std::vector<std::string> expected = {"    ", "1   ", "12  ", "12  ", "2   "};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/fatal_error.h"
+#include "support/fatal_errors.h"
 
 namespace ppiterm {
 namespace {
@@ -139,20 +140,12 @@ TEST(Rounding, OutOfRangeRaisesOverflow) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (double x : {32767.5, 32768.0, -32768.51, 1e10, nan, inf, -inf}) {
-    try {
-      roundToInteger(x);
-      ADD_FAILURE() << "roundToInteger(" << x << ") returned";
-    } catch (const FatalError& error) {
-      EXPECT_EQ(error.number(), FatalError::kOverflow) << x;
-    }
+    EXPECT_TRUE(raisesFatalError(FatalError::kOverflow, [x] { roundToInteger(x); }))
+        << "roundToInteger(" << x << ")";
   }
   for (double x : {2147483647.5, -2147483649.0, 1e300, nan, inf}) {
-    try {
-      roundToLong(x);
-      ADD_FAILURE() << "roundToLong(" << x << ") returned";
-    } catch (const FatalError& error) {
-      EXPECT_EQ(error.number(), FatalError::kOverflow) << x;
-    }
+    EXPECT_TRUE(raisesFatalError(FatalError::kOverflow, [x] { roundToLong(x); }))
+        << "roundToLong(" << x << ")";
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "console/fatal_error.h"
 #include "support/console_text.h"
+#include "support/fatal_errors.h"
 
 namespace ppiterm {
 namespace {
@@ -44,12 +45,7 @@ TEST(UpperText, OnlyAsciiLettersChange) {
 TEST(SpaceText, CountsAndNegative) {
   EXPECT_EQ(spaceText(0), ""_cp);
   EXPECT_EQ(spaceText(20), Cp437String(20, cp437Char(' ')));
-  try {
-    spaceText(-1);
-    FAIL() << "no FatalError";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.number(), 5);
-  }
+  EXPECT_TRUE(raisesFatalError(5, [] { spaceText(-1); }));
 }
 
 }  // namespace

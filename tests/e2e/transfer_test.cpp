@@ -5,15 +5,10 @@
 #include <regex>
 
 #include "e2e/e2e_support.h"
+#include "support/hex_byte.h"
 
 namespace ppiterm {
 namespace {
-
-std::string hexByte(unsigned value) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-  return text;
-}
 
 std::string bitPattern(unsigned value) {
   std::string text;

@@ -9,6 +9,7 @@
 #include "console/headless_terminal.h"
 #include "console/number_parsing.h"
 #include "support/console_text.h"
+#include "support/fatal_errors.h"
 
 namespace ppiterm {
 namespace {
@@ -29,13 +30,7 @@ class TerminationTest : public ::testing::Test {
 };
 
 FatalError raised(auto&& call) {
-  try {
-    call();
-  } catch (const FatalError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return FatalError(0, SourceLocation::current());
+  return raisedFatalError(call);
 }
 
 TEST_F(TerminationTest, ReportLineNamesMessageModuleAndLocation) {

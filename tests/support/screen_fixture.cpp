@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "support/hex_byte.h"
 
 #ifndef PPITERM_FIXTURES
 #error "PPITERM_FIXTURES must name the fixture directory"
@@ -48,12 +49,6 @@ std::string cp437OfLine(const std::string& line, std::string_view name, int line
     i += decoded.length;
   }
   return out;
-}
-
-std::string hexByte(unsigned value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02X", value & 0xFFu);
-  return buffer;
 }
 
 std::string shown(std::uint8_t character) {
