@@ -1,7 +1,6 @@
 #include "bus/trace_port.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -10,17 +9,64 @@
 #include "bus/system_error_text.h"
 
 namespace ppiterm {
+namespace {
 
-TracePort::TracePort(PortIo& inner, const std::string& path)
-    : inner_(inner), fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)) {
-  if (fd_ < 0) {
-    throw BusOpenError("Die Protokolldatei " + path + " lässt sich nicht öffnen: " +
-                       systemErrorText(errno) + ". Tipp: mit --trace eine andere Datei wählen.");
+constexpr const char* kOtherFileHint = "mit --trace eine andere Datei wählen.";
+
+// What the trace may go to; the kinds refused are named for the operator.
+const char* refusedKind(mode_t mode) {
+  if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "ein Verzeichnis";
+  if (S_ISSOCK(mode)) return "ein Socket";
+  if (S_ISBLK(mode)) return "ein Blockgerät";
+  return "keine gewöhnliche Datei";
+}
+
+}  // namespace
+
+TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system)
+    : inner_(inner), path_(std::move(path)), system_(system) {
+  struct stat info {};
+  // Looked at before opening, so that not even an open() reaches a disk or a
+  // socket by mistake.
+  if (system_.stat(path_.c_str(), &info) == 0) {
+    if (const char* kind = refusedKind(info.st_mode)) {
+      refuse(std::string("ist ") + kind,
+             "mit --trace eine Datei, eine FIFO oder ein Terminal wählen.");
+    }
   }
+  // Non-blocking: a FIFO that nobody reads fails at once (ENXIO) instead of
+  // holding the start, and a reader that stops does not stop the screens.
+  fd_ = system_.open(path_.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd_ < 0) {
+    const int error = errno;
+    if (error == ENXIO && system_.stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      refuse("ist eine FIFO, die niemand liest", "zuerst das lesende Programm starten (z. B. cat " +
+                                                     path_ + ") oder " + kOtherFileHint);
+    }
+    refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
+  }
+  // The path may have changed between the look and the open.
+  if (system_.fstat(fd_, &info) < 0) {
+    const int error = errno;
+    system_.close(fd_);
+    refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
+  }
+  if (const char* kind = refusedKind(info.st_mode)) {
+    system_.close(fd_);
+    refuse(std::string("ist ") + kind,
+           "mit --trace eine Datei, eine FIFO oder ein Terminal wählen.");
+  }
+  loss_.regularFile = S_ISREG(info.st_mode);
 }
 
 TracePort::~TracePort() {
-  ::close(fd_);
+  if (fd_ >= 0) system_.close(fd_);
+}
+
+void TracePort::refuse(const std::string& reason, const std::string& hint) const {
+  throw BusOpenError("Die Protokolldatei " + path_ + " " + reason + ". Tipp: " + hint);
 }
 
 std::uint8_t TracePort::inByte(std::uint16_t address) {
@@ -41,16 +87,32 @@ std::string TracePort::traceLine(char kind, std::uint16_t address, std::uint8_t 
 }
 
 void TracePort::append(char kind, std::uint16_t address, std::uint8_t value) {
-  std::string line = traceLine(kind, address, value) + '\n';
-  const char* next = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd_, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    left -= static_cast<std::size_t>(written);
+  ++loss_.lines;
+  if (stopped_) return;
+  const std::string line = traceLine(kind, address, value) + '\n';
+  ssize_t written = 0;
+  do {
+    written = system_.write(fd_, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written == static_cast<ssize_t>(line.size())) {
+    ++loss_.written;
+    return;
   }
+
+  // From here on nothing more is written: the file keeps the run's first
+  // accesses and no line after a gap.
+  stopped_ = true;
+  if (written < 0) {
+    loss_.error = errno;
+    return;
+  }
+  if (written == 0) return;
+  // Part of the line went out (a full disk, a size limit): cut it off again.
+  struct stat info {};
+  const bool takenBack = loss_.regularFile && system_.fstat(fd_, &info) == 0 &&
+                         info.st_size >= written &&
+                         system_.ftruncate(fd_, info.st_size - written) == 0;
+  loss_.cutLineLeft = !takenBack;
 }
 
 }  // namespace ppiterm

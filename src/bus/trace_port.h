@@ -4,22 +4,43 @@
 #include <string>
 
 #include "bus/port_io.h"
+#include "bus/trace_system.h"
 
 namespace ppiterm {
+
+// How much of a trace reached its file.
+struct TraceLoss {
+  std::uint64_t lines = 0;    // accesses traced
+  std::uint64_t written = 0;  // the first `written` of them are in the file, each line whole
+  int error = 0;              // errno of the write that failed; 0 when only part of a line went out
+  bool regularFile = false;   // the trace goes to a regular file (not a FIFO or a device)
+  bool cutLineLeft = false;   // that part could not be taken back: the file ends in it
+
+  bool complete() const { return written == lines; }
+};
 
 // Passes every access on to another back end and appends one line per access
 // to a file as it happens: "W 37B EB" for a write, "R 37C 5A" for a read (the
 // I/O address as three upper-case hex digits, the byte as two). Each line is
 // one write(2), so nothing is held back when the program ends abruptly.
 //
-// The file is opened for appending and created with mode 0644 if needed.
-// With direct port I/O it is opened after root was given up, so it belongs to
-// the operator. A line that cannot be written is dropped: the bus reports
-// nothing, and the access itself has happened.
+// The file is opened for appending, without blocking, and created with mode
+// 0644 if needed. It must be a regular file, a FIFO that a reader has open,
+// or a character device such as a terminal; anything else is refused, and so
+// is a FIFO without a reader (it would block the start). The program opens it
+// after giving up root, so it is written with the operator's own rights.
+//
+// A line goes out whole or not at all. The first line that cannot be written
+// (an error, or a write that takes only part of it) ends the tracing: a part
+// already in a regular file is cut off again, and every later access is
+// counted as lost, so the file always holds the first accesses of the run,
+// each line whole. The bus reports nothing and the accesses themselves
+// happen; loss() tells the program what is missing.
 class TracePort : public PortIo {
  public:
-  // Throws BusOpenError when the file cannot be opened.
-  TracePort(PortIo& inner, const std::string& path);
+  // Throws BusOpenError when the file cannot be opened or is of a kind that
+  // is refused.
+  TracePort(PortIo& inner, std::string path, TraceSystem& system = libcTraceSystem());
   ~TracePort() override;
   TracePort(const TracePort&) = delete;
   TracePort& operator=(const TracePort&) = delete;
@@ -27,14 +48,22 @@ class TracePort : public PortIo {
   std::uint8_t inByte(std::uint16_t address) override;
   void outByte(std::uint16_t address, std::uint8_t value) override;
 
+  const std::string& path() const { return path_; }
+  const TraceLoss& loss() const { return loss_; }
+
   // "W 37B EB"
   static std::string traceLine(char kind, std::uint16_t address, std::uint8_t value);
 
  private:
   void append(char kind, std::uint16_t address, std::uint8_t value);
+  [[noreturn]] void refuse(const std::string& reason, const std::string& hint) const;
 
   PortIo& inner_;
-  int fd_;
+  std::string path_;
+  TraceSystem& system_;
+  int fd_ = -1;
+  bool stopped_ = false;
+  TraceLoss loss_;
 };
 
 }  // namespace ppiterm

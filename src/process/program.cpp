@@ -18,6 +18,7 @@
 #include "process/back_end.h"
 #include "process/privilege_drop.h"
 #include "process/termination.h"
+#include "process/trace_report.h"
 
 namespace ppiterm {
 namespace {
@@ -62,11 +63,11 @@ int runProgram(int argc, char** argv) {
     return 0;
   }
 
-  std::unique_ptr<PortIo> port;
+  OpenBackEnd backEnd;
   try {
     // Root is given up right after the port is opened, so this comes before
     // the terminal and any file.
-    port = openBackEnd(options);
+    backEnd = openBackEnd(options);
   } catch (const BusOpenError& error) {
     std::cerr << "ppiterm: " << error.what() << "\n";
     return 1;
@@ -85,7 +86,7 @@ int runProgram(int argc, char** argv) {
 
   Console* console = new (storage->bytes) Console(*terminal);
   BoardState board;
-  EppBus bus(*port, board.lptBase);
+  EppBus bus(backEnd.port(), board.lptBase);
   AppContext app{board, *console, bus};
   try {
     runApplication(app);
@@ -100,7 +101,7 @@ int runProgram(int argc, char** argv) {
   endProgram(*console);
   console->~Console();
   terminal->close();
-  return 0;
+  return reportTrace(backEnd.trace.get(), std::cerr);
 }
 
 }  // namespace ppiterm

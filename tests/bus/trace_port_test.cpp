@@ -1,9 +1,15 @@
 #include "bus/trace_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +17,7 @@
 
 #include "bus/bus_error.h"
 #include "bus/epp_bus.h"
+#include "support/fake_trace_file.h"
 #include "support/recording_port.h"
 
 namespace ppiterm {
@@ -85,6 +92,194 @@ TEST_F(TracePortFile, AFileThatCannotBeOpenedIsAnOpeningError) {
                   " lässt sich nicht öffnen: Datei oder Gerät nicht vorhanden. Tipp: mit --trace "
                   "eine andere Datei wählen.");
   }
+}
+
+std::string openingError(const std::string& path) {
+  RecordingPort inner;
+  try {
+    TracePort trace(inner, path);
+  } catch (const BusOpenError& error) {
+    return error.what();
+  }
+  return "opened";
+}
+
+// A FIFO is opened without blocking: with nobody reading it the start is
+// refused at once instead of hanging in open().
+TEST_F(TracePortFile, AFifoWithoutAReaderIsRefused) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  EXPECT_EQ(openingError(path_), "Die Protokolldatei " + path_ +
+                                     " ist eine FIFO, die niemand liest. Tipp: zuerst das lesende "
+                                     "Programm starten (z. B. cat " +
+                                     path_ + ") oder mit --trace eine andere Datei wählen.");
+}
+
+TEST_F(TracePortFile, AFifoWithAReaderGetsTheLinesAndAReaderThatLeavesEndsTheTrace) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RecordingPort inner;
+  TracePort trace(inner, path_);
+  trace.outByte(0x37B, 0xEB);
+  char buffer[64] = {};
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(read(reader, buffer, sizeof buffer))),
+            "W 37B EB\n");
+
+  close(reader);
+  // As in the program, a write to a pipe without a reader fails with EPIPE
+  // instead of killing the process.
+  auto previous = std::signal(SIGPIPE, SIG_IGN);
+  trace.outByte(0x37C, 0x01);
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(inner.log().size(), 2u);  // the access itself happened
+  EXPECT_EQ(trace.loss().lines, 2u);
+  EXPECT_EQ(trace.loss().written, 1u);
+  EXPECT_EQ(trace.loss().error, EPIPE);
+}
+
+TEST_F(TracePortFile, DirectoriesAndSocketsAreRefused) {
+  EXPECT_EQ(openingError(directory_), "Die Protokolldatei " + directory_ +
+                                          " ist ein Verzeichnis. Tipp: mit --trace eine Datei, "
+                                          "eine FIFO oder ein Terminal wählen.");
+  const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketFd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_NE(openingError(path_).find(" ist ein Socket. "), std::string::npos);
+  close(socketFd);
+}
+
+struct KindCase {
+  const char* name;
+  mode_t mode;
+  mode_t modeWhenOpen;
+  const char* refusal;  // nullptr: accepted
+};
+
+void PrintTo(const KindCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TraceFileKinds : public testing::TestWithParam<KindCase> {};
+
+TEST_P(TraceFileKinds, OnlyFilesFifosAndCharacterDevicesAreWrittenTo) {
+  const KindCase& c = GetParam();
+  FakeTraceFile file;
+  file.mode = c.mode;
+  file.modeWhenOpen = c.modeWhenOpen;
+  RecordingPort inner;
+  try {
+    TracePort trace(inner, "/some/path", file);
+    EXPECT_EQ(c.refusal, nullptr) << "opened";
+  } catch (const BusOpenError& error) {
+    ASSERT_NE(c.refusal, nullptr) << error.what();
+    EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    // A kind seen before opening is not even opened; one seen after is closed.
+    const std::vector<std::string> opened = {"open", "close"};
+    EXPECT_EQ(file.calls, c.modeWhenOpen ? opened : std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TracePort, TraceFileKinds,
+    testing::Values(KindCase{"RegularFile", S_IFREG, 0, nullptr},
+                    KindCase{"Fifo", S_IFIFO, 0, nullptr},
+                    KindCase{"Terminal", S_IFCHR, 0, nullptr},
+                    KindCase{"Directory", S_IFDIR, 0, "/some/path ist ein Verzeichnis."},
+                    KindCase{"Socket", S_IFSOCK, 0, "ist ein Socket."},
+                    KindCase{"Disk", S_IFBLK, 0, "ist ein Blockgerät."},
+                    KindCase{"BecameADiskWhileOpening", S_IFREG, S_IFBLK, "ist ein Blockgerät."}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// Three accesses, each a line of nine bytes, against a file that answers the
+// writes as scripted.
+struct WriteCase {
+  const char* name;
+  mode_t mode;
+  std::deque<long> answers;
+  int truncateError;
+  std::string content;  // what the file holds afterwards
+  TraceLoss loss;
+  int writes;  // write calls made
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TraceWrites : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(TraceWrites, EveryLineIsWholeOrCountedAsLost) {
+  const WriteCase& c = GetParam();
+  FakeTraceFile file;
+  file.mode = c.mode;
+  file.answers = c.answers;
+  file.truncateError = c.truncateError;
+  RecordingPort inner;
+  inner.answer(0x5A);
+  TracePort trace(inner, "bus.trace", file);
+  trace.outByte(0x37B, 0xEB);
+  trace.inByte(0x37C);
+  trace.outByte(0x37A, 0x00);
+
+  EXPECT_EQ(inner.log().size(), 3u);  // the board saw every access
+  EXPECT_EQ(file.content, c.content);
+  const TraceLoss& loss = trace.loss();
+  EXPECT_EQ(loss.lines, c.loss.lines);
+  EXPECT_EQ(loss.written, c.loss.written);
+  EXPECT_EQ(loss.error, c.loss.error);
+  EXPECT_EQ(loss.regularFile, c.loss.regularFile);
+  EXPECT_EQ(loss.cutLineLeft, c.loss.cutLineLeft);
+  EXPECT_EQ(std::count(file.calls.begin(), file.calls.end(), "write"), c.writes);
+}
+
+const std::string kAll = "W 37B EB\nR 37C 5A\nW 37A 00\n";
+const std::string kFirst = "W 37B EB\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    TracePort, TraceWrites,
+    testing::Values(
+        WriteCase{"AllWritten", S_IFREG, {}, 0, kAll, {3, 3, 0, true, false}, 3},
+        WriteCase{
+            "InterruptedWriteIsMadeAgain", S_IFREG, {-EINTR}, 0, kAll, {3, 3, 0, true, false}, 4},
+        // After a gap no line follows: the file holds the run's first accesses.
+        WriteCase{"AnErrorEndsTheTrace",
+                  S_IFREG,
+                  {9, -ENOSPC, 9},
+                  0,
+                  kFirst,
+                  {3, 1, ENOSPC, true, false},
+                  2},
+        WriteCase{
+            "PartOfALineIsCutOffAgain", S_IFREG, {9, 4}, 0, kFirst, {3, 1, 0, true, false}, 2},
+        WriteCase{"PartOfALineThatCannotBeCutOffIsReported",
+                  S_IFREG,
+                  {9, 4},
+                  EPERM,
+                  kFirst + "R 37",
+                  {3, 1, 0, true, true},
+                  2},
+        WriteCase{"PartOfALineInAFifoIsReported",
+                  S_IFIFO,
+                  {9, 4},
+                  0,
+                  kFirst + "R 37",
+                  {3, 1, 0, false, true},
+                  2},
+        WriteCase{"AWriteThatTakesNothing", S_IFCHR, {0}, 0, "", {3, 0, 0, false, false}, 1}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(TracePort, PartOfALineIsCutOffAtTheEndOfWhatWasThere) {
+  FakeTraceFile file;
+  file.content = "R 379 78\n";
+  file.answers = {3};
+  RecordingPort inner;
+  TracePort trace(inner, "bus.trace", file);
+  trace.outByte(0x37B, 0xEB);
+  EXPECT_EQ(file.content, "R 379 78\n");
+  EXPECT_EQ(file.calls.back(), "ftruncate 9");
 }
 
 TEST(TracePort, LineFormat) {

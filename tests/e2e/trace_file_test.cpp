@@ -1,0 +1,128 @@
+// The trace file: a line is written whole or reported missing at the end,
+// and a file that would hold the start is refused.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/e2e_support.h"
+
+namespace ppiterm {
+namespace {
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// `message` was written after the last control sequence, that is after the
+// terminal was restored.
+::testing::AssertionResult saidAfterTheRestore(const PtySession& session,
+                                               const std::string& message) {
+  const std::string& output = session.output();
+  const auto at = output.find(message);
+  if (at == std::string::npos) {
+    return ::testing::AssertionFailure() << "not said: " << message << "\noutput: " << output;
+  }
+  if (output.rfind('\x1b') > at) {
+    return ::testing::AssertionFailure() << "said before the terminal was restored";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(E2eTraceFile, LinesThatCannotBeWrittenAreReportedAtTheEndWithStatus4) {
+  PtySession session(ppitermCommand({"--simulate", "--trace", "/dev/full"}));
+  ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+  // The screens and the board keep working.
+  session.send("I");
+  ASSERT_TRUE(showsScreen(session, "initialisation_all_input"));
+  session.send("q");
+  ASSERT_TRUE(endsWith(session, 4));
+  EXPECT_TRUE(saidAfterTheRestore(session,
+                                  "ppiterm: Das Protokoll in /dev/full ist unvollständig: alle 6 "
+                                  "Zeilen fehlen (Kein Platz mehr auf dem Gerät)."));
+}
+
+// A directory holding a trace of 4096 bytes at most: a tiny file system, or a
+// file-size limit on the program.
+class FullTraceDirectory {
+ public:
+  enum class Limit { kTinyFileSystem, kFileSizeLimit };
+
+  explicit FullTraceDirectory(Limit limit) {
+    char pattern[] = "/tmp/ppiterm-full-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+    if (limit == Limit::kTinyFileSystem) {
+      mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=4k,mode=0755") == 0;
+    }
+  }
+  ~FullTraceDirectory() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    std::filesystem::remove_all(path_);
+  }
+  bool mounted() const { return mounted_; }
+  std::string file() const { return path_ + "/bus.trace"; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(E2eTraceFile, AFileThatCannotGrowKeepsOnlyWholeLines) {
+  for (auto limit :
+       {FullTraceDirectory::Limit::kTinyFileSystem, FullTraceDirectory::Limit::kFileSizeLimit}) {
+    const bool tiny = limit == FullTraceDirectory::Limit::kTinyFileSystem;
+    SCOPED_TRACE(tiny ? "tiny file system" : "file-size limit");
+    FullTraceDirectory directory(limit);
+    if (tiny && !directory.mounted()) {
+      std::cerr << "no tmpfs can be mounted here: the tiny file system is left out\n";
+      continue;
+    }
+    // 454 lines of an earlier run leave room for one more line and a byte.
+    std::string earlier;
+    for (int i = 0; i < 454; ++i) earlier += "R 379 78\n";
+    std::ofstream(directory.file()) << earlier;
+
+    std::vector<std::string> command = {"--simulate", "--trace", directory.file()};
+    command = ppitermCommand(command);
+    if (!tiny) command.insert(command.begin(), {"prlimit", "--fsize=4096", "--"});
+    PtySession session(command);
+    ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+    session.send("I");
+    ASSERT_TRUE(showsScreen(session, "initialisation_all_input"));
+    session.send("q");
+    ASSERT_TRUE(endsWith(session, 4));
+    EXPECT_EQ(contents(directory.file()), earlier + initialisationTrace("9B", "9B")[0] + "\n");
+    EXPECT_TRUE(saidAfterTheRestore(
+        session, "ppiterm: Das Protokoll in " + directory.file() +
+                     " ist unvollständig: die letzten 5 von 6 Zeilen fehlen (Zeile nur teilweise "
+                     "geschrieben: kein Platz mehr oder Größengrenze)."));
+  }
+}
+
+TEST(E2eTraceFile, AFifoWithoutAReaderIsRefusedAtOnce) {
+  char pattern[] = "/tmp/ppiterm-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string fifo = std::string(pattern) + "/bus.trace";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TempFile errors;
+  PtySession session({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors.path(), ppitermBinary(),
+                      "--simulate", "--trace", fifo});
+  EXPECT_TRUE(endsWith(session, 1));
+  EXPECT_NE(
+      errors.contents().find("Die Protokolldatei " + fifo + " ist eine FIFO, die niemand liest"),
+      std::string::npos)
+      << errors.contents();
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.screenText();
+  std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+}  // namespace ppiterm
