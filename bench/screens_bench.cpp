@@ -6,7 +6,7 @@
 #include "bus/epp_bus.h"
 #include "bus/simulated_board.h"
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 
 namespace ppiterm {
 namespace {

@@ -12,11 +12,4 @@ inline constexpr std::array<int, 16> kPcToAnsiColour = {
     8, 12, 10, 14, 9, 13, 11, 15,  // the bright forms of the same names
 };
 
-inline constexpr int pcColourOfAnsi(int ansi) {
-  for (int pc = 0; pc < 16; ++pc) {
-    if (kPcToAnsiColour[static_cast<std::size_t>(pc)] == ansi) return pc;
-  }
-  return -1;
-}
-
 }  // namespace ppiterm

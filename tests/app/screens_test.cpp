@@ -9,7 +9,7 @@
 #include "app/port_operations.h"
 #include "bus/epp_bus.h"
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 #include "console/keys.h"
 #include "support/console_text.h"
 #include "support/recording_port.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 #include "support/console_text.h"
 
 namespace ppiterm {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 #include "console/text.h"
 #include "support/console_text.h"
 #include "support/fatal_errors.h"

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/entry_item.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 #include "console/keys.h"
 #include "support/console_text.h"
 #include "support/typed_keys.h"

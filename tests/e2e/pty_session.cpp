@@ -109,6 +109,14 @@ std::size_t codePoints(std::string_view utf8) {
   return count;
 }
 
+// The PC colour of an ANSI colour number, or -1.
+int pcColourOfAnsi(int ansi) {
+  for (int pc = 0; pc < 16; ++pc) {
+    if (kPcToAnsiColour[static_cast<std::size_t>(pc)] == ansi) return pc;
+  }
+  return -1;
+}
+
 // PC palette number of a libvterm colour; `fallback` for the default colour.
 int pcColour(const VTermColor& colour, bool bold, int fallback) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/cp437_text.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 #include "console/line_entry.h"
 
 namespace {

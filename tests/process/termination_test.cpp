@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/cp437_text.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 #include "console/number_parsing.h"
 #include "support/console_text.h"
 #include "support/fatal_errors.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 #include "console/keys.h"
 
 namespace ppiterm {

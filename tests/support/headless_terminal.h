@@ -10,7 +10,7 @@
 namespace ppiterm {
 
 // A terminal without a screen: keys come from a script, what would be shown
-// is kept for inspection. Used by the tests and the benchmarks.
+// is kept for inspection. A test double for the tests and the benchmarks.
 class HeadlessTerminal : public Terminal {
  public:
   // Each element is one key text; a plain string adds one key per byte.
