@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "bus/port_registers.h"
+
 namespace ppiterm {
 
 // 1 = input ("Eingabe"), 0 = output ("Ausgabe"); the value itself is shown and
@@ -27,7 +29,7 @@ struct BoardState {
   std::int16_t ic01ControlAddress = 0xEB;
   std::int16_t ic02ControlAddress = 0xDB;
   ControlWord modeSetValue = 128;
-  std::uint16_t lptBase = 0x378;
+  std::uint16_t lptBase = kPrinterPortBase;
   std::array<Direction, 7> directions{0, kInput, kInput, kInput, kInput, kInput, kInput};  // [1..6]
   std::array<std::int16_t, 7> dataValues{};                                                // [1..6]
   ControlWord ic01ControlWord = 0x9B;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,12 +29,64 @@ namespace {
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
               "ppiterm needs IEEE 754 64-bit doubles");
 
-// The console's data, allocated before the terminal is touched so that a
-// machine without the memory is told so on a terminal left as it was.
-struct ConsoleStorage {
-  static ConsoleStorage* allocate() { return new (std::nothrow) ConsoleStorage; }
-  alignas(Console) std::byte bytes[sizeof(Console)];
-};
+// What the command line alone answers: a usage error (status 2), --help or
+// --version (status 0); none when the program is to run.
+std::optional<int> answerCommandLine(const OptionsResult& parsed) {
+  if (!parsed.error.empty()) {
+    std::cerr << "ppiterm: " << parsed.error << "\n\n" << usageText();
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::cout << "ppiterm " << PPITERM_VERSION << "\n";
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// The port of the options, or none after the reason went to standard error.
+std::optional<OpenBackEnd> openPort(const Options& options) {
+  try {
+    return openBackEnd(options);
+  } catch (const BusOpenError& error) {
+    std::cerr << "ppiterm: " << error.what() << "\n";
+  } catch (const PrivilegeDropError& error) {
+    std::cerr << "ppiterm: " << error.what() << "\n";
+  }
+  return std::nullopt;
+}
+
+// The terminal, or none after the reason went to standard error.
+std::unique_ptr<NcursesTerminal> openTerminal() {
+  try {
+    return NcursesTerminal::open();
+  } catch (const TerminalUnavailable& error) {
+    std::cerr << "ppiterm: " << error.what() << "\n";
+  }
+  return nullptr;
+}
+
+// The screens on the console until the program ends, a fatal error or a
+// break reported, then the orderly end on the console.
+void runOnConsole(Console& console, PortIo& port) {
+  BoardState board;
+  EppBus bus(port, board.lptBase);
+  AppContext app{board, console, bus};
+  try {
+    runApplication(app);
+  } catch (const FatalError& error) {
+    writeFatalReport(console, error);
+    pauseForKey(console);
+  } catch (const BreakRequest&) {
+    pauseForKey(console);
+  } catch (const InputEnded&) {
+    // The keys were piped in and have run out: end as on "Q".
+  }
+  endProgram(console);
+}
 
 }  // namespace
 
@@ -41,67 +94,29 @@ int runProgram(int argc, char** argv) {
   terminal_restore::installHandlers();
   terminal_restore::setExitAction(&PpdevPort::releaseForExit);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  OptionsResult parsed = parseOptions(arguments);
-  if (!parsed.error.empty()) {
-    std::cerr << "ppiterm: " << parsed.error << "\n\n" << usageText();
-    return 2;
-  }
-  const Options& options = parsed.options;
-  if (options.help) {
-    std::cout << usageText();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "ppiterm " << PPITERM_VERSION << "\n";
-    return 0;
-  }
+  const OptionsResult parsed = parseOptions(arguments);
+  if (std::optional<int> status = answerCommandLine(parsed)) return *status;
 
   // No operating-system version check: every Linux this builds on will do.
-  std::unique_ptr<ConsoleStorage> storage(ConsoleStorage::allocate());
-  if (!storage) {
+  // The console's memory is taken before the terminal is touched, so that a
+  // machine without it is told so on a terminal left as it was.
+  std::unique_ptr<std::optional<Console>> console(new (std::nothrow) std::optional<Console>);
+  if (!console) {
     std::cout << "\nSpeicherkapazit\u00e4t reicht nicht aus\n";
     return 0;
   }
 
-  OpenBackEnd backEnd;
-  try {
-    // Root is given up right after the port is opened, so this comes before
-    // the terminal and any file.
-    backEnd = openBackEnd(options);
-  } catch (const BusOpenError& error) {
-    std::cerr << "ppiterm: " << error.what() << "\n";
-    return 1;
-  } catch (const PrivilegeDropError& error) {
-    std::cerr << "ppiterm: " << error.what() << "\n";
-    return 1;
-  }
+  // Root is given up right after the port is opened, so this comes before
+  // the terminal and any file.
+  std::optional<OpenBackEnd> backEnd = openPort(parsed.options);
+  if (!backEnd) return 1;
+  std::unique_ptr<NcursesTerminal> terminal = openTerminal();
+  if (!terminal) return 1;
 
-  std::unique_ptr<NcursesTerminal> terminal;
-  try {
-    terminal = NcursesTerminal::open();
-  } catch (const TerminalUnavailable& error) {
-    std::cerr << "ppiterm: " << error.what() << "\n";
-    return 1;
-  }
-
-  Console* console = new (storage->bytes) Console(*terminal);
-  BoardState board;
-  EppBus bus(backEnd.port(), board.lptBase);
-  AppContext app{board, *console, bus};
-  try {
-    runApplication(app);
-  } catch (const FatalError& error) {
-    writeFatalReport(*console, error);
-    pauseForKey(*console);
-  } catch (const BreakRequest&) {
-    pauseForKey(*console);
-  } catch (const InputEnded&) {
-    // The keys were piped in and have run out: end as on "Q".
-  }
-  endProgram(*console);
-  console->~Console();
+  runOnConsole(console->emplace(*terminal), backEnd->port());
+  console->reset();
   terminal->close();
-  return reportTrace(backEnd.trace.get(), std::cerr);
+  return reportTrace(backEnd->trace.get(), std::cerr);
 }
 
 }  // namespace ppiterm
