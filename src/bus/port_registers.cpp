@@ -1,6 +1,7 @@
 #include "bus/port_registers.h"
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 
 namespace ppiterm {
@@ -32,9 +33,10 @@ PortRegister checkedRegister(std::uint16_t base, std::uint16_t address, Access a
                          ", which the bus does not use that way");
 }
 
-std::string ioAddressText(std::uint16_t address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return {kHex[(address >> 8) & 0xF], kHex[(address >> 4) & 0xF], kHex[address & 0xF]};
+std::string hexDigits(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
 }
 
 }  // namespace ppiterm

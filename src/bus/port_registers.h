@@ -17,7 +17,14 @@ enum class Access { kRead, kWrite };
 // programming error and throws std::logic_error.
 PortRegister checkedRegister(std::uint16_t base, std::uint16_t address, Access access);
 
+// `value` as at least `digits` upper-case hex digits: hexDigits(0x37C, 3) is
+// "37C", hexDigits(10, 2) "0A". For the trace and messages; the screens'
+// hex is hexText (console/text.h).
+std::string hexDigits(unsigned value, int digits);
+
 // "37C": the I/O address as three upper-case hex digits.
-std::string ioAddressText(std::uint16_t address);
+inline std::string ioAddressText(std::uint16_t address) {
+  return hexDigits(address, 3);
+}
 
 }  // namespace ppiterm

@@ -81,9 +81,7 @@ void TracePort::outByte(std::uint16_t address, std::uint8_t value) {
 }
 
 std::string TracePort::traceLine(char kind, std::uint16_t address, std::uint8_t value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string{kind, ' '} + ioAddressText(address) + ' ' + kHex[value >> 4] +
-         kHex[value & 0xF];
+  return std::string{kind, ' '} + ioAddressText(address) + ' ' + hexDigits(value, 2);
 }
 
 void TracePort::append(char kind, std::uint16_t address, std::uint8_t value) {
