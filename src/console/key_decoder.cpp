@@ -47,11 +47,8 @@ std::vector<std::pair<int, std::string>> fixedKeyCodes() {
       {KEY_BTAB, extended(keys::kShiftTab)},
       {KEY_BACKSPACE, keys::character(keys::kBackspace)},
       {KEY_ENTER, keys::character(keys::kEnter)},
-      // The keypad's corners, and the VT220 names of Home and End.
-      {KEY_A1, extended(keys::kHome)},
-      {KEY_A3, extended(keys::kPgUp)},
-      {KEY_C1, extended(keys::kEnd)},
-      {KEY_C3, extended(keys::kPgDn)},
+      // The VT220 names of Home and End. The keypad's block (KEY_A1 ...
+      // KEY_C3) is bound from terminfoKeys(), by the sequence of the entry.
       {KEY_FIND, extended(keys::kHome)},
       {KEY_SELECT, extended(keys::kEnd)},
   };
@@ -94,7 +91,6 @@ std::vector<SequenceKey> buildXtermSequences() {
       {esc + "OD", extended(keys::kLeft)},
       {esc + "OH", extended(keys::kHome)},
       {esc + "OF", extended(keys::kEnd)},
-      {esc + "OM", keys::character(keys::kEnter)},
       {esc + "[1~", extended(keys::kHome)},
       {esc + "[2~", extended(keys::kIns)},
       {esc + "[3~", extended(keys::kDel)},
@@ -115,6 +111,20 @@ std::vector<SequenceKey> buildXtermSequences() {
       {esc + "[13~", extended(keys::functionKeyScan(3, Modifier::kNone))},
       {esc + "[14~", extended(keys::functionKeyScan(4, Modifier::kNone))},
   };
+  // The keypad in application mode (DEC's VT100 keypad, as xterm, tmux and
+  // screen send it): ESC O p..y the digits 0-9, ESC O j..o "* + , - . /",
+  // ESC O M Enter. They are the keypad's keys on every terminal, ESC O q
+  // included, which xterm's entry names kc1 and ncurses returns as KEY_C1
+  // (see KeyDecoder::bindTerminfoKey).
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    table.push_back({esc + "O" + static_cast<char>('p' + (digit - '0')), keys::character(digit)});
+  }
+  constexpr std::string_view kSymbols = "*+,-./";  // ESC O j .. ESC O o
+  for (std::size_t i = 0; i < kSymbols.size(); ++i) {
+    table.push_back({esc + "O" + static_cast<char>('j' + i), keys::character(kSymbols[i])});
+  }
+  table.push_back({esc + "OM", keys::character(keys::kEnter)});
+
   for (int n = 1; n <= 4; ++n) {
     std::string final(1, static_cast<char>('P' + n - 1));
     table.push_back({esc + "O" + final, extended(keys::functionKeyScan(n, Modifier::kNone))});
@@ -139,7 +149,28 @@ std::vector<SequenceKey> buildXtermSequences() {
   return table;
 }
 
-bool isCharacter(const KeyEvent& event, char32_t c) {
+// The well-formed UTF-8 forms (Unicode's table of them): a lead byte range,
+// the range its second byte must lie in, and the length. Every further byte
+// is 80..BF. Overlong forms, surrogates and code points above U+10FFFF are
+// not among them.
+struct Utf8Form {
+  std::uint8_t firstLead, lastLead;
+  std::uint8_t secondLow, secondHigh;
+  std::size_t length;
+};
+constexpr std::array<Utf8Form, 9> kUtf8Forms = {{
+    {0x00, 0x7F, 0, 0, 1},
+    {0xC2, 0xDF, 0x80, 0xBF, 2},
+    {0xE0, 0xE0, 0xA0, 0xBF, 3},
+    {0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xED, 0xED, 0x80, 0x9F, 3},
+    {0xEE, 0xEF, 0x80, 0xBF, 3},
+    {0xF0, 0xF0, 0x90, 0xBF, 4},
+    {0xF1, 0xF3, 0x80, 0xBF, 4},
+    {0xF4, 0xF4, 0x80, 0x8F, 4},
+}};
+
+bool isByte(const KeyEvent& event, char32_t c) {
   return !event.isCode && event.value == c;
 }
 
@@ -149,11 +180,41 @@ bool inRange(const KeyEvent& event, char32_t low, char32_t high) {
 
 }  // namespace
 
+Utf8Character decodeUtf8(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {0, 0, false};
+  const std::uint8_t lead = bytes[0];
+  for (const Utf8Form& form : kUtf8Forms) {
+    if (lead < form.firstLead || lead > form.lastLead) continue;
+    if (form.length == 1) return {lead, 1, true};
+    char32_t codePoint = lead & (0x7F >> form.length);
+    for (std::size_t i = 1; i < form.length; ++i) {
+      if (i >= bytes.size()) return {0, 0, false};
+      const std::uint8_t low = i == 1 ? form.secondLow : 0x80;
+      const std::uint8_t high = i == 1 ? form.secondHigh : 0xBF;
+      if (bytes[i] < low || bytes[i] > high) return {};
+      codePoint = codePoint << 6 | (bytes[i] & 0x3F);
+    }
+    return {codePoint, form.length, true};
+  }
+  return {};
+}
+
 const std::vector<NamedKey>& terminfoKeys() {
   static const std::vector<NamedKey> table = {
-      {"kLFT5", extended(keys::kCtrlLeft)}, {"kRIT5", extended(keys::kCtrlRight)},
-      {"kHOM5", extended(keys::kCtrlHome)}, {"kEND5", extended(keys::kCtrlEnd)},
-      {"kPRV5", extended(keys::kCtrlPgUp)}, {"kNXT5", extended(keys::kCtrlPgDn)},
+      {"kLFT5", extended(keys::kCtrlLeft)},
+      {"kRIT5", extended(keys::kCtrlRight)},
+      {"kHOM5", extended(keys::kCtrlHome)},
+      {"kEND5", extended(keys::kCtrlEnd)},
+      {"kPRV5", extended(keys::kCtrlPgUp)},
+      {"kNXT5", extended(keys::kCtrlPgDn)},
+      // The keypad's block by place, the digit a PC keypad has there; used
+      // where the entry's sequence is no SS3 keypad sequence (the Linux
+      // console's kb2 is ESC [ G).
+      {"ka1", keys::character('7')},
+      {"ka3", keys::character('9')},
+      {"kb2", keys::character('5')},
+      {"kc1", keys::character('1')},
+      {"kc3", keys::character('3')},
   };
   return table;
 }
@@ -185,32 +246,56 @@ void KeyDecoder::bind(int code, std::string text) {
   codes_.emplace(static_cast<std::uint32_t>(code), std::move(text));
 }
 
+void KeyDecoder::bindTerminfoKey(int code, std::string_view sequence, const NamedKey& key) {
+  if (sequence.size() > 1 && sequence[0] == '\x1b') {
+    auto found = sequences_.find(std::string(sequence.substr(1)));
+    if (found != sequences_.end()) {
+      bind(code, found->second);
+      return;
+    }
+  }
+  bind(code, key.text);
+}
+
 std::string KeyDecoder::codeText(std::uint32_t code) const {
   auto found = codes_.find(code);
   return found == codes_.end() ? std::string() : found->second;
 }
 
-KeyDecoder::Decoded KeyDecoder::decode(std::span<const KeyEvent> waiting) const {
+KeyDecoder::Decoded KeyDecoder::decode(std::span<const KeyEvent> waiting,
+                                       bool moreMayFollow) const {
   if (waiting.empty()) return {};
-  return decodeAt(waiting, 0, true);
+  return decodeAt(waiting, 0, true, moreMayFollow);
 }
 
 KeyDecoder::Decoded KeyDecoder::decodeAt(std::span<const KeyEvent> waiting, std::size_t at,
-                                         bool altAllowed) const {
+                                         bool altAllowed, bool moreMayFollow) const {
   const KeyEvent& event = waiting[at];
   if (event.isCode) return {codeText(event.value), 1};
-  if (event.value != kEsc) return {characterKeyText(event.value), 1};
+  if (event.value != kEsc) {
+    std::array<std::uint8_t, 4> bytes{};
+    std::size_t count = 0;
+    while (count < bytes.size() && at + count < waiting.size() && !waiting[at + count].isCode) {
+      bytes[count] = static_cast<std::uint8_t>(waiting[at + count].value);
+      ++count;
+    }
+    const Utf8Character character = decodeUtf8(std::span(bytes.data(), count));
+    if (!character.complete && moreMayFollow && at + count == waiting.size()) return {"", 0};
+    if (character.length == 0) return {keys::character(kUnknownCharacter), 1};
+    return {characterKeyText(character.codePoint), character.length};
+  }
 
   std::size_t rest = waiting.size() - at - 1;
   if (rest == 0) return {keys::character(keys::kEscape), 1};
   const KeyEvent& next = waiting[at + 1];
-  bool introducesSequence = isCharacter(next, '[') || isCharacter(next, 'O');
+  bool introducesSequence = isByte(next, '[') || isByte(next, 'O');
   if (introducesSequence && rest >= 2) return decodeSequence(waiting, at);
   if (!altAllowed) return {keys::character(keys::kEscape), 1};
 
   // Esc followed at once by a key: Alt with that key. Only Alt with a letter,
   // a digit, minus or equals has a key text; the rest is consumed whole.
-  Decoded inner = decodeAt(waiting, at + 1, false);
+  Decoded inner = decodeAt(waiting, at + 1, false, moreMayFollow);
+  if (inner.used == 0) return inner;
   std::uint8_t scan = 0;
   if (inner.used == 1 && !next.isCode && next.value < 128) {
     scan = keys::altScan(static_cast<char>(next.value));
@@ -237,7 +322,7 @@ KeyDecoder::Decoded KeyDecoder::decodeSequence(std::span<const KeyEvent> waiting
     return Decoded{std::move(key), i - at};
   };
 
-  if (body == "[" && isCharacter(waiting[i], '[')) {
+  if (body == "[" && isByte(waiting[i], '[')) {
     take();
     if (i < end && inRange(waiting[i], 0x40, 0x7E)) {
       take();

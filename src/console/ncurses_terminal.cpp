@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,17 +32,31 @@ constexpr const char* kNoCursorAddressing =
     "Kein benutzbares Terminal: dieses Terminal (TERM) kann den Cursor nicht frei setzen. "
     "Starten Sie ppiterm in einem Terminal (xterm, tmux, Linux-Konsole) mit passendem TERM.";
 constexpr const wchar_t* kWindowTooSmall =
-    L"Fenster zu klein: bitte auf mindestens 80x25 Zeichen vergr\u00f6\u00dfern";
+    L"Fenster zu klein: bitte auf mindestens 80x24 Zeichen vergr\u00f6\u00dfern";
 
 // Codes for the sequences added with define_key; above every code that
 // ncurses assigns itself, below the 16-bit limit of its key table.
 constexpr int kFirstPrivateKeyCode = 0x7000;
 // Most events read ahead into our own queue at once.
 constexpr std::size_t kMaxPending = 256;
+// How long the rest of a typed character may take after its first byte (a
+// byte lasts about 1 ms at 9,600 baud).
+constexpr int kRestOfCharacterMs = 50;
+// A window this high shows 24 of the 25 rows (see NcursesTerminal::State::firstShownRow).
+constexpr int kShortWindowRows = kScreenRows - 1;
 
-// Ss parameter of each cursor shape (DECSCUSR: 2 steady block, 4 steady underline).
+// Ss parameter of each cursor shape (DECSCUSR: 2 steady block, 4 steady
+// underline); 0 is the terminal's own default, the shape the user configured.
 constexpr int ssParameter(CursorShape shape) {
   return shape == CursorShape::kBlock ? 2 : 4;
+}
+constexpr int kTerminalDefaultShape = 0;
+
+bool rowBlank(const Screen& screen, int row) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (screen.at(row, column).character != ' ') return false;
+  }
+  return true;
 }
 
 // A terminfo string, or nullptr where the terminal has none.
@@ -112,6 +127,8 @@ struct NcursesTerminal::State {
 
   KeyDecoder decoder;
   std::vector<KeyEvent> pending;
+  // How many of the first events in `pending` came while the notice was shown.
+  std::size_t hiddenEvents = 0;
 
   // The last screen given to present(), and what of it stdscr holds.
   Screen latest;
@@ -123,6 +140,8 @@ struct NcursesTerminal::State {
   bool fits = false;
   int rowOffset = 0;
   int columnOffset = 0;
+  int shownRows = kScreenRows;
+  int firstRow = 1;           // the screen row on the window's first screen line
   int cursorVisibility = -1;  // as last set with curs_set; -1 before the first present
   bool shapeSent = false;
   CursorShape shapeShown = CursorShape::kUnderline;
@@ -133,14 +152,20 @@ struct NcursesTerminal::State {
   short nextPair = 1;
 
   std::string setShape;        // Ss
-  std::string resetShape;      // Se
   std::string cursorAddress;   // cup
-  std::string resetBytes;      // sgr0 op cnorm Se rmkx, written at the end
+  std::string keypadOn;        // smkx
+  std::string cursorHidden;    // civis
+  std::string cursorShown;     // cnorm
+  std::string resetBytes;      // sgr0 op cnorm, default shape, rmkx: written at the end
+  std::string endRegistered;   // what the signal-time restore writes now
   std::string leaveAlternate;  // rmcup, until it has been sent
 
   void leaveAlternateScreen() {
-    if (!writeAll(STDOUT_FILENO, leaveAlternate)) lost = true;
+    write(leaveAlternate);
     leaveAlternate.clear();
+  }
+  void write(std::string_view bytes) {
+    if (!lost && !writeAll(STDOUT_FILENO, bytes)) lost = true;
   }
 
   void checkOutput();
@@ -150,11 +175,15 @@ struct NcursesTerminal::State {
   void drawRow(int row, const Screen& screen);
   void drawNotice();
   void layout();
+  int firstShownRow(const Screen& screen) const;
   void placeCursor(const Screen& screen);
   std::string endBytes() const;
+  void registerEndBytes();
   void showLatest();
+  void resume();
   void fill();
-  bool waitForInput();
+  std::optional<std::string> nextPendingKey(bool mayWait);
+  bool waitForInput(int timeoutMs);
   bool inputAtEnd() const;
 };
 
@@ -168,7 +197,7 @@ void NcursesTerminal::State::defineKeys() {
     const char* sequence = capability(key.capability);
     if (sequence == nullptr) continue;
     int code = key_defined(sequence);
-    if (code > 0) decoder.bind(code, key.text);
+    if (code > 0) decoder.bindTerminfoKey(code, sequence, key);
   }
   int nextCode = kFirstPrivateKeyCode;
   for (const SequenceKey& key : xtermSequences()) {
@@ -223,7 +252,7 @@ void NcursesTerminal::State::drawRow(int row, const Screen& screen) {
     setcchar(&cells[static_cast<std::size_t>(column - 1)], text, attributes, pair, nullptr);
   }
   // mvadd_wchnstr also fills the bottom-right cell of the window without an error.
-  mvadd_wchnstr(rowOffset + row - 1, columnOffset, cells.data(), kScreenColumns);
+  mvadd_wchnstr(rowOffset + row - firstRow, columnOffset, cells.data(), kScreenColumns);
 }
 
 void NcursesTerminal::State::drawNotice() {
@@ -243,30 +272,52 @@ void NcursesTerminal::State::layout() {
   if (height == lines && width == columns) return;
   lines = height;
   columns = width;
-  fits = lines >= kScreenRows && columns >= kScreenColumns;
-  rowOffset = fits ? (lines - kScreenRows) / 2 : 0;
+  fits = lines >= kShortWindowRows && columns >= kScreenColumns;
+  shownRows = std::min(lines, kScreenRows);
+  rowOffset = fits ? (lines - shownRows) / 2 : 0;
   columnOffset = fits ? (columns - kScreenColumns) / 2 : 0;
   drawnValid = false;
   werase(stdscr);
   clearok(curscr, TRUE);
   if (!fits) drawNotice();
-  terminal_restore::setResetBytes(endBytes());
+}
+
+// Most terminals open at 80x24. Row 1 is blank on every screen, and row 25
+// is blank except while the function-key line or plain output (the report,
+// the break, the pause) is there: a 24-row window shows rows 1-24 while row
+// 25 is blank and rows 2-25 while it holds anything.
+int NcursesTerminal::State::firstShownRow(const Screen& screen) const {
+  if (shownRows == kScreenRows) return 1;
+  return rowBlank(screen, kScreenRows) ? 1 : 2;
 }
 
 void NcursesTerminal::State::placeCursor(const Screen& screen) {
-  int row = std::clamp(screen.cursor.row, 1, kScreenRows);
+  int row = std::clamp(screen.cursor.row, firstRow, firstRow + shownRows - 1);
   int column = std::clamp(screen.cursor.column, 1, kScreenColumns);  // 81 shows at 80
-  wmove(stdscr, rowOffset + row - 1, columnOffset + column - 1);
+  wmove(stdscr, rowOffset + row - firstRow, columnOffset + column - 1);
 }
 
 // After the end: colours, cursor and keypad back to normal, cursor to column 1
 // of the line below the screen. A window of the screen's height has no such
 // line: the cursor goes to column 1 of the bottom line, which the program
-// leaves blank, and nothing scrolls, so the last screen stays in place.
+// normally leaves blank, and nothing scrolls, so the last screen stays in
+// place; where that line shows something, a line feed keeps it above the
+// shell's prompt.
 std::string NcursesTerminal::State::endBytes() const {
   if (cursorAddress.empty() || lines <= 0) return resetBytes;
-  int below = fits ? rowOffset + kScreenRows : lines;
-  return resetBytes + tiparm(cursorAddress.c_str(), std::min(below, lines - 1), 0);
+  const int below = fits ? rowOffset + shownRows : lines;
+  std::string bytes = resetBytes + tiparm(cursorAddress.c_str(), std::min(below, lines - 1), 0);
+  if (below >= lines && fits && haveLatest && !rowBlank(latest, firstRow + shownRows - 1)) {
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+void NcursesTerminal::State::registerEndBytes() {
+  std::string bytes = endBytes();
+  if (bytes == endRegistered) return;
+  terminal_restore::setResetBytes(bytes);
+  endRegistered = std::move(bytes);
 }
 
 void NcursesTerminal::State::showLatest() {
@@ -275,19 +326,28 @@ void NcursesTerminal::State::showLatest() {
   bool changed = !drawnValid;
   int wantVisibility = 0;
   if (fits && haveLatest) {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      auto first = latest.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
-      auto drawnFirst = drawn.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
-      if (drawnValid && std::equal(first, first + kScreenColumns, drawnFirst)) continue;
+    const int first = firstShownRow(latest);
+    if (first != firstRow) {
+      firstRow = first;
+      drawnValid = false;
+      changed = true;
+    }
+    for (int row = firstRow; row < firstRow + shownRows; ++row) {
+      auto from = latest.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
+      auto drawnFrom = drawn.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
+      if (drawnValid && std::equal(from, from + kScreenColumns, drawnFrom)) continue;
       drawRow(row, latest);
       changed = true;
     }
-    changed = changed || !drawnValid || latest.cursor != drawn.cursor;
+    changed = changed || latest.cursor != drawn.cursor;
     drawn = latest;
     placeCursor(latest);
-    wantVisibility = latest.cursor.visible ? 1 : 0;
+    const bool cursorInView =
+        latest.cursor.row >= firstRow && latest.cursor.row < firstRow + shownRows;
+    wantVisibility = latest.cursor.visible && cursorInView ? 1 : 0;
   }
   drawnValid = true;
+  registerEndBytes();
   if (!changed && wantVisibility == cursorVisibility) return;
 
   if (wantVisibility == 0 && cursorVisibility != 0) {
@@ -307,39 +367,76 @@ void NcursesTerminal::State::showLatest() {
   }
   if (!setShape.empty() && fits && haveLatest &&
       (!shapeSent || shapeShown != latest.cursor.shape)) {
-    if (!writeAll(STDOUT_FILENO, tiparm(setShape.c_str(), ssParameter(latest.cursor.shape)))) {
-      lost = true;
-    }
+    write(tiparm(setShape.c_str(), ssParameter(latest.cursor.shape)));
     shapeSent = true;
     shapeShown = latest.cursor.shape;
   }
   checkOutput();
 }
 
+// After a stop from outside (SIGSTOP, then SIGCONT) the shell has had the
+// terminal: its modes, the keypad and the cursor are as the shell left them
+// and the screen shows what it wrote. All of it is set again, and the whole
+// screen is repainted, as vim and tmux do.
+void NcursesTerminal::State::resume() {
+  if (closed || lost) return;
+  reset_prog_mode();
+  write(keypadOn);
+  if (cursorVisibility >= 0) write(cursorVisibility == 0 ? cursorHidden : cursorShown);
+  shapeSent = false;
+  drawnValid = false;
+  clearok(curscr, TRUE);
+  showLatest();
+}
+
 // Moves every event that is waiting now from ncurses into `pending`.
 // A resize is acted on at once: the screen is drawn again for the new size.
 void NcursesTerminal::State::fill() {
   while (pending.size() < kMaxPending) {
-    wint_t value = 0;
-    int kind = wget_wch(stdscr, &value);
-    if (kind == ERR) return;
-    if (kind == KEY_CODE_YES && value == KEY_RESIZE) {
+    int value = wgetch(stdscr);
+    if (value == ERR) return;
+    if (value == KEY_RESIZE) {
       showLatest();
       continue;
     }
-    if (kind == KEY_CODE_YES) {
-      pending.push_back(KeyEvent::code(static_cast<int>(value)));
-    } else {
-      pending.push_back(KeyEvent::character(static_cast<char32_t>(value)));
-    }
+    pending.push_back(value >= KEY_MIN ? KeyEvent::code(value)
+                                       : KeyEvent::byte(static_cast<std::uint8_t>(value)));
+    if (!fits) hiddenEvents = pending.size();
   }
 }
 
+// The next key of `pending`, or nothing while it holds none (or only the
+// start of a character whose rest may still come and `mayWait` is false).
+// While the screen is hidden behind the notice, keys are not given to the
+// screens: an operator typing blind must not change the board. Each one
+// rings the bell and is dropped.
+std::optional<std::string> NcursesTerminal::State::nextPendingKey(bool mayWait) {
+  while (!pending.empty()) {
+    KeyDecoder::Decoded decoded = decoder.decode(pending, true);
+    if (decoded.used == 0) {
+      if (!mayWait) return std::nullopt;
+      const std::size_t before = pending.size();
+      if (waitForInput(kRestOfCharacterMs)) fill();
+      if (pending.size() != before) continue;
+      decoded = decoder.decode(pending, false);
+    }
+    const bool hidden = hiddenEvents > 0 || !fits;
+    hiddenEvents -= std::min(hiddenEvents, decoded.used);
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(decoded.used));
+    if (decoded.key.empty()) continue;  // a key without a key text: take the next one
+    if (!hidden) return decoded.key;
+    beep();
+    checkOutput();
+  }
+  return std::nullopt;
+}
+
 // Blocks without using the processor until input or a signal (a resize)
-// arrives. Returns whether the input was reported ready.
-bool NcursesTerminal::State::waitForInput() {
+// arrives, at most `timeoutMs` (-1: no limit). Returns whether the input was
+// reported ready.
+bool NcursesTerminal::State::waitForInput(int timeoutMs) {
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  int result = ::poll(&in, 1, -1);
+  int result = ::poll(&in, 1, timeoutMs);
   if (result < 0) {
     if (errno != EINTR) ended = true;
     return false;
@@ -414,16 +511,22 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
   state->defineKeys();
 
   state->setShape = capabilityText("Ss");
-  state->resetShape = capabilityText("Se");
   state->cursorAddress = capabilityText("cup");
-  state->resetBytes = capabilityText("sgr0") + capabilityText("op") + capabilityText("cnorm") +
-                      state->resetShape + capabilityText("rmkx");
+  state->keypadOn = capabilityText("smkx");
+  state->cursorHidden = capabilityText("civis");
+  state->cursorShown = capabilityText("cnorm");
+  std::string defaultShape;
+  if (!state->setShape.empty())
+    defaultShape = tiparm(state->setShape.c_str(), kTerminalDefaultShape);
+  state->resetBytes = capabilityText("sgr0") + capabilityText("op") + state->cursorShown +
+                      defaultShape + capabilityText("rmkx");
 
   // Replaces the handlers that newterm installed.
   terminal_restore::installHandlers();
   if (haveModes) {
     state->layout();
-    terminal_restore::registerTerminal(STDOUT_FILENO, previous, state->endBytes());
+    state->endRegistered = state->endBytes();
+    terminal_restore::registerTerminal(STDOUT_FILENO, previous, state->endRegistered);
   }
   return std::unique_ptr<NcursesTerminal>(new NcursesTerminal(std::move(state)));
 }
@@ -431,6 +534,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
 void NcursesTerminal::present(const Screen& screen) {
   State& s = *state_;
   if (s.closed || s.lost) return;
+  if (terminal_restore::takeContinued()) s.resume();
   s.latest = screen;
   s.haveLatest = true;
   s.showLatest();
@@ -444,19 +548,15 @@ std::string NcursesTerminal::readKey(bool wait) {
       if (wait || s.lost) throw InputEnded();
       return "";
     }
+    if (terminal_restore::takeContinued()) s.resume();
+    const std::size_t before = s.pending.size();
     s.fill();
-    if (!s.pending.empty()) {
-      KeyDecoder::Decoded decoded = s.decoder.decode(s.pending);
-      s.pending.erase(s.pending.begin(),
-                      s.pending.begin() + static_cast<std::ptrdiff_t>(decoded.used));
-      readyWithoutKey = false;
-      if (!decoded.key.empty()) return decoded.key;
-      continue;  // a key without a key text: take the next one
-    }
+    if (s.pending.size() != before) readyWithoutKey = false;
+    if (std::optional<std::string> key = s.nextPendingKey(wait)) return *key;
     if (!wait) return "";
     if (readyWithoutKey && s.inputAtEnd()) s.ended = true;
     if (s.ended) continue;
-    readyWithoutKey = s.waitForInput();
+    readyWithoutKey = s.waitForInput(-1);
   }
 }
 
@@ -472,6 +572,7 @@ void NcursesTerminal::discardTypeahead() {
   if (s.closed) return;
   flushinp();
   s.pending.clear();
+  s.hiddenEvents = 0;
 }
 
 bool NcursesTerminal::interactive() const {
@@ -485,7 +586,7 @@ void NcursesTerminal::close() {
   std::string bytes = s.endBytes();
   // endwin restores the terminal modes, the attributes and the cursor's
   // visibility and puts the cursor at the bottom left; then the cursor goes
-  // below the screen and its shape back to normal.
+  // below the screen and its shape back to the terminal's default.
   endwin();
   if (!s.lost) writeAll(STDOUT_FILENO, bytes);
   terminal_restore::unregisterTerminal();

@@ -22,6 +22,7 @@ ResetBytes buffers[2];
 volatile sig_atomic_t activeBuffer = 0;
 volatile sig_atomic_t registered = 0;
 volatile sig_atomic_t restored = 0;
+volatile sig_atomic_t continued = 0;
 int terminalFd = -1;
 // Set once at start, before any handler can run.
 void (*volatile exitAction)() noexcept = nullptr;
@@ -61,6 +62,10 @@ void onFatalSignal(int signo) {
   raise(signo);
 }
 
+void onContinue(int) {
+  continued = 1;
+}
+
 void install(int signo, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -89,6 +94,13 @@ void installHandlers() {
   for (int signo : kFatalSignals) install(signo, onFatalSignal, SA_RESETHAND | SA_NODEFER);
   install(SIGTSTP, SIG_IGN, 0);
   install(SIGPIPE, SIG_IGN, 0);
+  install(SIGCONT, onContinue, 0);
+}
+
+bool takeContinued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
 }
 
 void registerTerminal(int fd, const termios& previous, std::string_view resetBytes) {

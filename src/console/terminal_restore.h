@@ -29,6 +29,9 @@
 //     (the signal is raised again, so the shell reports it as usual).
 //   SIGTSTP: ignored; the program cannot be suspended from outside while the
 //     terminal is in raw mode (SIGSTOP still works).
+//   SIGCONT: noted (takeContinued()). After a stop from outside the shell
+//     has had the terminal and set its own modes; the terminal back end
+//     applies the program's modes again and repaints the whole screen.
 //   SIGPIPE: ignored, so that a write to a terminal or pipe that has gone
 //     away fails with an error instead of killing the program. The terminal
 //     back end then stops drawing, and its next key read throws InputEnded,
@@ -53,6 +56,9 @@ void unregisterTerminal();
 // Restores the registered terminal now, once; later calls do nothing.
 // Async-signal-safe, also usable from a std::terminate handler.
 void restoreNow() noexcept;
+
+// Whether a SIGCONT has come since the last call.
+bool takeContinued();
 
 inline constexpr std::size_t kMaxResetBytes = 256;
 
