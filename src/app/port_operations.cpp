@@ -76,6 +76,7 @@ void writeOutputPort(AppContext& app, int pn) {
     std::int16_t byte = roundToInteger(number.value);
     app.board.dataValue(pn) = byte;
     showPortValue(console, portRow(pn), byte);
+    console.present();  // the byte is on the screen before it goes to the board
     app.bus.writeAddress(writeAddressByte(pn));
     app.bus.writeData(byte);
     return;
