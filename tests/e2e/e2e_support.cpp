@@ -2,6 +2,8 @@
 
 #include <termios.h>
 
+#include <algorithm>
+
 #include "support/screen_fixture.h"
 
 namespace ppiterm {
@@ -12,7 +14,28 @@ std::string ending(const PtySession& session) {
   return "\n(the program has ended with status " + std::to_string(session.exitCode()) + ")";
 }
 
+bool rowBlank(const ExpectedScreen& screen, int row) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (screen.at(row, column).character != ' ') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// A window of at least 25 rows shows the whole screen centred; one of 24
+// rows shows rows 1-24 while row 25 is blank, else rows 2-25.
+ScreenView screenViewOf(const PtySession& session, const ExpectedScreen& screen) {
+  ScreenView view;
+  view.left = std::max(1, (session.columns() - kScreenColumns) / 2 + 1);
+  if (session.rows() >= kScreenRows) {
+    view.top = (session.rows() - kScreenRows) / 2 + 1;
+    return view;
+  }
+  view.rows = session.rows();
+  view.firstRow = rowBlank(screen, kScreenRows) ? 1 : 2;
+  return view;
+}
 
 std::unique_ptr<PtySession> startSimulated(const TempFile& trace, std::vector<std::string> extra) {
   std::vector<std::string> arguments = {"--simulate", "--trace", trace.path()};
@@ -28,7 +51,15 @@ std::unique_ptr<PtySession> startSimulated(const TempFile& trace, std::vector<st
   std::string difference;
   const bool same = session.waitFor(
       [&] {
-        difference = screenDifference(expected, session.cells(), comparison);
+        const ScreenView view = screenViewOf(session, expected);
+        comparison.firstRow = view.firstRow;
+        comparison.lastRow = view.firstRow + view.rows - 1;
+        difference = screenDifference(
+            expected,
+            [&](int row, int column) {
+              return session.cell(view.top + row - view.firstRow, view.left + column - 1);
+            },
+            comparison);
         return difference.empty();
       },
       timeout);
@@ -73,6 +104,15 @@ std::unique_ptr<PtySession> startSimulated(const TempFile& trace, std::vector<st
            << ((modes.c_lflag & ICANON) != 0) << ", ISIG " << ((modes.c_lflag & ISIG) != 0);
   }
   return ::testing::AssertionSuccess();
+}
+
+std::string testNameOf(std::string_view text) {
+  std::string name(text);
+  for (char& c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!plain) c = '_';
+  }
+  return name;
 }
 
 std::vector<std::string> initialisationTrace(std::string_view ic01, std::string_view ic02) {

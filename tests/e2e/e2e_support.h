@@ -16,8 +16,21 @@ namespace ppiterm {
 std::unique_ptr<PtySession> startSimulated(const TempFile& trace,
                                            std::vector<std::string> extra = {});
 
-// Waits until the emulated screen equals the fixture (blank cells compared by
-// background only); on time-out the failure lists the differing cells.
+struct ExpectedScreen;
+
+// Where the 25-row screen stands in the emulated window: the window row and
+// column of its first shown cell, and which of its rows are shown.
+struct ScreenView {
+  int top = 1;
+  int left = 1;
+  int firstRow = 1;
+  int rows = kScreenRows;
+};
+ScreenView screenViewOf(const PtySession& session, const ExpectedScreen& screen);
+
+// Waits until the emulated window shows the fixture (blank cells compared by
+// background only), as much of it as the window shows (see screenViewOf);
+// on time-out the failure lists the differing cells.
 ::testing::AssertionResult showsScreen(PtySession& session, std::string_view fixture,
                                        std::chrono::milliseconds timeout = 5s);
 
@@ -33,6 +46,10 @@ std::unique_ptr<PtySession> startSimulated(const TempFile& trace,
 // canonical and signal mode.
 ::testing::AssertionResult endsWith(PtySession& session, int code,
                                     std::chrono::milliseconds timeout = 5s);
+
+// `text` with every character that a test name cannot hold made "_" (TERM
+// names as parts of parameterised test names).
+std::string testNameOf(std::string_view text);
 
 // The six accesses of one initialisation with the given control words.
 std::vector<std::string> initialisationTrace(std::string_view ic01, std::string_view ic02);

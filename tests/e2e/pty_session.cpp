@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -303,6 +304,32 @@ void PtySession::resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::waitUntilStopped(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path);
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // pid (comm) state ...: the command name may hold blanks and parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
+      return true;
+    }
+    poll(nullptr, 0, 10);
+  }
+  return false;
+}
+
+void PtySession::writeAsAnotherProgram(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void PtySession::setTerminalModes(const termios& modes) const {
+  if (tcsetattr(master_, TCSANOW, &modes) != 0) {
+    throw std::runtime_error(std::string("tcsetattr: ") + std::strerror(errno));
+  }
 }
 
 ScreenCell PtySession::cell(int row, int column) const {

@@ -71,6 +71,13 @@ class PtySession {
 
   void signal(int signo) const;
   void resize(int rows, int columns);
+  // Waits until the program is stopped (SIGSTOP); false on time-out.
+  bool waitUntilStopped(std::chrono::milliseconds timeout = 5s) const;
+
+  // What another program on the terminal does, such as the shell while this
+  // one is stopped: bytes shown on the emulated screen, and terminal modes set.
+  void writeAsAnotherProgram(std::string_view bytes);
+  void setTerminalModes(const termios& modes) const;
 
   // The emulated screen. Rows and columns are 1-based.
   ScreenCell cell(int row, int column) const;

@@ -160,7 +160,7 @@ std::string screenDifference(const ExpectedScreen& expected,
   std::ostringstream out;
   int differing = 0;
   std::vector<bool> rowDiffers(kScreenRows + 1, false);
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = comparison.firstRow; row <= comparison.lastRow; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell want = expected.at(row, column);
       const ScreenCell got = actual(row, column);
@@ -191,7 +191,7 @@ std::string screenDifference(const ExpectedScreen& expected,
     report << "  ... and " << differing - comparison.maxListed << " more\n";
   }
   report << "actual rows that differ:\n";
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = comparison.firstRow; row <= comparison.lastRow; ++row) {
     if (!rowDiffers[static_cast<std::size_t>(row)]) continue;
     std::string text;
     for (int column = 1; column <= kScreenColumns; ++column) {

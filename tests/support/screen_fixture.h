@@ -37,6 +37,9 @@ struct ScreenComparison {
   bool blankForegrounds = true;
   // How many differing cells are listed before the rest is only counted.
   int maxListed = 12;
+  // The rows compared: a window shorter than the screen shows only some.
+  int firstRow = 1;
+  int lastRow = kScreenRows;
 };
 
 // "" when every cell equals the expected one; otherwise a readable list of
