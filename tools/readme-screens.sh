@@ -44,7 +44,8 @@ screen byte-entry "${transfer[@]}" --keys 1 --wait "eingeben" --keys '&H55' --pr
   --keys '\r' --wait "55 HEX" --keys q
 screen loopback "${loopback[@]}" --print --keys q
 cp "$work/loopback.trace" "$work/loopback-trace"
-"$capture" --rows 24 --columns 80 --wait "Fenster zu klein" --print --keys q --exit 0 \
+# Keys only ring the bell while the notice is shown; the capture ends the program.
+"$capture" --rows 23 --columns 80 --wait "Fenster zu klein" --print \
   -- "$ppiterm" --simulate >"$work/too-small"
 
 # README with every block replaced; a block whose name has no output is an error.

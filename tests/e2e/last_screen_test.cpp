@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <regex>
 
 #include "e2e/e2e_support.h"
 
@@ -99,6 +101,54 @@ TEST(E2eLastScreen, StaysInPlaceInAWindowOfTheScreensSize) {
 
 TEST(E2eLastScreen, StaysInPlaceInALargerWindow) {
   checkEnds(30, 100);
+}
+
+TEST(E2eLastScreen, StaysInPlaceInA24RowWindow) {
+  checkEnds(24, 80);
+}
+
+// The program sets the cursor's shape (underline, block in insert mode) only
+// where the terminal has cursor styles, and at the end gives it back to the
+// terminal's own default (DECSCUSR 0: the shape the user configured) rather
+// than a fixed one.
+TEST(E2eLastScreen, CursorShapeGoesBackToTheTerminalsDefault) {
+  const struct {
+    const char* term;
+    bool cursorStyles;
+  } terminals[] = {{"xterm-256color", true},
+                   {"tmux-256color", true},
+                   {"xterm", true},
+                   {"screen", false},
+                   {"linux", false}};
+  const std::regex shapeSequence("\x1b\\[([0-9]) q");
+  for (const auto& terminal : terminals) {
+    SCOPED_TRACE(terminal.term);
+    TempFile trace;
+    PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}),
+                        {std::string("TERM=") + terminal.term}});
+    ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+    session.send("3in3");
+    ASSERT_TRUE(showsText(session, 22, 8, "Datenbyte"));
+    session.press(VTERM_KEY_INS);
+    session.send("q\r");
+    ASSERT_TRUE(session.waitFor([&] { return session.cell(22, 8).character == ' '; }));
+    session.send("q");
+    ASSERT_TRUE(endsWith(session, 0));
+
+    std::vector<std::string> shapes;
+    const std::string& output = session.output();
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), shapeSequence);
+         it != std::sregex_iterator(); ++it) {
+      shapes.push_back((*it)[1].str());
+    }
+    if (terminal.cursorStyles) {
+      ASSERT_GE(shapes.size(), 3u) << "underline, block, underline, then the default";
+      EXPECT_EQ(shapes.back(), "0");
+      EXPECT_EQ(std::count(shapes.begin(), shapes.end(), "0"), 1);
+    } else {
+      EXPECT_TRUE(shapes.empty()) << shapes.size() << " shape sequences";
+    }
+  }
 }
 
 }  // namespace
