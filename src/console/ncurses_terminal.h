@@ -19,11 +19,14 @@ class TerminalUnavailable : public std::runtime_error {
 //
 // The 80x25 screen is drawn centred in the window, each CP437 byte as its
 // Unicode character, the PC colours by name (16 colours where the terminal has
-// them, else the 8 base colours with bold for the bright foregrounds). A
-// window smaller than 80x25 shows a short notice instead until it is large
-// enough. The program stays on the terminal's normal screen (no alternate
-// screen), so the last screen remains visible after the end, with the shell
-// prompt below it.
+// them, else the 8 base colours with bold for the bright foregrounds). An
+// 80x24 window shows rows 1-24 while row 25 is blank, else rows 2-25. A
+// smaller window shows a short notice instead until it is large enough;
+// meanwhile every key rings the bell and is dropped, so that nothing acts on
+// a hidden screen. The program stays on the terminal's normal screen (no
+// alternate screen), so the last screen remains visible after the end, with
+// the shell prompt below it. After a stop from outside and SIGCONT the modes
+// are set again and the whole screen is repainted.
 //
 // Keys come in raw mode: Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary keys and raise
 // no signal. See console/key_decoder.h for the mapping to key texts.
@@ -51,9 +54,10 @@ class NcursesTerminal : public Terminal {
   bool interactive() const override;
 
   // Leaves the last screen on the terminal, puts the cursor at column 1 of the
-  // line below the screen, and restores the input mode, colours, cursor
-  // visibility and shape. Idempotent; the destructor calls it. Afterwards
-  // present() and bell() do nothing and a blocking readKey() throws InputEnded.
+  // line below the screen, and restores the input mode, colours and cursor
+  // visibility; the cursor shape goes back to the terminal's own default. Idempotent; the
+  // destructor calls it. Afterwards present() and bell() do nothing and a blocking readKey() throws
+  // InputEnded.
   void close();
 
  private:

@@ -6,7 +6,7 @@
 
 // Puts the terminal back when the program is ended by a signal: the terminal
 // modes from before the program (echo, line mode) and a precomputed byte
-// string (normal colours and attributes, visible cursor in its normal shape,
+// string (normal colours and attributes, visible cursor in the terminal's default shape,
 // keypad back to normal, cursor to column 1 below the 80x25 screen), written
 // with write(). Everything a handler does is async-signal-safe.
 //
