@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
@@ -156,8 +157,8 @@ Piece listedSequence(FuzzedDataProvider& data) {
 
 Piece altKey(FuzzedDataProvider& data) {
   // Not O: Esc O is the start of a keypad or function-key sequence.
-  static constexpr char kLetters[] = "abcxyzABNZ0159-=";
-  const char letter = data.PickValueInArray(kLetters);
+  static constexpr std::string_view kLetters = "abcxyzABNZ0159-=";
+  const char letter = kLetters[data.ConsumeIntegralInRange<std::size_t>(0, kLetters.size() - 1)];
   Piece piece;
   addBytes(piece, std::string("\x1b") + letter);
   piece.keys = {keys::extended(keys::altScan(letter))};
