@@ -7,6 +7,7 @@
 
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "console/utf8.h"
 
 namespace ppiterm {
 namespace {
@@ -149,27 +150,6 @@ std::vector<SequenceKey> buildXtermSequences() {
   return table;
 }
 
-// The well-formed UTF-8 forms (Unicode's table of them): a lead byte range,
-// the range its second byte must lie in, and the length. Every further byte
-// is 80..BF. Overlong forms, surrogates and code points above U+10FFFF are
-// not among them.
-struct Utf8Form {
-  std::uint8_t firstLead, lastLead;
-  std::uint8_t secondLow, secondHigh;
-  std::size_t length;
-};
-constexpr std::array<Utf8Form, 9> kUtf8Forms = {{
-    {0x00, 0x7F, 0, 0, 1},
-    {0xC2, 0xDF, 0x80, 0xBF, 2},
-    {0xE0, 0xE0, 0xA0, 0xBF, 3},
-    {0xE1, 0xEC, 0x80, 0xBF, 3},
-    {0xED, 0xED, 0x80, 0x9F, 3},
-    {0xEE, 0xEF, 0x80, 0xBF, 3},
-    {0xF0, 0xF0, 0x90, 0xBF, 4},
-    {0xF1, 0xF3, 0x80, 0xBF, 4},
-    {0xF4, 0xF4, 0x80, 0x8F, 4},
-}};
-
 bool isByte(const KeyEvent& event, char32_t c) {
   return !event.isCode && event.value == c;
 }
@@ -179,25 +159,6 @@ bool inRange(const KeyEvent& event, char32_t low, char32_t high) {
 }
 
 }  // namespace
-
-Utf8Character decodeUtf8(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {0, 0, false};
-  const std::uint8_t lead = bytes[0];
-  for (const Utf8Form& form : kUtf8Forms) {
-    if (lead < form.firstLead || lead > form.lastLead) continue;
-    if (form.length == 1) return {lead, 1, true};
-    char32_t codePoint = lead & (0x7F >> form.length);
-    for (std::size_t i = 1; i < form.length; ++i) {
-      if (i >= bytes.size()) return {0, 0, false};
-      const std::uint8_t low = i == 1 ? form.secondLow : 0x80;
-      const std::uint8_t high = i == 1 ? form.secondHigh : 0xBF;
-      if (bytes[i] < low || bytes[i] > high) return {};
-      codePoint = codePoint << 6 | (bytes[i] & 0x3F);
-    }
-    return {codePoint, form.length, true};
-  }
-  return {};
-}
 
 const std::vector<NamedKey>& terminfoKeys() {
   static const std::vector<NamedKey> table = {
@@ -273,16 +234,17 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::span<const KeyEvent> waiting, std:
   const KeyEvent& event = waiting[at];
   if (event.isCode) return {codeText(event.value), 1};
   if (event.value != kEsc) {
-    std::array<std::uint8_t, 4> bytes{};
-    std::size_t count = 0;
-    while (count < bytes.size() && at + count < waiting.size() && !waiting[at + count].isCode) {
-      bytes[count] = static_cast<std::uint8_t>(waiting[at + count].value);
-      ++count;
+    std::string bytes;  // a character's bytes: at most 4
+    while (bytes.size() < 4 && at + bytes.size() < waiting.size() &&
+           !waiting[at + bytes.size()].isCode) {
+      bytes.push_back(static_cast<char>(waiting[at + bytes.size()].value));
     }
-    const Utf8Character character = decodeUtf8(std::span(bytes.data(), count));
-    if (!character.complete && moreMayFollow && at + count == waiting.size()) return {"", 0};
-    if (character.length == 0) return {keys::character(kUnknownCharacter), 1};
-    return {characterKeyText(character.codePoint), character.length};
+    const utf8::Decoded character = utf8::decode(bytes, 0);
+    if (character.valid) return {characterKeyText(character.character), character.length};
+    if (moreMayFollow && at + bytes.size() == waiting.size() && utf8::isTruncated(bytes, 0)) {
+      return {"", 0};
+    }
+    return {keys::character(kUnknownCharacter), 1};
   }
 
   std::size_t rest = waiting.size() - at - 1;

@@ -104,15 +104,4 @@ class KeyDecoder {
 // The key text of a typed character (Unicode code point), as KeyDecoder gives it.
 std::string characterKeyText(char32_t character);
 
-// A well-formed UTF-8 character at the start of `bytes`: its code point and
-// length. `complete` is false when the bytes end before the character does
-// but what is there is a well-formed start; `length` 0 and complete true
-// when the first byte starts no well-formed character.
-struct Utf8Character {
-  char32_t codePoint = 0;
-  std::size_t length = 0;
-  bool complete = true;
-};
-Utf8Character decodeUtf8(std::span<const std::uint8_t> bytes);
-
 }  // namespace ppiterm

@@ -51,6 +51,24 @@ constexpr Decoded decode(std::string_view text, std::size_t at) {
   return {character, extra + 1, true};
 }
 
+// Whether the bytes from `at` to the end of `text` are the start of a
+// well-formed character whose last bytes are still missing (as when the rest
+// is yet to come over a slow line). A start is well formed when filling the
+// missing bytes with the least or the greatest continuation byte gives a
+// valid character.
+constexpr bool isTruncated(std::string_view text, std::size_t at) {
+  const std::size_t have = text.size() - at;
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (have == 0 || have >= length) return false;
+  for (char filler : {'\x80', '\xBF'}) {
+    char completed[4] = {filler, filler, filler, filler};
+    for (std::size_t k = 0; k < have; ++k) completed[k] = text[at + k];
+    if (decode(std::string_view(completed, length), 0).valid) return true;
+  }
+  return false;
+}
+
 // Appends the UTF-8 form of `character` to `out`.
 void append(std::string& out, char32_t character);
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/keys.h"
+#include "console/utf8.h"
 
 namespace ppiterm {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // The bytes a terminal sends for `text`: UTF-8.
 std::vector<KeyEvent> chars(std::u32string_view text) {
   std::string utf8;
-  for (char32_t c : text) appendUtf8(utf8, c);
+  for (char32_t c : text) utf8::append(utf8, c);
   std::vector<KeyEvent> events;
   for (char c : utf8) events.push_back(KeyEvent::byte(static_cast<std::uint8_t>(c)));
   return events;

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ Piece typedCharacter(FuzzedDataProvider& data) {
                                   : data.ConsumeIntegralInRange<char32_t>(0x80, 0x10FFFF);
   if (c == 27 || (c >= 0xD800 && c <= 0xDFFF)) c = 'x';
   std::string utf8;
-  appendUtf8(utf8, c);
+  utf8::append(utf8, c);
   Piece piece;
   addBytes(piece, utf8);
   piece.keys = {characterKeyText(c)};
@@ -136,7 +136,7 @@ Piece strayByte(FuzzedDataProvider& data) {
 // A character's well-formed start without its last byte, then a letter.
 Piece cutShort(FuzzedDataProvider& data) {
   std::string utf8;
-  appendUtf8(utf8, data.ConsumeIntegralInRange<char32_t>(0x800, 0xD7FF));  // three bytes
+  utf8::append(utf8, data.ConsumeIntegralInRange<char32_t>(0x800, 0xD7FF));  // three bytes
   const std::size_t kept = data.ConsumeIntegralInRange<std::size_t>(1, 2);
   Piece piece;
   addBytes(piece, utf8.substr(0, kept));
