@@ -11,7 +11,7 @@
 #include "bus/port_io.h"
 #include "bus/trace_port.h"
 #include "console/console.h"
-#include "console/headless_terminal.h"
+#include "support/headless_terminal.h"
 
 namespace ppiterm {
 namespace {
