@@ -11,13 +11,11 @@ constexpr std::string_view kPrompt = "Datenbyte für den Port eingeben (0-255 od
 
 // Port 3 output, initialised, on the transfer screen, with the entry for port 3 open.
 std::unique_ptr<PtySession> openEntryForPort3(const TempFile& trace) {
-  auto session = startSimulated(trace);
-  EXPECT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  if (!session) return session;
   session->send("3");
   EXPECT_TRUE(showsScreen(*session, "port_mode_after_3"));
-  session->send("i");
-  EXPECT_TRUE(traceReaches(*session, trace, 6));
-  EXPECT_EQ(trace.lines(), initialisationTrace("92", "9B"));
+  EXPECT_TRUE(initialises(*session, trace, "i", "92", "9B"));
   session->send("n");
   EXPECT_TRUE(showsText(*session, 10, 8, "║  3   IC01 Port C   Ausgabe"));
   session->send("3");
@@ -78,8 +76,8 @@ TEST(E2eByteEntry, AcceptedEntriesAreShownThenWritten) {
 // byte written to port 1 is read back on port 4.
 TEST(E2eByteEntry, WrittenByteIsReadBackOverTheLoopback) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->send("1in");
   ASSERT_TRUE(showsText(*session, 8, 8, "║  1   IC01 Port A   Ausgabe"));
   session->send("1");
@@ -170,8 +168,8 @@ TEST(E2eByteEntry, SpecialKeysActInTheEntry) {
 // entry position in overwrite mode, a block in insert mode.
 TEST(E2eByteEntry, CursorShowsWhereAndInWhichModeTheEntryTypes) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->settle();
   EXPECT_FALSE(session->cursorVisible());
 

@@ -43,6 +43,35 @@ std::unique_ptr<PtySession> startSimulated(const TempFile& trace, std::vector<st
   return std::make_unique<PtySession>(ppitermCommand(arguments));
 }
 
+std::unique_ptr<PtySession> startOnPortMode(const TempFile& trace, std::vector<std::string> extra) {
+  std::unique_ptr<PtySession> session = startSimulated(trace, std::move(extra));
+  ::testing::AssertionResult shown = showsScreen(*session, "port_mode_start");
+  if (shown) return session;
+  ADD_FAILURE() << "the port-mode screen after the start: " << shown.message();
+  return nullptr;
+}
+
+::testing::AssertionResult initialises(PtySession& session, const TempFile& trace,
+                                       std::string_view keys, std::string_view ic01,
+                                       std::string_view ic02) {
+  const std::vector<std::string> before = trace.lines();
+  session.send(keys);
+  if (::testing::AssertionResult reached = traceReaches(session, trace, before.size() + 6);
+      !reached) {
+    return reached;
+  }
+  std::vector<std::string> expected = before;
+  for (std::string& line : initialisationTrace(ic01, ic02)) expected.push_back(std::move(line));
+  const std::vector<std::string> lines = trace.lines();
+  if (lines == expected) return ::testing::AssertionSuccess();
+  std::string shown;
+  for (const std::string& line : lines) shown += "  " + line + "\n";
+  return ::testing::AssertionFailure()
+         << "the trace after \"" << keys << "\" is not one initialisation with " << ic01 << " and "
+         << ic02 << ":\n"
+         << shown;
+}
+
 ::testing::AssertionResult showsScreen(PtySession& session, std::string_view fixture,
                                        std::chrono::milliseconds timeout) {
   const ExpectedScreen expected = loadScreenFixture(fixture);

@@ -16,6 +16,19 @@ namespace ppiterm {
 std::unique_ptr<PtySession> startSimulated(const TempFile& trace,
                                            std::vector<std::string> extra = {});
 
+// startSimulated, then waits for the port-mode screen as the program starts
+// with it; null, with the failure reported, when it does not show.
+std::unique_ptr<PtySession> startOnPortMode(const TempFile& trace,
+                                            std::vector<std::string> extra = {});
+
+// Types `keys` in one go, the last of them the key that starts an
+// initialisation, and waits for its six accesses: the trace must then hold
+// exactly those after what it held before, with `ic01` and `ic02` the
+// control words sent to the chips.
+::testing::AssertionResult initialises(PtySession& session, const TempFile& trace,
+                                       std::string_view keys, std::string_view ic01,
+                                       std::string_view ic02);
+
 struct ExpectedScreen;
 
 // Where the 25-row screen stands in the emulated window: the window row and

@@ -15,13 +15,11 @@ std::vector<std::string> twice(const std::vector<std::string>& once) {
 
 TEST(E2eInitialisation, ReportTraceAndReturnWithDirectionsKept) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
 
-  session->send("15i");
+  ASSERT_TRUE(initialises(*session, trace, "15i", "8B", "99"));
   ASSERT_TRUE(showsScreen(*session, "initialisation_pn1_pn5_output"));
-  ASSERT_TRUE(traceReaches(*session, trace, 6));
-  EXPECT_EQ(trace.lines(), initialisationTrace("8B", "99"));
 
   session->send("j");
   ASSERT_TRUE(showsText(*session, 18, 16, "║   DW-IC01: 8B    DW-IC02: 99    ║"));
@@ -31,21 +29,18 @@ TEST(E2eInitialisation, ReportTraceAndReturnWithDirectionsKept) {
   EXPECT_TRUE(showsText(*session, 13, 16, "║   6 - IC02 Port C    Status  1  ║", 0ms));
 
   // Nothing changed, yet the whole sequence runs again, reset included.
-  session->send("i");
+  ASSERT_TRUE(initialises(*session, trace, "i", "8B", "99"));
   ASSERT_TRUE(showsScreen(*session, "initialisation_pn1_pn5_output"));
-  ASSERT_TRUE(traceReaches(*session, trace, 12));
   EXPECT_EQ(trace.lines(), twice(initialisationTrace("8B", "99")));
 }
 
 TEST(E2eInitialisation, QuestionBoxIgnoresOtherKeysAndQuitKeepsTheReport) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
 
-  session->send("I");
+  ASSERT_TRUE(initialises(*session, trace, "I", "9B", "9B"));
   ASSERT_TRUE(showsScreen(*session, "initialisation_all_input"));
-  ASSERT_TRUE(traceReaches(*session, trace, 6));
-  EXPECT_EQ(trace.lines(), initialisationTrace("9B", "9B"));
 
   // I, Z, digits and cursor keys do nothing here: no new initialisation, no
   // other screen, and the Q that follows still ends the program.
@@ -58,13 +53,11 @@ TEST(E2eInitialisation, QuestionBoxIgnoresOtherKeysAndQuitKeepsTheReport) {
 
 TEST(E2eInitialisation, ControlWordsFollowEveryDirection) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->send("123456");
   ASSERT_TRUE(showsScreen(*session, "port_mode_all_output"));
-  session->send("i");
-  ASSERT_TRUE(traceReaches(*session, trace, 6));
-  EXPECT_EQ(trace.lines(), initialisationTrace("80", "80"));
+  ASSERT_TRUE(initialises(*session, trace, "i", "80", "80"));
   EXPECT_TRUE(
       showsText(*session, 10, 1, " Ports von IC01 ...... :       Adreßbyte: EB   Kontrolbyte: 80"));
   EXPECT_TRUE(

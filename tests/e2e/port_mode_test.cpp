@@ -10,8 +10,8 @@ namespace {
 
 TEST(E2ePortMode, StartScreenAndToggledDirections) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
 
   session->send("3");
   ASSERT_TRUE(showsScreen(*session, "port_mode_after_3"));
@@ -27,8 +27,8 @@ TEST(E2ePortMode, StartScreenAndToggledDirections) {
 
 TEST(E2ePortMode, UnknownKeysOpenTheErrorBoxAndOnlyZLeavesIt) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->send("3");
   ASSERT_TRUE(showsScreen(*session, "port_mode_after_3"));
 
@@ -69,8 +69,8 @@ TEST(E2ePortMode, QuitInEitherCaseEndsWithStatus0) {
   for (const char* quit : {"q", "Q"}) {
     SCOPED_TRACE(quit);
     TempFile trace;
-    auto session = startSimulated(trace);
-    ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+    auto session = startOnPortMode(trace);
+    ASSERT_TRUE(session);
     session->send("3");
     ASSERT_TRUE(showsScreen(*session, "port_mode_after_3"));
     session->send(quit);
@@ -103,8 +103,8 @@ TEST(E2ePortMode, OtherTerminalTypes) {
 
 TEST(E2ePortMode, ResizingTheWindowIsNoKeyPress) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->resize(30, 100);
   session->settle();
   session->resize(20, 60);  // too small for the screen

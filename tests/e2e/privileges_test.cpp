@@ -103,8 +103,8 @@ TEST_F(E2ePrivileges, ThroughSudoOrPkexecTheProgramRunsAsTheInvokingUser) {
 
 TEST_F(E2ePrivileges, ARootLoginKeepsRoot) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   EXPECT_EQ(identityOf(session->pid())["Uid"], "0 0 0 0");
   session->send("q");
   EXPECT_TRUE(endsWith(*session, 0));

@@ -13,8 +13,8 @@ TEST(E2eSignals, EndWith128PlusSignalAndRestoreTheTerminal) {
   for (int signo : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signo));
     TempFile trace;
-    auto session = startSimulated(trace);
-    ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+    auto session = startOnPortMode(trace);
+    ASSERT_TRUE(session);
     session->signal(signo);
     EXPECT_TRUE(endsWith(*session, 128 + signo));
   }
@@ -22,8 +22,8 @@ TEST(E2eSignals, EndWith128PlusSignalAndRestoreTheTerminal) {
 
 TEST(E2eSignals, TerminateDuringTheByteEntry) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->send("3in3");
   ASSERT_TRUE(showsText(*session, 22, 8, "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "));
   session->send("12");

@@ -61,13 +61,12 @@ unsigned readValue(const std::string& line, std::string_view address = "37C") {
 
 TEST(E2eTransfer, ReadsStatusLinesRedrawAndReturn) {
   TempFile trace;
-  auto session = startSimulated(trace, {"--sim-status", "0xFF"});
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
-  session->send("i");
+  auto session = startOnPortMode(trace, {"--sim-status", "0xFF"});
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(initialises(*session, trace, "i", "9B", "9B"));
   ASSERT_TRUE(showsScreen(*session, "initialisation_all_input"));
   session->send("n");
   ASSERT_TRUE(showsScreen(*session, "transfer_start"));
-  ASSERT_TRUE(traceReaches(*session, trace, 6));
 
   // Port 1: address byte, one data read; the byte read is what is shown.
   session->send("1");
@@ -105,14 +104,10 @@ TEST(E2eTransfer, ReadsStatusLinesRedrawAndReturn) {
 
   session->send("i");
   ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
-  session->send("i");
+  ASSERT_TRUE(initialises(*session, trace, "i", "9B", "9B"));
   ASSERT_TRUE(showsScreen(*session, "initialisation_all_input"));
   session->send("n");
   ASSERT_TRUE(showsScreen(*session, "transfer_start"));
-  ASSERT_TRUE(traceReaches(*session, trace, 17));
-  lines = trace.lines();
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()),
-            initialisationTrace("9B", "9B"));
 
   session->send("Q");
   ASSERT_TRUE(endsWith(*session, 0));
@@ -120,27 +115,24 @@ TEST(E2eTransfer, ReadsStatusLinesRedrawAndReturn) {
 
 TEST(E2eTransfer, DirectionWordsFollowTheChosenDirections) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->send("in");
   ASSERT_TRUE(showsScreen(*session, "transfer_start"));
 
   // Directions changed after leaving the screen reach it through a new
   // initialisation, with the chips programmed for them.
-  session->send("i15i");
+  ASSERT_TRUE(traceReaches(*session, trace, 6));
+  ASSERT_TRUE(initialises(*session, trace, "i15i", "8B", "99"));
   ASSERT_TRUE(showsScreen(*session, "initialisation_pn1_pn5_output"));
   session->send("N");
   ASSERT_TRUE(showsScreen(*session, "transfer_mixed"));
-  ASSERT_TRUE(traceReaches(*session, trace, 12));
-  const std::vector<std::string> lines = trace.lines();
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
-            initialisationTrace("8B", "99"));
 }
 
 TEST(E2eTransfer, StatusLinesAreMaskedToBits3To5) {
   TempFile trace;
-  auto session = startSimulated(trace, {"--sim-status", "0xC7"});
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace, {"--sim-status", "0xC7"});
+  ASSERT_TRUE(session);
   session->send("in");
   ASSERT_TRUE(showsScreen(*session, "transfer_start"));
   session->send("7");
