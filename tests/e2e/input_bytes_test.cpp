@@ -10,8 +10,8 @@ namespace {
 
 TEST(E2eInputBytes, AStrayByteDoesNotSwallowTheNextKey) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   session->send("in");
   ASSERT_TRUE(showsScreen(*session, "transfer_start"));
   ASSERT_TRUE(traceReaches(*session, trace, 6));
@@ -28,8 +28,8 @@ TEST(E2eInputBytes, AStrayByteDoesNotSwallowTheNextKey) {
 
 TEST(E2eInputBytes, AStrayByteIsAKeyOfItsOwnShownAsAQuestionMark) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   // On the menu it is an unknown key: the error box.
   session->send("\xE4");
   ASSERT_TRUE(showsScreen(*session, "error_box"));

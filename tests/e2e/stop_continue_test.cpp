@@ -16,8 +16,8 @@ bool rawModes(const termios& modes) {
 
 TEST(E2eStopContinue, ModesAndTheWholeScreenComeBack) {
   TempFile trace;
-  auto session = startSimulated(trace);
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  auto session = startOnPortMode(trace);
+  ASSERT_TRUE(session);
   ASSERT_TRUE(rawModes(session->terminalModes()));
 
   session->signal(SIGSTOP);
