@@ -105,6 +105,9 @@ class PtySession {
   termios terminalModes() const;
 
   pid_t pid() const { return pid_; }
+  // The emulated terminal itself, for callers that need more than the cells
+  // above (the palette indices, the pen); only to be read.
+  VTerm* emulator() const { return vterm_; }
 
  private:
   bool pump(std::chrono::steady_clock::time_point deadline);

@@ -1,0 +1,554 @@
+// What an operator feels of ppiterm: the real program on a pseudo-terminal
+// whose output is read by libvterm, measured beside small floor programs in
+// the same run. Prints a table and, as its last line, the figures as JSON.
+#include <getopt.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "byte_floor.h"
+#include "e2e/pty_session.h"
+#include "emulated_screen.h"
+#include "process_stats.h"
+#include "report.h"
+#include "syscall_count.h"
+
+#ifndef PPITERM_BENCH_FLOORS
+#error "PPITERM_BENCH_FLOORS must name the folder of the floor programs"
+#endif
+
+namespace ppiterm::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+  std::string term = "tmux-256color";
+  int keysPerLoop = 400;
+  int echoKeys = 1000;
+  double idleSeconds = 3.0;
+  int starts = 15;
+  int countedKeys = 120;
+};
+
+std::string floorProgram(const char* name) {
+  return std::string(PPITERM_BENCH_FLOORS) + "/" + name;
+}
+
+std::unique_ptr<PtySession> start(const Settings& settings, std::vector<std::string> argv) {
+  PtySession::Options options;
+  options.argv = std::move(argv);
+  options.environment = {"TERM=" + settings.term};
+  return std::make_unique<PtySession>(options);
+}
+
+Snapshot snapshot(const PtySession& session) {
+  return snapshotOf(session.emulator(), session.cursorVisible(), session.cursorShape());
+}
+
+void progress(const std::string& text) {
+  static const auto started = std::chrono::steady_clock::now();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%6.1f s", seconds);
+  std::cerr << "bench: " << stamp << "  " << text << std::endl;
+}
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One update: the keys sent, then everything read until the output has been
+// quiet for a while.
+void pressAndSettle(PtySession& session, std::string_view keys) {
+  session.send(keys);
+  session.settle(120ms, 5s);
+}
+
+void waitUntilRaw(PtySession& session) {
+  if (!session.waitFor([&] { return (session.terminalModes().c_lflag & ICANON) == 0; })) {
+    throw std::runtime_error("the program never set its terminal to raw mode");
+  }
+}
+
+// The cells that differ between two screens, the last first: a screen is
+// drawn from the top, so its end tells first whether it is complete.
+std::vector<int> changedCells(const Snapshot& before, const Snapshot& after) {
+  std::vector<int> cells;
+  for (int index = static_cast<int>(after.cells.size()) - 1; index >= 0; --index) {
+    if (!sameLook(before.cells[static_cast<std::size_t>(index)],
+                  after.cells[static_cast<std::size_t>(index)])) {
+      cells.push_back(index);
+    }
+  }
+  return cells;
+}
+
+std::string describe(std::string_view keys) {
+  return keys == "\r" ? "Enter" : std::string(keys);
+}
+
+// ---------------------------------------------------------------- updates
+
+struct Step {
+  const char* name;  // nullptr: a step on the way, not measured
+  const char* keys;
+};
+
+// Every kind of update, in an order the screens allow.
+const Step kUpdates[] = {
+    {"toggle (4)", "4"},
+    {"port-mode to error box (x)", "x"},
+    {"error box to port-mode (z)", "z"},
+    {"port-mode to initialisation (i)", "i"},
+    {"question box to port-mode (j)", "j"},
+    {nullptr, "i"},
+    {"question box to transfer (n)", "n"},
+    {"port read (1)", "1"},
+    {"status read (7)", "7"},
+    {"transfer to byte entry (4)", "4"},
+    {"entry digit (4)", "4"},
+    {"port write (Enter)", "\r"},
+    {"clear values (l)", "l"},
+    {"transfer to port-mode (i)", "i"},
+};
+
+UpdateFigure updateFigure(const std::string& name, const PtySession& session, std::size_t from,
+                          const Snapshot& before, const Snapshot& after, long writes) {
+  const ByteFloor floor = byteFloor(before, after);
+  // The floor is only honest if its bytes do show the same change.
+  EmulatedScreen replay(after.rows, after.columns);
+  replay.feed(std::string_view(session.output()).substr(0, from));
+  replay.feed(floor.sequence);
+  if (!sameScreen(replay.snapshot(), after)) {
+    throw std::logic_error("the byte floor of \"" + name + "\" does not show the same screen");
+  }
+  UpdateFigure figure;
+  figure.name = name;
+  figure.bytes = static_cast<long>(session.output().size() - from);
+  figure.floor = static_cast<long>(floor.bytes());
+  figure.floorClears = floor.clears;
+  figure.writes = writes;
+  return figure;
+}
+
+// Returns the first complete screen, which the start-up figures wait for.
+Snapshot measureUpdates(const Settings& settings, Results& results) {
+  progress("bytes and writes of every kind of update");
+  auto session = start(settings, ppitermCommand());
+  session->settle(300ms, 5s);
+  const EmulatedScreen fresh(kScreenRows, kScreenColumns);
+  const Snapshot first = snapshot(*session);
+  results.updates.push_back(updateFigure("first draw", *session, 0, fresh.snapshot(), first,
+                                         ioCounts(session->pid()).writes));
+  for (const Step& step : kUpdates) {
+    const Snapshot before = snapshot(*session);
+    const std::size_t from = session->output().size();
+    const IoCounts io = ioCounts(session->pid());
+    pressAndSettle(*session, step.keys);
+    if (step.name == nullptr) continue;
+    const long writes = ioCounts(session->pid()).writes - io.writes;
+    if (session->output().size() == from) {
+      throw std::runtime_error(std::string("no output for \"") + step.name + "\"");
+    }
+    results.updates.push_back(
+        updateFigure(step.name, *session, from, before, snapshot(*session), writes));
+  }
+  results.memoryAfterSession = memoryOf(session->pid());
+  session->send("q");
+  session->waitForExit();
+  return first;
+}
+
+// ---------------------------------------------------------------- latency
+
+struct LoopKey {
+  const char* kind;
+  const char* keys;
+};
+
+// Keys repeated in a cycle that comes back to where it started, each
+// changing the screen.
+struct Loop {
+  const char* name;
+  std::vector<const char*> setup;
+  std::vector<LoopKey> cycle;
+  std::vector<Snapshot> shown;  // what each key of the cycle leads to
+};
+
+std::vector<Loop> loops() {
+  return {
+      {"toggle", {}, {{"toggle", "1"}, {"toggle", "1"}}, {}},
+      {"screen switch",
+       {"i", "n"},
+       {{"screen switch", "i"}, {"screen switch", "i"}, {"screen switch", "n"}},
+       {}},
+      {"port and status read",
+       {"i", "n"},
+       {{"port read", "1"}, {"port read", "2"}, {"clear values", "l"}, {"status read", "7"}},
+       {}},
+      {"byte entry and write",
+       {"4", "i", "n"},
+       {{"entry open", "4"},
+        {"entry digit", "1"},
+        {"port write", "\r"},
+        {"entry open", "4"},
+        {"entry digit", "2"},
+        {"port write", "\r"}},
+       {}},
+  };
+}
+
+std::unique_ptr<PtySession> startLoop(const Settings& settings, const Loop& loop,
+                                      std::vector<std::string> argv) {
+  auto session = start(settings, std::move(argv));
+  session->settle(300ms, 10s);
+  for (const char* keys : loop.setup) pressAndSettle(*session, keys);
+  // Once round the cycle: from then on each key shows its steady state.
+  for (const LoopKey& key : loop.cycle) pressAndSettle(*session, key.keys);
+  return session;
+}
+
+// Sends the key and waits until the screen shows `target`: the cursor in its
+// place and every cell as there. The time it took, up to the moment the
+// cursor and the cells the key changes were seen right; the other cells are
+// checked after that moment (no output is read in between), so that the
+// check of 2,000 cells does not count as the program's time.
+double pressUntilShown(PtySession& session, std::string_view keys, const Snapshot& target,
+                       const std::vector<int>& changed) {
+  double elapsed = -1;
+  const auto start = Clock::now();
+  session.send(keys);
+  const bool shown = session.waitFor([&] {
+    if (!cursorAt(session.emulator(), target) ||
+        !showsCells(session.emulator(), target, &changed)) {
+      return false;
+    }
+    const double seen = millisecondsSince(start);
+    if (!showsCells(session.emulator(), target)) return false;
+    elapsed = seen;
+    return true;
+  });
+  if (!shown) {
+    throw std::runtime_error("key " + describe(keys) + " never led to the expected screen:\n" +
+                             session.screenText());
+  }
+  return elapsed;
+}
+
+// Between two keys the program is given a moment to finish its update and go
+// back to waiting, as it has between an operator's keys.
+void pause(PtySession& session) {
+  session.settle(3ms, 3ms);
+}
+
+void runCycles(PtySession& session, const Loop& loop, int keys,
+               std::vector<std::pair<std::string, std::vector<double>>>* samples) {
+  const std::size_t length = loop.cycle.size();
+  std::vector<std::vector<int>> changed;
+  for (std::size_t i = 0; i < length; ++i) {
+    changed.push_back(changedCells(loop.shown[(i + length - 1) % length], loop.shown[i]));
+  }
+  for (int sent = 0; sent < keys || sent % static_cast<int>(length) != 0; ++sent) {
+    const std::size_t i = static_cast<std::size_t>(sent) % length;
+    pause(session);
+    const double ms = pressUntilShown(session, loop.cycle[i].keys, loop.shown[i], changed[i]);
+    if (samples == nullptr) continue;
+    auto entry = samples->begin();
+    while (entry != samples->end() && entry->first != loop.cycle[i].kind) ++entry;
+    if (entry == samples->end()) {
+      samples->push_back({loop.cycle[i].kind, {}});
+      entry = samples->end() - 1;
+    }
+    entry->second.push_back(ms);
+  }
+}
+
+void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Results& results) {
+  progress("key-to-screen latency");
+  std::vector<std::pair<std::string, std::vector<double>>> samples;
+  std::vector<double> all;
+  for (Loop& loop : allLoops) {
+    auto session = startLoop(settings, loop, ppitermCommand());
+    for (const LoopKey& key : loop.cycle) {
+      pressAndSettle(*session, key.keys);
+      loop.shown.push_back(snapshot(*session));
+    }
+    for (std::size_t i = 0; i < loop.shown.size(); ++i) {
+      if (sameCells(loop.shown[i], loop.shown[(i + loop.shown.size() - 1) % loop.shown.size()])) {
+        throw std::logic_error(std::string("a key of the ") + loop.name +
+                               " cycle changes nothing on the screen");
+      }
+    }
+    runCycles(*session, loop, settings.keysPerLoop, &samples);
+    session->send("q");
+    session->waitForExit();
+  }
+  for (const auto& [kind, values] : samples) {
+    results.latency.push_back({kind, percentilesOf(values)});
+    all.insert(all.end(), values.begin(), values.end());
+  }
+  results.latency.push_back({"all keys", percentilesOf(all)});
+
+  auto echo = start(settings, {floorProgram("bench_echo_keys")});
+  waitUntilRaw(*echo);
+  std::vector<double> floor;
+  for (int i = 0; i < settings.echoKeys; ++i) {
+    pause(*echo);
+    const std::size_t size = echo->output().size();
+    const auto started = Clock::now();
+    echo->send("x");
+    double elapsed = -1;
+    if (!echo->waitFor([&] {
+          if (echo->output().size() == size) return false;
+          elapsed = millisecondsSince(started);
+          return true;
+        })) {
+      throw std::runtime_error("the echo program stopped answering");
+    }
+    floor.push_back(elapsed);
+  }
+  echo->send("q");
+  echo->waitForExit();
+  results.latencyFloor = percentilesOf(floor);
+}
+
+// ---------------------------------------------------------------- system calls
+
+// The calls of a run with `keys` keys of the loop, less those of a run that
+// only starts, sets up and ends: what the keys cost, per key.
+SystemCallFigure systemCallsOf(const Settings& settings, const Loop& loop) {
+  auto run = [&](int keys) {
+    TempFile summary;
+    auto session = startLoop(settings, loop, countingSystemCalls(summary.path(), ppitermCommand()));
+    runCycles(*session, loop, keys, nullptr);
+    session->send("q");
+    if (!session->waitForExit(10s)) throw std::runtime_error("ppiterm did not end under strace");
+    return readSystemCallSummary(summary.path());
+  };
+  const int keys = settings.countedKeys;
+  const auto base = run(0);
+  const auto counted = run(keys);
+  const int sent =
+      ((keys + static_cast<int>(loop.cycle.size()) - 1) / static_cast<int>(loop.cycle.size())) *
+      static_cast<int>(loop.cycle.size());
+  SystemCallFigure figure;
+  figure.name = loop.name;
+  for (const auto& [name, calls] : counted) {
+    const auto old = base.find(name);
+    const double perKey = static_cast<double>(calls - (old == base.end() ? 0 : old->second)) / sent;
+    if (std::abs(perKey) >= 0.005) figure.byName[name] = perKey;
+    figure.perKey += perKey;
+  }
+  return figure;
+}
+
+SystemCallFigure echoSystemCalls(const Settings& settings) {
+  auto run = [&](int keys) {
+    TempFile summary;
+    auto session =
+        start(settings, countingSystemCalls(summary.path(), {floorProgram("bench_echo_keys")}));
+    waitUntilRaw(*session);
+    for (int i = 0; i < keys; ++i) {
+      pause(*session);
+      const std::size_t size = session->output().size();
+      session->send("x");
+      session->waitFor([&] { return session->output().size() > size; });
+    }
+    session->send("q");
+    session->waitForExit(10s);
+    return readSystemCallSummary(summary.path());
+  };
+  const auto base = run(0);
+  const auto counted = run(settings.countedKeys);
+  SystemCallFigure figure;
+  figure.name = "echo";
+  for (const auto& [name, calls] : counted) {
+    const auto old = base.find(name);
+    const double perKey =
+        static_cast<double>(calls - (old == base.end() ? 0 : old->second)) / settings.countedKeys;
+    if (std::abs(perKey) >= 0.005) figure.byName[name] = perKey;
+    figure.perKey += perKey;
+  }
+  return figure;
+}
+
+void measureSystemCalls(const Settings& settings, const std::vector<Loop>& allLoops,
+                        Results& results) {
+  progress("system calls per key (strace)");
+  for (const Loop& loop : allLoops) results.systemCalls.push_back(systemCallsOf(settings, loop));
+  results.systemCallsFloor = echoSystemCalls(settings);
+}
+
+// ---------------------------------------------------------------- idle
+
+struct IdleCase {
+  const char* screen;
+  std::vector<const char*> keys;
+};
+
+void measureIdle(const Settings& settings, Results& results) {
+  progress("idle cost on every screen");
+  const std::vector<IdleCase> cases = {
+      {"port-mode", {}},
+      {"error box", {"x"}},
+      {"question box", {"i"}},
+      {"transfer", {"i", "n"}},
+      {"byte entry", {"4", "i", "n", "4"}},
+  };
+  std::vector<std::unique_ptr<PtySession>> sessions;
+  for (const IdleCase& c : cases) {
+    sessions.push_back(start(settings, ppitermCommand()));
+    sessions.back()->settle(300ms, 5s);
+    for (const char* keys : c.keys) pressAndSettle(*sessions.back(), keys);
+  }
+  sessions.push_back(start(settings, {floorProgram("bench_echo_keys")}));
+  sessions.push_back(start(settings, {floorProgram("bench_poll_keys")}));
+  for (std::size_t i = cases.size(); i < sessions.size(); ++i) waitUntilRaw(*sessions[i]);
+
+  std::vector<double> before;
+  for (const auto& session : sessions) before.push_back(cpuSeconds(session->pid()));
+  const auto started = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(settings.idleSeconds));
+  const double seconds = millisecondsSince(started) / 1000.0;
+  std::vector<double> rates;
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    rates.push_back((cpuSeconds(sessions[i]->pid()) - before[i]) / seconds);
+  }
+  results.idleSeconds = seconds;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    results.idle.push_back({cases[i].screen, rates[i]});
+  results.idleBlocked = rates[cases.size()];
+  results.idlePolling = rates[cases.size() + 1];
+  // Not every screen ends on "q"; the sessions end their programs when they go.
+}
+
+// ---------------------------------------------------------------- start-up
+
+void writeScreenFile(const Snapshot& screen, const std::string& path) {
+  std::ofstream out(path);
+  for (const Cell& cell : screen.cells) {
+    const int flags = (cell.pen.bold ? 1 : 0) | (cell.pen.underline ? 2 : 0) |
+                      (cell.pen.blink ? 4 : 0) | (cell.pen.reverse ? 8 : 0);
+    out << cell.pen.foreground << ' ' << cell.pen.background << ' ' << flags << ' ' << std::hex
+        << static_cast<unsigned long>(cell.text.empty() ? 0 : cell.text[0]) << std::dec << '\n';
+  }
+}
+
+void measureStartup(const Settings& settings, const Snapshot& first, Results& results) {
+  progress("start-up and memory");
+  TempFile screenFile;
+  writeScreenFile(first, screenFile.path());
+  const EmulatedScreen fresh(first.rows, first.columns);
+  const std::vector<int> order = changedCells(fresh.snapshot(), first);
+  auto timeStart = [&](std::vector<std::string> argv, Memory& memory, long& bytes) {
+    const auto started = Clock::now();
+    auto session = start(settings, std::move(argv));
+    double elapsed = -1;
+    if (!session->waitFor([&] {
+          if (!showsCells(session->emulator(), first, &order)) return false;
+          const double seen = millisecondsSince(started);
+          if (!showsCells(session->emulator(), first)) return false;
+          elapsed = seen;
+          return true;
+        })) {
+      throw std::runtime_error("the first screen never appeared:\n" + session->screenText());
+    }
+    memory = memoryOf(session->pid());
+    bytes = static_cast<long>(session->output().size());
+    session->send("q");
+    session->waitForExit();
+    return elapsed;
+  };
+  std::vector<double> program;
+  std::vector<double> floor;
+  for (int i = 0; i < settings.starts; ++i) {
+    program.push_back(timeStart(ppitermCommand(), results.memoryAtStart, results.startupBytes));
+    floor.push_back(timeStart({floorProgram("bench_ncurses_screen"), std::to_string(first.rows),
+                               std::to_string(first.columns), screenFile.path()},
+                              results.memoryFloor, results.startupFloorBytes));
+  }
+  results.startup = percentilesOf(program);
+  results.startupFloor = percentilesOf(floor);
+}
+
+// ---------------------------------------------------------------- main
+
+void usage(std::ostream& out) {
+  out << "usage: ppiterm_bench [--term TERM] [--keys N] [--idle SECONDS] [--starts N]\n"
+         "  --term TERM      the terminal type ppiterm is run with (default tmux-256color)\n"
+         "  --keys N         keys per latency cycle (default 400)\n"
+         "  --idle SECONDS   how long each screen is watched idle (default 3)\n"
+         "  --starts N       start-ups timed of each program (default 15)\n";
+}
+
+int run(int argc, char** argv) {
+  Settings settings;
+  const option longOptions[] = {
+      {"term", required_argument, nullptr, 't'}, {"keys", required_argument, nullptr, 'k'},
+      {"idle", required_argument, nullptr, 'i'}, {"starts", required_argument, nullptr, 's'},
+      {"help", no_argument, nullptr, 'h'},       {nullptr, 0, nullptr, 0}};
+  for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 't':
+        settings.term = optarg;
+        break;
+      case 'k':
+        settings.keysPerLoop = std::max(1, std::atoi(optarg));
+        break;
+      case 'i':
+        settings.idleSeconds = std::max(0.1, std::atof(optarg));
+        break;
+      case 's':
+        settings.starts = std::max(1, std::atoi(optarg));
+        break;
+      case 'h':
+        usage(std::cout);
+        return 0;
+      default:
+        usage(std::cerr);
+        return 2;
+    }
+  }
+  if (optind != argc) {
+    usage(std::cerr);
+    return 2;
+  }
+
+  Results results;
+  results.machine = thisMachine();
+  results.term = settings.term;
+  const Snapshot first = measureUpdates(settings, results);
+  measureIdle(settings, results);
+  std::vector<Loop> allLoops = loops();
+  measureLatency(settings, allLoops, results);
+  measureSystemCalls(settings, allLoops, results);
+  measureStartup(settings, first, results);
+  progress("done");
+  printTable(results, std::cout);
+  printJson(results, std::cout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace ppiterm::bench
+
+int main(int argc, char** argv) {
+  try {
+    return ppiterm::bench::run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "bench: " << error.what() << "\n";
+    return 1;
+  }
+}

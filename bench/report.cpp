@@ -1,0 +1,266 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ppiterm::bench {
+
+namespace {
+
+std::string format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+std::string ratio(double value, double floor) {
+  if (floor <= 0) return "-";
+  return format("%.2fx", value / floor);
+}
+
+const char* met(bool yes) {
+  return yes ? "met" : "not met";
+}
+
+void row(std::ostream& out, const std::string& name, const std::string& value,
+         const std::string& floor, const std::string& times, const std::string& target,
+         const std::string& verdict) {
+  char text[256];
+  std::snprintf(text, sizeof text, "  %-34s %14s %14s %8s %8s  %s\n", name.c_str(), value.c_str(),
+                floor.c_str(), times.c_str(), target.c_str(), verdict.c_str());
+  out << text;
+}
+
+void heading(std::ostream& out, const std::string& title) {
+  out << title << "\n";
+}
+
+std::string json(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string json(double value) {
+  if (!std::isfinite(value)) return "null";
+  return format("%.6g", value);
+}
+
+std::string json(const Percentiles& p) {
+  return "{\"median\":" + json(p.median) + ",\"p99\":" + json(p.p99) +
+         ",\"keys\":" + std::to_string(p.count) + "}";
+}
+
+template <class Item, class Value>
+std::string object(const std::vector<Item>& items, Value value) {
+  std::string out = "{";
+  for (const Item& item : items) {
+    if (out.size() > 1) out += ",";
+    out += value(item);
+  }
+  return out + "}";
+}
+
+bool bytesMet(const UpdateFigure& u) {
+  return static_cast<double>(u.bytes) <= kBytesTarget * static_cast<double>(u.floor);
+}
+
+bool latencyMet(const Results& r, const Percentiles& p) {
+  return p.median <= kLatencyTarget * r.latencyFloor.median;
+}
+
+struct Verdicts {
+  bool idle = true;
+  bool latency = true;
+  bool bytes = true;
+  bool writes = true;
+  bool systemCalls = true;
+  bool startup = true;
+};
+
+Verdicts verdictsOf(const Results& r) {
+  Verdicts v;
+  for (const IdleFigure& f : r.idle) v.idle = v.idle && f.cpuPerSecond == 0;
+  for (const auto& [name, p] : r.latency) v.latency = v.latency && latencyMet(r, p);
+  for (const UpdateFigure& u : r.updates) {
+    v.bytes = v.bytes && bytesMet(u);
+    v.writes = v.writes && u.writes <= kWritesTarget;
+  }
+  for (const SystemCallFigure& s : r.systemCalls) {
+    v.systemCalls = v.systemCalls && s.perKey <= kSystemCallsTarget;
+  }
+  v.startup = r.startup.median <= kStartupTarget * r.startupFloor.median;
+  return v;
+}
+
+}  // namespace
+
+Percentiles percentilesOf(std::vector<double> values) {
+  Percentiles p;
+  p.count = values.size();
+  if (values.empty()) return p;
+  std::sort(values.begin(), values.end());
+  auto at = [&](double fraction) {
+    // Nearest rank.
+    const std::size_t rank =
+        static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+  };
+  p.median = at(0.5);
+  p.p99 = at(0.99);
+  return p;
+}
+
+void printTable(const Results& r, std::ostream& out) {
+  out << "ppiterm --simulate on a pseudo-terminal read by libvterm, 80x25, TERM=" << r.term << "\n"
+      << "machine: " << r.machine.processors << " processors, " << r.machine.cpu << ", Linux "
+      << r.machine.kernel << "\n\n";
+  row(out, "figure", "value", "floor", "ratio", "target", "");
+
+  heading(out, format("Idle CPU, CPU seconds per second over %.1f s (floor 0)", r.idleSeconds));
+  for (const IdleFigure& f : r.idle) {
+    row(out, f.screen, format("%.4f", f.cpuPerSecond), "0", "-", "0", met(f.cpuPerSecond == 0));
+  }
+  row(out, "(a program blocked in read)", format("%.4f", r.idleBlocked), "", "", "", "");
+  row(out, "(a loop polling without blocking)", format("%.4f", r.idlePolling), "", "", "", "");
+
+  heading(out, "Key to screen, ms median / 99th percentile (floor: one-byte echo)");
+  for (const auto& [name, p] : r.latency) {
+    row(out, name + " (" + std::to_string(p.count) + " keys)",
+        format("%.3f", p.median) + " / " + format("%.3f", p.p99),
+        format("%.3f", r.latencyFloor.median) + " / " + format("%.3f", r.latencyFloor.p99),
+        ratio(p.median, r.latencyFloor.median), format("%.1fx", kLatencyTarget),
+        met(latencyMet(r, p)));
+  }
+
+  heading(out, "Bytes per update (floor: the least output that shows the same change)");
+  for (const UpdateFigure& u : r.updates) {
+    const bool ok = bytesMet(u);
+    row(out, u.name, std::to_string(u.bytes),
+        std::to_string(u.floor) + (u.floorClears ? " (erase)" : ""),
+        ratio(static_cast<double>(u.bytes), static_cast<double>(u.floor)),
+        format("%.1fx", kBytesTarget), met(ok));
+  }
+
+  heading(out, "Writes per update (/proc/PID/io; floor: one write)");
+  for (const UpdateFigure& u : r.updates) {
+    row(out, u.name, std::to_string(u.writes), std::to_string(kWritesTarget),
+        ratio(static_cast<double>(u.writes), static_cast<double>(kWritesTarget)),
+        std::to_string(kWritesTarget), met(u.writes <= kWritesTarget));
+  }
+
+  heading(out, "System calls per key (strace -c; floor: the echo program's read and write)");
+  auto byName = [](const SystemCallFigure& s) {
+    std::string text;
+    for (const auto& [name, count] : s.byName) {
+      if (count < 0.05) continue;
+      if (!text.empty()) text += ", ";
+      text += name + " " + format("%.1f", count);
+    }
+    return text;
+  };
+  for (const SystemCallFigure& s : r.systemCalls) {
+    row(out, s.name, format("%.1f", s.perKey), format("%.1f", r.systemCallsFloor.perKey),
+        ratio(s.perKey, r.systemCallsFloor.perKey), format("%.0f", kSystemCallsTarget),
+        met(s.perKey <= kSystemCallsTarget));
+    out << "      " << byName(s) << "\n";
+  }
+  out << "      echo: " << byName(r.systemCallsFloor) << "\n";
+
+  heading(out, "Start-up to the first complete screen, ms (floor: a trivial ncurses program)");
+  row(out, "median of " + std::to_string(r.startup.count) + " starts",
+      format("%.2f", r.startup.median), format("%.2f", r.startupFloor.median),
+      ratio(r.startup.median, r.startupFloor.median), format("%.1fx", kStartupTarget),
+      met(r.startup.median <= kStartupTarget * r.startupFloor.median));
+  row(out, "99th percentile", format("%.2f", r.startup.p99), format("%.2f", r.startupFloor.p99), "",
+      "", "");
+  row(out, "bytes until then", std::to_string(r.startupBytes), std::to_string(r.startupFloorBytes),
+      "", "", "");
+
+  heading(out, "Memory, KiB (floor: the same ncurses program)");
+  row(out, "peak resident (VmHWM), at start", std::to_string(r.memoryAtStart.peakKb),
+      std::to_string(r.memoryFloor.peakKb),
+      ratio(static_cast<double>(r.memoryAtStart.peakKb), static_cast<double>(r.memoryFloor.peakKb)),
+      "", "");
+  row(out, "  after every screen", std::to_string(r.memoryAfterSession.peakKb), "", "", "", "");
+  row(out, "private resident, at start", std::to_string(r.memoryAtStart.privateKb),
+      std::to_string(r.memoryFloor.privateKb),
+      ratio(static_cast<double>(r.memoryAtStart.privateKb),
+            static_cast<double>(r.memoryFloor.privateKb)),
+      "", "");
+  row(out, "  after every screen", std::to_string(r.memoryAfterSession.privateKb), "", "", "", "");
+
+  const Verdicts v = verdictsOf(r);
+  out << "\ntargets: idle 0 " << met(v.idle) << "; latency " << met(v.latency) << "; bytes "
+      << met(v.bytes) << "; writes " << met(v.writes) << "; system calls " << met(v.systemCalls)
+      << "; start-up " << met(v.startup) << "\n";
+}
+
+void printJson(const Results& r, std::ostream& out) {
+  const Verdicts v = verdictsOf(r);
+  std::string line = "{";
+  line += "\"machine\":{\"nproc\":" + std::to_string(r.machine.processors) +
+          ",\"cpu\":" + json(r.machine.cpu) + ",\"kernel\":" + json(r.machine.kernel) + "}";
+  line += ",\"term\":" + json(r.term);
+  line += ",\"idle_cpu_s_per_s\":" + object(r.idle, [](const IdleFigure& f) {
+            return json(f.screen) + ":" + json(f.cpuPerSecond);
+          });
+  line += ",\"idle_cpu_floor_s_per_s\":0";
+  line += ",\"idle_cpu_blocked_s_per_s\":" + json(r.idleBlocked);
+  line += ",\"idle_cpu_polling_s_per_s\":" + json(r.idlePolling);
+  line += ",\"latency_ms\":" + object(r.latency, [](const auto& entry) {
+            return json(entry.first) + ":" + json(entry.second);
+          });
+  line += ",\"latency_floor_ms\":" + json(r.latencyFloor);
+  line += ",\"bytes\":" + object(r.updates, [](const UpdateFigure& u) {
+            return json(u.name) + ":" + std::to_string(u.bytes);
+          });
+  line += ",\"bytes_floor\":" + object(r.updates, [](const UpdateFigure& u) {
+            return json(u.name) + ":" + std::to_string(u.floor);
+          });
+  line += ",\"writes_per_update\":" + object(r.updates, [](const UpdateFigure& u) {
+            return json(u.name) + ":" + std::to_string(u.writes);
+          });
+  line += ",\"writes_per_update_floor\":" + std::to_string(kWritesTarget);
+  line += ",\"syscalls_per_key\":" + object(r.systemCalls, [](const SystemCallFigure& s) {
+            return json(s.name) + ":" + json(s.perKey);
+          });
+  line += ",\"syscalls_per_key_floor\":" + json(r.systemCallsFloor.perKey);
+  line += ",\"syscalls_by_name\":" + object(r.systemCalls, [](const SystemCallFigure& s) {
+            std::string names = "{";
+            for (const auto& [name, count] : s.byName) {
+              if (names.size() > 1) names += ",";
+              names += json(name) + ":" + json(count);
+            }
+            return json(s.name) + ":" + names + "}";
+          });
+  line += ",\"startup_ms\":" + json(r.startup.median);
+  line += ",\"startup_floor_ms\":" + json(r.startupFloor.median);
+  auto memory = [&](long Memory::*field) {
+    return "{\"start\":" + std::to_string(r.memoryAtStart.*field) +
+           ",\"after_session\":" + std::to_string(r.memoryAfterSession.*field) +
+           ",\"floor\":" + std::to_string(r.memoryFloor.*field) + "}";
+  };
+  line += ",\"peak_rss_kb\":" + memory(&Memory::peakKb);
+  line += ",\"private_kb\":" + memory(&Memory::privateKb);
+  auto flag = [](bool yes) { return std::string(yes ? "true" : "false"); };
+  line += ",\"targets_met\":{\"idle\":" + flag(v.idle) + ",\"latency\":" + flag(v.latency) +
+          ",\"bytes\":" + flag(v.bytes) + ",\"writes\":" + flag(v.writes) +
+          ",\"syscalls\":" + flag(v.systemCalls) + ",\"startup\":" + flag(v.startup) + "}";
+  line += "}";
+  out << line << "\n";
+}
+
+}  // namespace ppiterm::bench

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "process_stats.h"
+
+namespace ppiterm::bench {
+
+// The targets, as ratios to the floors measured in the same run.
+inline constexpr double kBytesTarget = 1.3;      // bytes of an update / its byte floor
+inline constexpr long kWritesTarget = 1;         // writes per update
+inline constexpr double kSystemCallsTarget = 4;  // system calls per key
+inline constexpr double kLatencyTarget = 1.3;    // median latency / the echo program's
+inline constexpr double kStartupTarget = 1.5;    // start-up / the trivial ncurses program's
+
+struct Percentiles {
+  double median = 0;
+  double p99 = 0;
+  std::size_t count = 0;
+};
+Percentiles percentilesOf(std::vector<double> values);
+
+struct IdleFigure {
+  std::string screen;
+  double cpuPerSecond = 0;
+};
+
+struct UpdateFigure {
+  std::string name;  // what changes, and the key
+  long bytes = 0;
+  long floor = 0;
+  bool floorClears = false;
+  long writes = 0;
+};
+
+struct SystemCallFigure {
+  std::string name;
+  double perKey = 0;
+  std::map<std::string, double> byName;  // per key
+};
+
+struct Results {
+  Machine machine;
+  std::string term;
+  double idleSeconds = 0;
+  std::vector<IdleFigure> idle;
+  double idleBlocked = 0;  // the echo program waiting in read: the floor, measured
+  double idlePolling = 0;  // the polling loop: the scale
+  std::vector<std::pair<std::string, Percentiles>> latency;
+  Percentiles latencyFloor;
+  std::vector<UpdateFigure> updates;
+  std::vector<SystemCallFigure> systemCalls;
+  SystemCallFigure systemCallsFloor;
+  long floorWritesPerKey = 0;
+  Percentiles startup;
+  Percentiles startupFloor;
+  long startupBytes = 0;  // written until the first screen was complete
+  long startupFloorBytes = 0;
+  Memory memoryAtStart;
+  Memory memoryAfterSession;
+  Memory memoryFloor;
+};
+
+// The table, for people.
+void printTable(const Results& results, std::ostream& out);
+// The same figures as one line of JSON, for scripts.
+void printJson(const Results& results, std::ostream& out);
+
+}  // namespace ppiterm::bench
