@@ -8,7 +8,8 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_ARGS   ?= --simulate
 
-.PHONY: all build run package test unit asan fuzz bench format clean deps deps-test
+.PHONY: all build run package test unit asan fuzz bench bench-model format clean deps deps-test \
+  deps-bench
 
 all: build
 
@@ -17,6 +18,9 @@ deps:
 
 deps-test:
 	@tools/deps.sh test
+
+deps-bench:
+	@tools/deps.sh bench
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
@@ -55,11 +59,21 @@ fuzz: deps-test
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Benchmarks of the screen drawing (not part of `make test`).
-bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPPITERM_BENCH=ON
+# What an operator feels of the program as `make` builds it, on a
+# pseudo-terminal beside the floor programs (not part of `make test`);
+# BENCH_ARGS=--help lists its settings. bench-model: the screens drawn on the
+# console model alone.
+bench: build-bench/build.ninja
 	cmake --build build-bench -j $(JOBS) --target ppiterm_bench
-	build-bench/bench/ppiterm_bench
+	build-bench/bench/ppiterm_bench $(BENCH_ARGS)
+
+bench-model: build-bench/build.ninja
+	cmake --build build-bench -j $(JOBS) --target ppiterm_model_bench
+	build-bench/bench/ppiterm_model_bench
+
+build-bench/build.ninja: deps-bench
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+	  -DPPITERM_BENCH=ON
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

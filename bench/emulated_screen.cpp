@@ -60,7 +60,7 @@ bool sameScreen(const Snapshot& a, const Snapshot& b) {
          a.cursorVisible == b.cursorVisible && a.cursorShape == b.cursorShape;
 }
 
-EmulatedScreen::EmulatedScreen(int rows, int columns) : rows_(rows), columns_(columns) {
+EmulatedScreen::EmulatedScreen(int rows, int columns) {
   vterm_ = vterm_new(rows, columns);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &EmulatedScreenCallbacks::output, this);

@@ -83,8 +83,6 @@ class EmulatedScreen {
 
  private:
   friend struct EmulatedScreenCallbacks;
-  int rows_;
-  int columns_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;

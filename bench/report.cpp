@@ -27,9 +27,11 @@ void row(std::ostream& out, const std::string& name, const std::string& value,
          const std::string& floor, const std::string& times, const std::string& target,
          const std::string& verdict) {
   char text[256];
-  std::snprintf(text, sizeof text, "  %-34s %14s %14s %8s %8s  %s\n", name.c_str(), value.c_str(),
+  std::snprintf(text, sizeof text, "  %-34s %14s %14s %8s %8s  %s", name.c_str(), value.c_str(),
                 floor.c_str(), times.c_str(), target.c_str(), verdict.c_str());
-  out << text;
+  std::string line = text;
+  line.erase(line.find_last_not_of(' ') + 1);
+  out << line << "\n";
 }
 
 void heading(std::ostream& out, const std::string& title) {

@@ -4,16 +4,20 @@
 # apt-get line to run and fails.
 #   tools/deps.sh build   packages for building, running and packaging ppiterm
 #   tools/deps.sh test    the above plus what the tests need
+#   tools/deps.sh bench   the build packages plus what the benchmarks need
 set -euo pipefail
 
 # dpkg-dev and file: `make package` (CPack runs dpkg-shlibdeps and file).
 build_packages=(g++ cmake ninja-build pkg-config libncurses-dev dpkg-dev file)
 test_packages=(libgtest-dev libvterm-dev clang libclang-rt-dev man-db)
+# strace: system calls per key; libbenchmark-dev: `make bench-model`.
+bench_packages=(libvterm-dev strace libbenchmark-dev)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+  test) wanted+=("${test_packages[@]}") ;;
+  bench) wanted+=("${bench_packages[@]}") ;;
+esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "deps: not a Debian system; make sure these are installed: ${wanted[*]}" >&2
