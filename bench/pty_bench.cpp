@@ -69,11 +69,19 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// One update: the keys sent, then everything read until the output has been
-// quiet for a while.
-void pressAndSettle(PtySession& session, std::string_view keys) {
-  session.send(keys);
+// Reads until output beyond the first `seen` bytes has come and then been
+// quiet for a while: one whole update, however long the program took to begin.
+void settleAfter(PtySession& session, std::size_t seen) {
+  if (!session.waitFor([&] { return session.output().size() > seen; }, 10s)) {
+    throw std::runtime_error("no output from the program:\n" + session.screenText());
+  }
   session.settle(120ms, 5s);
+}
+
+void pressAndSettle(PtySession& session, std::string_view keys) {
+  const std::size_t seen = session.output().size();
+  session.send(keys);
+  settleAfter(session, seen);
 }
 
 void waitUntilRaw(PtySession& session) {
@@ -147,7 +155,7 @@ UpdateFigure updateFigure(const std::string& name, const PtySession& session, st
 Snapshot measureUpdates(const Settings& settings, Results& results) {
   progress("bytes and writes of every kind of update");
   auto session = start(settings, ppitermCommand());
-  session->settle(300ms, 5s);
+  settleAfter(*session, 0);
   const EmulatedScreen fresh(kScreenRows, kScreenColumns);
   const Snapshot first = snapshot(*session);
   results.updates.push_back(updateFigure("first draw", *session, 0, fresh.snapshot(), first,
@@ -159,9 +167,6 @@ Snapshot measureUpdates(const Settings& settings, Results& results) {
     pressAndSettle(*session, step.keys);
     if (step.name == nullptr) continue;
     const long writes = ioCounts(session->pid()).writes - io.writes;
-    if (session->output().size() == from) {
-      throw std::runtime_error(std::string("no output for \"") + step.name + "\"");
-    }
     results.updates.push_back(
         updateFigure(step.name, *session, from, before, snapshot(*session), writes));
   }
@@ -213,7 +218,7 @@ std::vector<Loop> loops() {
 std::unique_ptr<PtySession> startLoop(const Settings& settings, const Loop& loop,
                                       std::vector<std::string> argv) {
   auto session = start(settings, std::move(argv));
-  session->settle(300ms, 10s);
+  settleAfter(*session, 0);
   for (const char* keys : loop.setup) pressAndSettle(*session, keys);
   // Once round the cycle: from then on each key shows its steady state.
   for (const LoopKey& key : loop.cycle) pressAndSettle(*session, key.keys);
@@ -387,8 +392,22 @@ SystemCallFigure echoSystemCalls(const Settings& settings) {
 void measureSystemCalls(const Settings& settings, const std::vector<Loop>& allLoops,
                         Results& results) {
   progress("system calls per key (strace)");
-  for (const Loop& loop : allLoops) results.systemCalls.push_back(systemCallsOf(settings, loop));
-  results.systemCallsFloor = echoSystemCalls(settings);
+  // strace needs ptrace, which some containers and security settings refuse:
+  // then the other figures still count.
+  try {
+    auto check = start(settings, countingSystemCalls("/dev/null", {"/bin/true"}));
+    if (!check->waitForExit(10s) || check->exitCode() != 0) {
+      throw std::runtime_error("strace does not run here (exit status " +
+                               std::to_string(check->exitCode()) +
+                               "): tools/deps.sh bench installs it; it needs ptrace");
+    }
+    for (const Loop& loop : allLoops) results.systemCalls.push_back(systemCallsOf(settings, loop));
+    results.systemCallsFloor = echoSystemCalls(settings);
+  } catch (const std::exception& error) {
+    results.systemCalls.clear();
+    results.systemCallsMissing = error.what();
+    progress("no system call counts: " + results.systemCallsMissing);
+  }
 }
 
 // ---------------------------------------------------------------- idle
@@ -410,7 +429,7 @@ void measureIdle(const Settings& settings, Results& results) {
   std::vector<std::unique_ptr<PtySession>> sessions;
   for (const IdleCase& c : cases) {
     sessions.push_back(start(settings, ppitermCommand()));
-    sessions.back()->settle(300ms, 5s);
+    settleAfter(*sessions.back(), 0);
     for (const char* keys : c.keys) pressAndSettle(*sessions.back(), keys);
   }
   sessions.push_back(start(settings, {floorProgram("bench_echo_keys")}));

@@ -103,6 +103,7 @@ Verdicts verdictsOf(const Results& r) {
   for (const SystemCallFigure& s : r.systemCalls) {
     v.systemCalls = v.systemCalls && s.perKey <= kSystemCallsTarget;
   }
+  v.systemCalls = v.systemCalls && r.systemCallsMissing.empty();
   v.startup = r.startup.median <= kStartupTarget * r.startupFloor.median;
   return v;
 }
@@ -179,7 +180,11 @@ void printTable(const Results& r, std::ostream& out) {
         met(s.perKey <= kSystemCallsTarget));
     out << "      " << byName(s) << "\n";
   }
-  out << "      echo: " << byName(r.systemCallsFloor) << "\n";
+  if (r.systemCallsMissing.empty()) {
+    out << "      echo: " << byName(r.systemCallsFloor) << "\n";
+  } else {
+    out << "  not measured: " << r.systemCallsMissing << "\n";
+  }
 
   heading(out, "Start-up to the first complete screen, ms (floor: a trivial ncurses program)");
   row(out, "median of " + std::to_string(r.startup.count) + " starts",
@@ -239,7 +244,8 @@ void printJson(const Results& r, std::ostream& out) {
   line += ",\"syscalls_per_key\":" + object(r.systemCalls, [](const SystemCallFigure& s) {
             return json(s.name) + ":" + json(s.perKey);
           });
-  line += ",\"syscalls_per_key_floor\":" + json(r.systemCallsFloor.perKey);
+  line += ",\"syscalls_per_key_floor\":" +
+          (r.systemCallsMissing.empty() ? json(r.systemCallsFloor.perKey) : "null");
   line += ",\"syscalls_by_name\":" + object(r.systemCalls, [](const SystemCallFigure& s) {
             std::string names = "{";
             for (const auto& [name, count] : s.byName) {

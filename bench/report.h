@@ -54,6 +54,7 @@ struct Results {
   std::vector<UpdateFigure> updates;
   std::vector<SystemCallFigure> systemCalls;
   SystemCallFigure systemCallsFloor;
+  std::string systemCallsMissing;  // why there are no counts, if there are none
   long floorWritesPerKey = 0;
   Percentiles startup;
   Percentiles startupFloor;
