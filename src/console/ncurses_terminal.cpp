@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/curses_signals.h"
 #include "console/key_decoder.h"
 #include "console/palette.h"
 #include "console/terminal_restore.h"
@@ -462,7 +463,7 @@ NcursesTerminal::~NcursesTerminal() {
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
   useUtf8Locale();
-  terminal_restore::installHandlers();
+  const CursesSignalsKept signalsKept;
   termios previous{};
   bool haveModes = tcgetattr(STDOUT_FILENO, &previous) == 0;
   std::fflush(stdout);
@@ -521,8 +522,6 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
   state->resetBytes = capabilityText("sgr0") + capabilityText("op") + state->cursorShown +
                       defaultShape + capabilityText("rmkx");
 
-  // Replaces the handlers that newterm installed.
-  terminal_restore::installHandlers();
   if (haveModes) {
     state->layout();
     state->endRegistered = state->endBytes();

@@ -24,12 +24,7 @@ volatile sig_atomic_t registered = 0;
 volatile sig_atomic_t restored = 0;
 volatile sig_atomic_t continued = 0;
 int terminalFd = -1;
-// Set once at start, before any handler can run.
-void (*volatile exitAction)() noexcept = nullptr;
 termios previousModes{};
-
-constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
   // Bounded: a terminal that has gone away fails at once (EIO); only
@@ -45,56 +40,10 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-void runExitAction() {
-  if (auto action = exitAction) action();
-}
-
-void onEndingSignal(int signo) {
-  runExitAction();
-  restoreNow();
-  _exit(128 + signo);
-}
-
-void onFatalSignal(int signo) {
-  // SA_RESETHAND has put back the default action; SA_NODEFER lets it act now.
-  runExitAction();
-  restoreNow();
-  raise(signo);
-}
-
-void onContinue(int) {
-  continued = 1;
-}
-
-void install(int signo, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
-  sigaction(signo, &action, nullptr);
-}
-
-bool ignored(int signo) {
-  struct sigaction current {};
-  return sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
 }  // namespace
 
-void setExitAction(void (*action)() noexcept) {
-  exitAction = action;
-}
-
-void installHandlers() {
-  // A signal ignored from the start (nohup, a background job) stays ignored.
-  for (int signo : kEndingSignals) {
-    if (!ignored(signo)) install(signo, onEndingSignal, 0);
-  }
-  for (int signo : kFatalSignals) install(signo, onFatalSignal, SA_RESETHAND | SA_NODEFER);
-  install(SIGTSTP, SIG_IGN, 0);
-  install(SIGPIPE, SIG_IGN, 0);
-  install(SIGCONT, onContinue, 0);
+void noteContinued() noexcept {
+  continued = 1;
 }
 
 bool takeContinued() {

@@ -15,9 +15,9 @@
 #include "console/console.h"
 #include "console/line_entry.h"
 #include "console/ncurses_terminal.h"
-#include "console/terminal_restore.h"
 #include "process/back_end.h"
 #include "process/privilege_drop.h"
+#include "process/signal_handlers.h"
 #include "process/termination.h"
 #include "process/trace_report.h"
 
@@ -91,8 +91,8 @@ void runOnConsole(Console& console, PortIo& port) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-  terminal_restore::installHandlers();
-  terminal_restore::setExitAction(&PpdevPort::releaseForExit);
+  signal_handlers::install();
+  signal_handlers::setExitAction(&PpdevPort::releaseForExit);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const OptionsResult parsed = parseOptions(arguments);
   if (std::optional<int> status = answerCommandLine(parsed)) return *status;

@@ -1,0 +1,137 @@
+#include "process/signal_handlers.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "console/curses_signals.h"
+#include "console/terminal_restore.h"
+#include "support/pseudo_terminal.h"
+
+namespace ppiterm {
+namespace {
+
+using SignalHandlers = PseudoTerminalTest;
+
+// A child with the handlers gets `signo`; returns its wait status.
+int statusAfterSignal(int slave, const termios& previous, int signo) {
+  pid_t child = fork();
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal_handlers::install();
+    terminal_restore::registerTerminal(slave, previous, "restored");
+    raise(signo);
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST_F(SignalHandlers, EndingSignalsRestoreAndExitWith128PlusSignal) {
+  for (int signo : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    int status = statusAfterSignal(slave_, previous_, signo);
+    ASSERT_TRUE(WIFEXITED(status)) << signo;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signo) << signo;
+    EXPECT_EQ(output(), "restored") << signo;
+    EXPECT_TRUE(modesRestored()) << signo;
+    termios raw = previous_;
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+  }
+}
+
+TEST_F(SignalHandlers, AHangUpIgnoredFromTheStartStaysIgnored) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    signal_handlers::install();
+    terminal_restore::registerTerminal(slave_, previous_, "restored");
+    raise(SIGHUP);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(SignalHandlers, FatalSignalsRestoreAndKeepTheirDefaultAction) {
+  for (int signo : {SIGSEGV, SIGABRT, SIGFPE}) {
+    int status = statusAfterSignal(slave_, previous_, signo);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signo;
+    EXPECT_EQ(WTERMSIG(status), signo);
+    EXPECT_EQ(output(), "restored") << signo;
+    EXPECT_TRUE(modesRestored()) << signo;
+    termios raw = previous_;
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+  }
+}
+
+TEST_F(SignalHandlers, BrokenPipeDoesNotKill) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal_handlers::install();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) _exit(98);
+    ::close(pipeFds[0]);
+    bool failed = ::write(pipeFds[1], "x", 1) < 0 && errno == EPIPE;
+    _exit(failed ? 0 : 97);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(SignalHandlers, AContinueReachesTheTerminalRestore) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal_handlers::install();
+    terminal_restore::takeContinued();
+    raise(SIGCONT);
+    _exit(terminal_restore::takeContinued() ? 0 : 97);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What ncurses does in newterm(): its own handlers for these signals. They
+// are the program's again once the set-up is over.
+TEST_F(SignalHandlers, KeptAcrossTheCursesSetUp) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal_handlers::install();
+    struct sigaction before[CursesSignalsKept::kSignals.size()];
+    for (std::size_t i = 0; i < CursesSignalsKept::kSignals.size(); ++i) {
+      sigaction(CursesSignalsKept::kSignals[i], nullptr, &before[i]);
+    }
+    {
+      const CursesSignalsKept kept;
+      for (int signo : CursesSignalsKept::kSignals) signal(signo, SIG_DFL);
+    }
+    for (std::size_t i = 0; i < CursesSignalsKept::kSignals.size(); ++i) {
+      struct sigaction now {};
+      sigaction(CursesSignalsKept::kSignals[i], nullptr, &now);
+      if (now.sa_handler != before[i].sa_handler) _exit(90 + static_cast<int>(i));
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace ppiterm
