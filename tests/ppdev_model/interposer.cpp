@@ -1,0 +1,424 @@
+// The C library's entry points for files, taken over for one device path
+// (PPDEV_MODEL_DEVICE) and answered by the driver model; every other file
+// goes to the real functions untouched.
+//
+// Environment, read when the device is opened:
+//   PPDEV_MODEL_DEVICE  the path the model answers, e.g. /dev/parport0;
+//                       unset: the model does nothing
+//   PPDEV_MODEL_STATE   a file holding the port and its board, shared by every
+//                       process that names it, so that one process sees what
+//                       another left on the board and an exclusive claim
+//                       keeps the others out; unset: the port lives as long
+//                       as the process
+//   PPDEV_MODEL_LOG     a file to which every call and its answer is appended,
+//                       with the register accesses it caused
+//   PPDEV_MODEL_STATUS  the status lines of a new port (default 0x78)
+//   PPDEV_MODEL_BOARD   "none": nothing is attached to a new port, so every
+//                       EPP cycle times out
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "exit_watch.h"
+#include "ppdev_driver.h"
+#include "shared_port.h"
+
+#define MODEL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace ppdev_model {
+namespace {
+
+template <typename Function>
+Function next(const char* name) {
+  void* symbol = dlsym(RTLD_NEXT, name);
+  Function function;
+  static_assert(sizeof function == sizeof symbol);
+  std::memcpy(&function, &symbol, sizeof function);
+  return function;
+}
+
+using OpenFunction = int (*)(const char*, int, ...);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
+using CloseFunction = int (*)(int);
+using ReadFunction = ssize_t (*)(int, void*, size_t);
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
+using IoctlFunction = int (*)(int, unsigned long, ...);
+
+OpenFunction realOpen() {
+  static OpenFunction function = next<OpenFunction>("open");
+  return function;
+}
+OpenFunction realOpen64() {
+  static OpenFunction function = next<OpenFunction>("open64");
+  return function;
+}
+OpenAtFunction realOpenAt() {
+  static OpenAtFunction function = next<OpenAtFunction>("openat");
+  return function;
+}
+OpenAtFunction realOpenAt64() {
+  static OpenAtFunction function = next<OpenAtFunction>("openat64");
+  return function;
+}
+CloseFunction realClose() {
+  static CloseFunction function = next<CloseFunction>("close");
+  return function;
+}
+ReadFunction realRead() {
+  static ReadFunction function = next<ReadFunction>("read");
+  return function;
+}
+WriteFunction realWrite() {
+  static WriteFunction function = next<WriteFunction>("write");
+  return function;
+}
+IoctlFunction realIoctl() {
+  static IoctlFunction function = next<IoctlFunction>("ioctl");
+  return function;
+}
+
+bool needsMode(int flags) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+const char* devicePath() {
+  const char* path = std::getenv("PPDEV_MODEL_DEVICE");
+  return path && *path ? path : nullptr;
+}
+
+bool isDevice(int dirfd, const char* path) {
+  const char* device = devicePath();
+  if (!device || !path || std::strcmp(path, device) != 0) return false;
+  return path[0] == '/' || dirfd == AT_FDCWD;
+}
+
+ModelConfig configFromEnvironment() {
+  ModelConfig config{};
+  config.statePath = std::getenv("PPDEV_MODEL_STATE");
+  if (config.statePath && !*config.statePath) config.statePath = nullptr;
+  config.logPath = std::getenv("PPDEV_MODEL_LOG");
+  if (config.logPath && !*config.logPath) config.logPath = nullptr;
+  config.statusLines = 0x78;
+  if (const char* status = std::getenv("PPDEV_MODEL_STATUS")) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(status, &end, 0);
+    if (end != status && *end == '\0' && value <= 0xFF) {
+      config.statusLines = static_cast<std::uint8_t>(value);
+    }
+  }
+  const char* board = std::getenv("PPDEV_MODEL_BOARD");
+  config.boardAttached = !(board && std::strcmp(board, "none") == 0);
+  return config;
+}
+
+// The ports this process uses (one per state file), kept for the life of the
+// process: a signal handler may still close a device while exit runs.
+constexpr int kMaxPorts = 8;
+SharedPort* ports[kMaxPorts] = {};
+
+SharedPort* portFor(const ModelConfig& config) {
+  for (SharedPort* port : ports) {
+    if (port && port->matches(config)) return port;
+  }
+  for (SharedPort*& slot : ports) {
+    if (slot) continue;
+    auto* port = new (std::nothrow) SharedPort;
+    if (!port) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+    if (!port->open(config)) {
+      const int error = errno;
+      delete port;
+      errno = error;
+      return nullptr;
+    }
+    slot = port;
+    watchForExit(*port);
+    return port;
+  }
+  errno = EMFILE;
+  return nullptr;
+}
+
+// The process's descriptors of the device. Each is a real descriptor (of
+// /dev/null), so that the number is the process's own and fcntl, dup and
+// the close-on-exec flag behave as usual.
+struct DeviceFile {
+  int fd;
+  SharedPort* port;
+  std::uint32_t id;
+};
+
+DeviceFile deviceFiles[kMaxOpenFiles] = {};
+
+DeviceFile* deviceFile(int fd) {
+  if (fd < 0) return nullptr;
+  for (DeviceFile& file : deviceFiles) {
+    if (file.port && file.fd == fd) return &file;
+  }
+  return nullptr;
+}
+
+int fail(long error) {
+  errno = static_cast<int>(-error);
+  return -1;
+}
+
+// "= 1", "= -1 EAGAIN"
+const char* resultText(long result, char (&buffer)[48]) {
+  if (result >= 0) {
+    std::snprintf(buffer, sizeof buffer, "= %ld", result);
+  } else {
+    const char* name = strerrorname_np(static_cast<int>(-result));
+    std::snprintf(buffer, sizeof buffer, "= -1 %s", name ? name : "?");
+  }
+  return buffer;
+}
+
+void flagsText(int flags, char (&buffer)[96]) {
+  const int access = flags & O_ACCMODE;
+  std::snprintf(buffer, sizeof buffer, "%s%s%s",
+                access == O_RDONLY   ? "O_RDONLY"
+                : access == O_WRONLY ? "O_WRONLY"
+                                     : "O_RDWR",
+                (flags & O_NONBLOCK) ? "|O_NONBLOCK" : "", (flags & O_CLOEXEC) ? "|O_CLOEXEC" : "");
+}
+
+// Sleeps a little before a blocking call is tried again; false when a signal
+// arrived meanwhile (the call then ends with EINTR, as it does in the kernel
+// for a handler without SA_RESTART).
+bool waitBeforeRetry() {
+  const timespec pause{0, 1000000};
+  return nanosleep(&pause, nullptr) == 0;
+}
+
+int openDevice(const char* path, int flags) {
+  const ModelConfig config = configFromEnvironment();
+  SharedPort* port = portFor(config);
+  if (!port) return -1;
+  DeviceFile* slot = nullptr;
+  for (DeviceFile& file : deviceFiles) {
+    if (!file.port) {
+      slot = &file;
+      break;
+    }
+  }
+  if (!slot) return fail(-ENFILE);
+  const int fd = realOpen()("/dev/null", flags & (O_ACCMODE | O_NONBLOCK | O_CLOEXEC));
+  if (fd < 0) return -1;
+  char flagText[96];
+  char result[48];
+  flagsText(flags, flagText);
+  PortSession session(*port, getpid());
+  const long id = ppOpen(session);
+  if (id < 0) {
+    realClose()(fd);
+    session.call("open %s %s %s", path, flagText, resultText(id, result));
+    return fail(id);
+  }
+  *slot = DeviceFile{fd, port, static_cast<std::uint32_t>(id)};
+  session.call("open %s %s %s", path, flagText, resultText(fd, result));
+  return fd;
+}
+
+bool nonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK);
+}
+
+bool accessAllowed(int fd, bool writing) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  const int access = flags & O_ACCMODE;
+  return writing ? access != O_RDONLY : access != O_WRONLY;
+}
+
+ssize_t readDevice(DeviceFile& file, void* buffer, size_t count) {
+  if (!accessAllowed(file.fd, false)) return fail(-EBADF);
+  const bool noWait = nonBlocking(file.fd);
+  for (long attempts = 1;; ++attempts) {
+    Detail detail;
+    long got = 0;
+    {
+      char result[48];
+      PortSession session(*file.port, getpid());
+      got = ppRead(session, file.id, buffer, count, noWait, detail);
+      if (got != kMustWait) {
+        session.call("read %d %s %s", file.fd, detail.text, resultText(got, result));
+        return got < 0 ? fail(got) : got;
+      }
+      if (attempts == 1) {
+        session.call("read %d %s: no answer; a blocking read tries again until a signal", file.fd,
+                     detail.text);
+      } else {
+        session.forgetNotes();
+      }
+    }
+    if (!waitBeforeRetry()) {
+      PortSession session(*file.port, getpid());
+      session.call("read %d %s = -1 EINTR (after %ld attempts)", file.fd, detail.text, attempts);
+      return fail(-EINTR);
+    }
+  }
+}
+
+ssize_t writeDevice(DeviceFile& file, const void* buffer, size_t count) {
+  if (!accessAllowed(file.fd, true)) return fail(-EBADF);
+  Detail detail;
+  char result[48];
+  PortSession session(*file.port, getpid());
+  const long written = ppWrite(session, file.id, buffer, count, nonBlocking(file.fd), detail);
+  session.call("write %d %s %s", file.fd, detail.text, resultText(written, result));
+  return written < 0 ? fail(written) : written;
+}
+
+// The commands the VFS answers itself, for every file, before a driver sees
+// the call.
+bool genericCommand(unsigned int command) {
+  return command == FIOCLEX || command == FIONCLEX || command == FIONBIO || command == FIOASYNC;
+}
+
+int ioctlDevice(DeviceFile& file, unsigned long request, void* argument) {
+  // The kernel takes the command as a 32-bit number.
+  const auto command = static_cast<unsigned int>(request);
+  if (genericCommand(command)) return realIoctl()(file.fd, request, argument);
+  for (bool waited = false;; waited = true) {
+    Detail detail;
+    {
+      char result[48];
+      PortSession session(*file.port, getpid());
+      const long answer = ppIoctl(session, file.id, command, argument, detail);
+      if (answer != kMustWait) {
+        session.call("ioctl %d %s %s", file.fd, detail.text, resultText(answer, result));
+        return answer < 0 ? fail(answer) : static_cast<int>(answer);
+      }
+      if (!waited) {
+        session.call("ioctl %d %s: the port is claimed by another, waiting", file.fd, detail.text);
+      } else {
+        session.forgetNotes();
+      }
+    }
+    if (!waitBeforeRetry()) {
+      PortSession session(*file.port, getpid());
+      session.call("ioctl %d %s = -1 EINTR", file.fd, detail.text);
+      return fail(-EINTR);
+    }
+  }
+}
+
+int closeDevice(DeviceFile& file) {
+  for (bool waited = false;; waited = true) {
+    {
+      PortSession session(*file.port, getpid());
+      if (ppRelease(session, file.id) != kMustWait) {
+        session.call("close %d = 0", file.fd);
+        break;
+      }
+      session.forgetNotes();
+      if (!waited) session.call("close %d: the port is claimed by another, waiting", file.fd);
+    }
+    waitBeforeRetry();
+  }
+  const int fd = file.fd;
+  file = DeviceFile{};
+  return realClose()(fd);
+}
+
+int modeArgument(int flags, va_list arguments) {
+  return needsMode(flags) ? va_arg(arguments, int) : 0;
+}
+
+}  // namespace
+}  // namespace ppdev_model
+
+using namespace ppdev_model;
+
+MODEL_EXPORT int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  if (isDevice(AT_FDCWD, path)) return openDevice(path, flags);
+  return realOpen()(path, flags, mode);
+}
+
+MODEL_EXPORT int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  if (isDevice(AT_FDCWD, path)) return openDevice(path, flags);
+  return realOpen64()(path, flags, mode);
+}
+
+MODEL_EXPORT int openat(int dirfd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  if (isDevice(dirfd, path)) return openDevice(path, flags);
+  return realOpenAt()(dirfd, path, flags, mode);
+}
+
+MODEL_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  if (isDevice(dirfd, path)) return openDevice(path, flags);
+  return realOpenAt64()(dirfd, path, flags, mode);
+}
+
+// The names _FORTIFY_SOURCE builds call where the flags are not constant.
+MODEL_EXPORT int __open_2(const char* path, int flags) {
+  return open(path, flags);
+}
+MODEL_EXPORT int __open64_2(const char* path, int flags) {
+  return open64(path, flags);
+}
+MODEL_EXPORT int __openat_2(int dirfd, const char* path, int flags) {
+  return openat(dirfd, path, flags);
+}
+MODEL_EXPORT int __openat64_2(int dirfd, const char* path, int flags) {
+  return openat64(dirfd, path, flags);
+}
+
+MODEL_EXPORT int close(int fd) {
+  if (DeviceFile* file = deviceFile(fd)) return closeDevice(*file);
+  return realClose()(fd);
+}
+
+MODEL_EXPORT ssize_t read(int fd, void* buffer, size_t count) {
+  if (DeviceFile* file = deviceFile(fd)) return readDevice(*file, buffer, count);
+  return realRead()(fd, buffer, count);
+}
+
+MODEL_EXPORT ssize_t __read_chk(int fd, void* buffer, size_t count, size_t size) {
+  if (count > size) std::abort();  // what the C library's check does: a buffer overflow
+  return read(fd, buffer, count);
+}
+
+MODEL_EXPORT ssize_t write(int fd, const void* buffer, size_t count) {
+  if (DeviceFile* file = deviceFile(fd)) return writeDevice(*file, buffer, count);
+  return realWrite()(fd, buffer, count);
+}
+
+MODEL_EXPORT int ioctl(int fd, unsigned long request, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, request);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (DeviceFile* file = deviceFile(fd)) return ioctlDevice(*file, request, argument);
+  return realIoctl()(fd, request, argument);
+}

@@ -1,0 +1,219 @@
+#include "shared_port.h"
+
+#include <sys/file.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "bus/simulated_board.h"
+#include "no_board.h"
+#include "raw_io.h"
+
+namespace ppdev_model {
+namespace {
+
+constexpr char kMagic[8] = {'p', 'p', 'd', 'e', 'v', 'm', 'd', '1'};
+
+// One board access in the journal.
+struct JournalEntry {
+  char kind;  // 'R' or 'W'
+  std::uint8_t reg;
+  std::uint8_t value;
+  std::uint8_t unused;
+};
+
+constexpr off_t journalOffset(std::uint32_t index) {
+  return static_cast<off_t>(sizeof(PortState) + index * sizeof(JournalEntry));
+}
+
+bool copyPath(char (&to)[4096], const char* from) {
+  if (!from) {
+    to[0] = '\0';
+    return true;
+  }
+  if (std::strlen(from) >= sizeof to) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::strcpy(to, from);
+  return true;
+}
+
+bool samePath(const char (&held)[4096], const char* given) {
+  return std::strcmp(held, given ? given : "") == 0;
+}
+
+void lock(int fd, int operation) {
+  while (flock(fd, operation) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+bool SharedPort::open(const ModelConfig& config) {
+  if (!copyPath(statePath_, config.statePath) || !copyPath(logPath_, config.logPath)) return false;
+  initialStatus_ = config.statusLines;
+  initialBoard_ = config.boardAttached;
+  stateFd_ = config.statePath
+                 ? rawOpen(config.statePath, O_RDWR | O_CREAT | O_CLOEXEC, 0600)
+                 : static_cast<int>(syscall(SYS_memfd_create, "ppdev-model", MFD_CLOEXEC));
+  if (stateFd_ < 0) return false;
+  if (config.logPath) {
+    logFd_ = rawOpen(config.logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (logFd_ < 0) {
+      const int error = errno;
+      rawClose(stateFd_);
+      stateFd_ = -1;
+      errno = error;
+      return false;
+    }
+  }
+
+  // A new state is set up once, by the first process; a file that holds
+  // something else is left alone.
+  lock(stateFd_, LOCK_EX);
+  PortState state{};
+  const ssize_t got = pread(stateFd_, &state, sizeof state, 0);
+  bool usable = true;
+  if (got == 0) {
+    std::memcpy(state.magic, kMagic, sizeof kMagic);
+    state.statusLines = initialStatus_;
+    state.boardAttached = initialBoard_ ? 1 : 0;
+    state.control = ppiterm::SimulatedBoard::kInitialControl;
+    state.mode = 0x100;  // IEEE1284_MODE_COMPAT
+    usable = pwrite(stateFd_, &state, sizeof state, 0) == static_cast<ssize_t>(sizeof state);
+  } else if (got != static_cast<ssize_t>(sizeof state) ||
+             std::memcmp(state.magic, kMagic, sizeof kMagic) != 0) {
+    usable = false;
+  }
+  lock(stateFd_, LOCK_UN);
+  if (!usable) {
+    rawClose(stateFd_);
+    if (logFd_ >= 0) rawClose(logFd_);
+    stateFd_ = logFd_ = -1;
+    errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+void SharedPort::reopenState() {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", stateFd_);
+  const int fd = rawOpen(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  rawClose(stateFd_);
+  stateFd_ = fd;
+}
+
+bool SharedPort::matches(const ModelConfig& config) const {
+  return stateFd_ >= 0 && samePath(statePath_, config.statePath) &&
+         samePath(logPath_, config.logPath);
+}
+
+PortSession::PortSession(SharedPort& port, pid_t pid) : port_(port), pid_(pid) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &savedMask_);
+  lock(port_.stateFd_, LOCK_EX);
+  if (pread(port_.stateFd_, &state_, sizeof state_, 0) != static_cast<ssize_t>(sizeof state_)) {
+    std::memset(&state_, 0, sizeof state_);
+  }
+  if (!port_.board_) {
+    if (state_.boardAttached) {
+      port_.board_ = std::make_unique<ppiterm::SimulatedBoard>(state_.statusLines, kBase);
+    } else {
+      port_.board_ = std::make_unique<NoBoard>(state_.statusLines);
+    }
+  }
+  // What the other processes did to the board since this one last looked.
+  JournalEntry entries[256];
+  while (port_.replayed_ < state_.journalLength) {
+    const std::uint32_t wanted =
+        std::min<std::uint32_t>(state_.journalLength - port_.replayed_, 256);
+    const ssize_t got = pread(port_.stateFd_, entries, wanted * sizeof(JournalEntry),
+                              journalOffset(port_.replayed_));
+    if (got <= 0) break;
+    const auto count = static_cast<std::uint32_t>(got) / sizeof(JournalEntry);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const auto address = static_cast<std::uint16_t>(kBase + entries[i].reg);
+      if (entries[i].kind == 'W') {
+        port_.board_->outByte(address, entries[i].value);
+      } else {
+        port_.board_->inByte(address);
+      }
+    }
+    port_.replayed_ += static_cast<std::uint32_t>(count);
+  }
+}
+
+PortSession::~PortSession() {
+  pwrite(port_.stateFd_, &state_, sizeof state_, 0);
+  if (port_.logFd_ >= 0 && callLength_ + notesLength_ > 0) {
+    char block[sizeof callLine_ + sizeof notes_];
+    std::memcpy(block, callLine_, callLength_);
+    std::memcpy(block + callLength_, notes_, notesLength_);
+    rawWrite(port_.logFd_, block, callLength_ + notesLength_);
+  }
+  lock(port_.stateFd_, LOCK_UN);
+  sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+}
+
+std::uint8_t PortSession::inb(Register reg, Origin origin) {
+  const std::uint8_t value = port_.board_->inByte(static_cast<std::uint16_t>(kBase + reg));
+  record('R', reg, value);
+  note("%s R %03X %02X", origin == Origin::kCaller ? "port" : "driver", kBase + reg, value);
+  return value;
+}
+
+void PortSession::outb(Register reg, std::uint8_t value, Origin origin) {
+  port_.board_->outByte(static_cast<std::uint16_t>(kBase + reg), value);
+  record('W', reg, value);
+  note("%s W %03X %02X", origin == Origin::kCaller ? "port" : "driver", kBase + reg, value);
+  if (reg == kControl) {
+    constexpr std::uint8_t kInit = 0x04;
+    if ((state_.control & kInit) && !(value & kInit) && state_.boardAttached) {
+      note("board reset (INIT low)");
+    }
+    state_.control = value;
+  }
+}
+
+void PortSession::record(char kind, Register reg, std::uint8_t value) {
+  const JournalEntry entry{kind, reg, value, 0};
+  if (pwrite(port_.stateFd_, &entry, sizeof entry, journalOffset(state_.journalLength)) ==
+      static_cast<ssize_t>(sizeof entry)) {
+    ++state_.journalLength;
+    ++port_.replayed_;
+  }
+}
+
+void PortSession::call(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  callLength_ = 0;
+  append(callLine_, callLength_, sizeof callLine_, "", format, arguments);
+  va_end(arguments);
+}
+
+void PortSession::note(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  append(notes_, notesLength_, sizeof notes_, "  ", format, arguments);
+  va_end(arguments);
+}
+
+void PortSession::append(char* buffer, std::size_t& length, std::size_t size, const char* prefix,
+                         const char* format, va_list arguments) {
+  if (size - length < 64) return;  // full: the rest of this call goes unlogged
+  int n = std::snprintf(buffer + length, size - length, "%d %s", static_cast<int>(pid_), prefix);
+  if (n > 0) length += static_cast<std::size_t>(n);
+  n = std::vsnprintf(buffer + length, size - length - 1, format, arguments);
+  if (n > 0) length += std::min(static_cast<std::size_t>(n), size - length - 2);
+  buffer[length++] = '\n';
+}
+
+}  // namespace ppdev_model

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "bus/port_io.h"
+
+namespace ppdev_model {
+
+inline constexpr int kMaxOpenFiles = 16;
+inline constexpr std::uint16_t kBase = 0x378;
+
+// The registers of the port, as offsets from its base.
+enum Register : std::uint8_t {
+  kData = 0,
+  kStatus = 1,
+  kControl = 2,
+  kEppAddress = 3,
+  kEppData = 4
+};
+
+// Who asked for an access, for the log: the caller's own request, or the
+// driver on its own account (claims, time-out checks, the EPP terminate).
+enum class Origin { kCaller, kDriver };
+
+// ppdev's state of one open file of the device: its struct pp_struct and the
+// parport device registered for it at the first claim.
+struct OpenFile {
+  std::uint32_t id;  // 0: the slot is free
+  std::int32_t pid;  // the process that opened it
+  std::uint8_t registered;
+  std::uint8_t exclusive;  // PPEXCL was given
+  std::uint8_t claimed;
+  std::uint8_t savedControl;  // saved by the last release, restored by the next claim
+  std::int32_t mode;          // pp->state.mode: kept while the port is not claimed
+  std::int32_t savedMode;     // the port's mode before this file claimed it
+};
+
+// The port, its board and every file open on it, shared by all processes
+// that use the model: the kernel's view of one /dev/parportN.
+struct PortState {
+  char magic[8];
+  std::uint32_t journalLength;  // board accesses recorded so far
+  std::uint32_t lastId;
+  std::uint8_t statusLines;
+  std::uint8_t boardAttached;
+  std::uint8_t control;  // the driver's copy of the control register (what it last wrote)
+  std::uint8_t exclusiveRegistered;
+  std::uint32_t holder;  // id of the file that has the port claimed; 0: none
+  std::int32_t mode;     // the port's IEEE 1284 mode
+  OpenFile files[kMaxOpenFiles];
+};
+
+// The configuration read from the environment when the device is opened.
+struct ModelConfig {
+  const char* statePath;  // null: the port lives only as long as the process
+  const char* logPath;    // null: no log
+  std::uint8_t statusLines;
+  bool boardAttached;
+};
+
+// One process's handle on a shared port: the state file, the log, and its own
+// replica of the board, brought up to date from the journal of board accesses
+// in the state file before each use. (The board cannot be shared as memory,
+// so every process replays what the others did to it.)
+class SharedPort {
+ public:
+  // Opens (and if need be creates) the state; false with errno on failure.
+  bool open(const ModelConfig& config);
+  bool matches(const ModelConfig& config) const;
+
+  int stateFd() const { return stateFd_; }
+  int logFd() const { return logFd_; }
+  // Opens the state file afresh, so that this process's lock on it is its
+  // own and not shared with the process it was forked from.
+  void reopenState();
+
+ private:
+  friend class PortSession;
+
+  int stateFd_ = -1;
+  int logFd_ = -1;
+  char statePath_[4096] = {};
+  char logPath_[4096] = {};
+  std::uint8_t initialStatus_ = 0;
+  bool initialBoard_ = true;
+  std::uint32_t replayed_ = 0;
+  std::unique_ptr<ppiterm::PortIo> board_;
+};
+
+// Exclusive use of the shared port for one call: signals held back (as the
+// kernel finishes a call before a handler runs), the state file locked, the
+// board brought up to date. The log lines gathered during the call are
+// written as one block when the session ends, the call's own line first.
+class PortSession {
+ public:
+  explicit PortSession(SharedPort& port, pid_t pid);
+  ~PortSession();
+  PortSession(const PortSession&) = delete;
+  PortSession& operator=(const PortSession&) = delete;
+
+  PortState& state() { return state_; }
+  pid_t pid() const { return pid_; }
+
+  std::uint8_t inb(Register reg, Origin origin);
+  void outb(Register reg, std::uint8_t value, Origin origin);
+
+  // The line of the call itself; the lines of what happened inside it.
+  void call(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Drops what was noted so far (a retried attempt of a blocking call).
+  void forgetNotes() { notesLength_ = 0; }
+
+ private:
+  void append(char* buffer, std::size_t& length, std::size_t size, const char* prefix,
+              const char* format, va_list arguments);
+  void record(char kind, Register reg, std::uint8_t value);
+
+  SharedPort& port_;
+  pid_t pid_;
+  sigset_t savedMask_;
+  PortState state_{};
+  char callLine_[512] = {};
+  std::size_t callLength_ = 0;
+  char notes_[8192] = {};
+  std::size_t notesLength_ = 0;
+};
+
+}  // namespace ppdev_model
