@@ -84,6 +84,7 @@ void watchForExit(SharedPort& port) {
   int ends[2];
   if (syscall(SYS_pipe2, ends, O_CLOEXEC) != 0) return;
   const pid_t watched = getpid();
+  port.setWatchedPid(watched);
   const pid_t child = fork();
   if (child == 0) {
     // Twice forked, so that the program has no child of its own to reap.

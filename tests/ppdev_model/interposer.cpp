@@ -123,12 +123,15 @@ ModelConfig configFromEnvironment() {
 
 // The ports this process uses (one per state file), kept for the life of the
 // process: a signal handler may still close a device while exit runs.
-constexpr int kMaxPorts = 8;
+constexpr int kMaxPorts = 64;
 SharedPort* ports[kMaxPorts] = {};
 
 SharedPort* portFor(const ModelConfig& config) {
   for (SharedPort* port : ports) {
-    if (port && port->matches(config)) return port;
+    if (!port || !port->matches(config)) continue;
+    // A forked child has its own end to be watched for.
+    if (port->watchedPid() != getpid()) watchForExit(*port);
+    return port;
   }
   for (SharedPort*& slot : ports) {
     if (slot) continue;

@@ -1,2 +1,439 @@
+// The driver model through the C library, as a program calls it: this binary
+// is linked against the model, which puts it in front of the C library.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-TEST(X, Y) {}
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kDevice = "/dev/parport-model-test";
+
+// The board's address bytes and control words: IC01 is E*, IC02 D*; bit 3
+// selects a write, bit 2 a read, bits 1-0 the register (3: control).
+constexpr std::uint8_t kIc01WriteControl = 0xEB;
+constexpr std::uint8_t kIc01WriteA = 0xE8;
+constexpr std::uint8_t kIc01ReadA = 0xE4;
+constexpr std::uint8_t kIc02ReadA = 0xD4;
+constexpr std::uint8_t kAllOutputs = 0x80;
+constexpr std::uint8_t kSelectsNothing = 0x00;
+
+std::string temporaryPath(const char* what) {
+  char name[] = "/tmp/ppdev-model-test-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) ::close(fd);
+  unlink(name);
+  return std::string(name) + "." + what;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A line without the process id in front: "ioctl 3 PPCLAIM = 0",
+// "  port W 37B EB".
+std::string withoutPid(const std::string& line) {
+  return line.substr(line.find(' ') + 1);
+}
+
+// The device under the model, one fresh port (state and log) per test.
+class PpdevModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_ = temporaryPath("state");
+    log_ = temporaryPath("log");
+    setenv("PPDEV_MODEL_DEVICE", kDevice, 1);
+    setenv("PPDEV_MODEL_STATE", state_.c_str(), 1);
+    setenv("PPDEV_MODEL_LOG", log_.c_str(), 1);
+    unsetenv("PPDEV_MODEL_STATUS");
+    unsetenv("PPDEV_MODEL_BOARD");
+  }
+  void TearDown() override {
+    unlink(state_.c_str());
+    unlink(log_.c_str());
+  }
+
+  std::vector<std::string> log() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : readLines(log_)) lines.push_back(withoutPid(line));
+    return lines;
+  }
+  bool logHas(const std::string& text) const {
+    for (const std::string& line : log()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The register accesses the board saw, "W 37B EB", with those the driver
+  // made on its own when `driverToo`.
+  std::vector<std::string> boardAccesses(bool driverToo = false) const {
+    std::vector<std::string> accesses;
+    for (const std::string& line : log()) {
+      if (line.rfind("  port ", 0) == 0) accesses.push_back(line.substr(7));
+      if (driverToo && line.rfind("  driver ", 0) == 0) accesses.push_back(line.substr(9));
+    }
+    return accesses;
+  }
+  // Waits until the model has done what the kernel does at the end of
+  // process `pid` (its "exit" line).
+  bool exitHandled(pid_t pid) const {
+    const std::string line = std::to_string(pid) + " exit";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& logged : readLines(log_)) {
+        if (logged == line) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  std::string state_;
+  std::string log_;
+};
+
+int ioctlWith(int fd, unsigned long command, int value) {
+  return ::ioctl(fd, command, &value);
+}
+
+int setMode(int fd, int mode) {
+  return ioctlWith(fd, PPSETMODE, mode);
+}
+
+int writeControl(int fd, std::uint8_t value) {
+  return ::ioctl(fd, PPWCONTROL, &value);
+}
+
+ssize_t writeAddress(int fd, std::uint8_t address) {
+  setMode(fd, IEEE1284_MODE_EPP | IEEE1284_ADDR);
+  return ::write(fd, &address, 1);
+}
+
+ssize_t writeData(int fd, std::uint8_t value) {
+  setMode(fd, IEEE1284_MODE_EPP);
+  return ::write(fd, &value, 1);
+}
+
+// The value read from a chip register, or -1.
+int readRegister(int fd, std::uint8_t address) {
+  writeAddress(fd, address);
+  setMode(fd, IEEE1284_MODE_EPP);
+  std::uint8_t value = 0;
+  return ::read(fd, &value, 1) == 1 ? value : -1;
+}
+
+// open, PPEXCL, PPCLAIM, EPP: what the program's back end does.
+int openClaimed(int flags = O_RDWR | O_NONBLOCK) {
+  const int fd = ::open(kDevice, flags);
+  if (fd < 0) return -1;
+  if (::ioctl(fd, PPEXCL) != 0 || ::ioctl(fd, PPCLAIM) != 0 ||
+      setMode(fd, IEEE1284_MODE_EPP) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Programs IC01 for all outputs and puts `value` on its port A, which the
+// cable joins to IC02's port A (an input after power-on).
+void driveIc01PortA(int fd, std::uint8_t value) {
+  writeAddress(fd, kIc01WriteControl);
+  writeData(fd, kAllOutputs);
+  writeAddress(fd, kIc01WriteA);
+  writeData(fd, value);
+}
+
+// Runs `body` in a child process and gives its exit status (or 128 plus
+// the signal that ended it).
+int inChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(PpdevModel, AnswersTheDevicePathAndPassesOtherFilesThrough) {
+  struct stat info {};
+  EXPECT_NE(stat(kDevice, &info), 0) << "nothing is created at the device path";
+
+  const int fd = ::open(kDevice, O_RDWR);
+  ASSERT_GE(fd, 0) << strerror(errno);
+  EXPECT_EQ(::ioctl(fd, PPCLAIM), 0);
+  std::uint8_t status = 0;
+  EXPECT_EQ(::ioctl(fd, PPRSTATUS, &status), 0);
+  EXPECT_EQ(status, 0x78);
+  EXPECT_EQ(::close(fd), 0);
+
+  const std::string other = temporaryPath("other");
+  const int file = ::open(other.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(::write(file, "abc", 3), 3);
+  EXPECT_EQ(lseek(file, 0, SEEK_SET), 0);
+  char text[4] = {};
+  EXPECT_EQ(::read(file, text, 3), 3);
+  EXPECT_STREQ(text, "abc");
+  int pending = -1;
+  EXPECT_EQ(::ioctl(file, FIONREAD, &pending), 0);
+  EXPECT_EQ(pending, 0);
+  EXPECT_EQ(::close(file), 0);
+  unlink(other.c_str());
+  EXPECT_EQ(::close(file), -1) << "a closed descriptor stays closed";
+}
+
+TEST_F(PpdevModel, ExclusiveOnlyBeforeTheFirstClaim) {
+  const int fd = ::open(kDevice, O_RDWR);
+  ASSERT_GE(fd, 0);
+  std::uint8_t status = 0;
+  EXPECT_EQ(::ioctl(fd, PPRSTATUS, &status), -1) << "not claimed yet";
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(::ioctl(fd, PPCLAIM), 0);
+  EXPECT_EQ(::ioctl(fd, PPCLAIM), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(::ioctl(fd, PPEXCL), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(::ioctl(fd, PPRELEASE), 0);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(::write(fd, &byte, 1), -1) << "released";
+  EXPECT_EQ(errno, EINVAL);
+  ::close(fd);
+
+  const int exclusive = openClaimed();
+  ASSERT_GE(exclusive, 0);
+  EXPECT_EQ(::ioctl(exclusive, PPEXCL), 0) << "already exclusive: not an error";
+  ::close(exclusive);
+}
+
+TEST_F(PpdevModel, ASecondProcessCannotHaveThePortWhileOneHasItExclusively) {
+  const int fd = openClaimed();
+  ASSERT_GE(fd, 0);
+  auto claimInChild = [](bool exclusive) {
+    return inChild([exclusive] {
+      const int other = ::open(kDevice, O_RDWR);
+      if (other < 0) return 1;
+      if (exclusive && ::ioctl(other, PPEXCL) != 0) return 2;
+      return ::ioctl(other, PPCLAIM) == 0 ? 0 : errno;
+    });
+  };
+  EXPECT_EQ(claimInChild(true), ENXIO);
+  EXPECT_EQ(claimInChild(false), ENXIO);
+  // Released is not enough: the registration lasts until the close.
+  ASSERT_EQ(setMode(fd, IEEE1284_MODE_COMPAT), 0);
+  ASSERT_EQ(::ioctl(fd, PPRELEASE), 0);
+  EXPECT_EQ(claimInChild(true), ENXIO);
+  ::close(fd);
+  EXPECT_EQ(claimInChild(true), 0);
+}
+
+TEST_F(PpdevModel, ClaimsWrite0CFirstAndThenRestoreWhatTheReleaseSaved) {
+  const int fd = ::open(kDevice, O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  // Only bits 0-3 reach the register.
+  ASSERT_EQ(writeControl(fd, 0xF5), 0);
+  ASSERT_EQ(::ioctl(fd, PPRELEASE), 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  std::uint8_t control = 0;
+  ASSERT_EQ(::ioctl(fd, PPRCONTROL, &control), 0);
+  EXPECT_EQ(control, 0x05);
+  ::close(fd);
+  EXPECT_EQ(boardAccesses(true), (std::vector<std::string>{"W 37A 0C", "W 37A 05", "W 37A 05"}));
+}
+
+TEST_F(PpdevModel, AddressAndDataCyclesReachTheBoardAndTheCable) {
+  const int fd = openClaimed();
+  ASSERT_GE(fd, 0);
+  driveIc01PortA(fd, 0xA5);
+  EXPECT_EQ(readRegister(fd, kIc02ReadA), 0xA5);
+  EXPECT_EQ(readRegister(fd, kIc01ReadA), 0xA5);
+  ::close(fd);
+  EXPECT_EQ(boardAccesses(),
+            (std::vector<std::string>{"W 37B EB", "W 37C 80", "W 37B E8", "W 37C A5", "W 37B D4",
+                                      "R 37C A5", "W 37B E4", "R 37C A5"}));
+}
+
+TEST_F(PpdevModel, ACycleNoOneAnswersTimesOutAndTheDriverClearsTheFlag) {
+  setenv("PPDEV_MODEL_STATUS", "0xC7", 1);
+  const int fd = openClaimed();
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(writeAddress(fd, kSelectsNothing), 1);
+  EXPECT_EQ(writeData(fd, 0x55), 0) << "a write no one takes";
+  std::uint8_t value = 0;
+  setMode(fd, IEEE1284_MODE_EPP);
+  EXPECT_EQ(::read(fd, &value, 1), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  std::uint8_t status = 0;
+  ASSERT_EQ(::ioctl(fd, PPRSTATUS, &status), 0);
+  EXPECT_EQ(status, 0xC6) << "the status lines as they are, the time-out cleared";
+  ::close(fd);
+}
+
+int signalsSeen = 0;
+void countSignal(int) {
+  ++signalsSeen;
+}
+
+TEST_F(PpdevModel, ABlockingReadNoOneAnswersWaitsForASignal) {
+  const int fd = openClaimed(O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(writeAddress(fd, kSelectsNothing), 1);
+  setMode(fd, IEEE1284_MODE_EPP);
+
+  struct sigaction action {};
+  action.sa_handler = countSignal;
+  struct sigaction previous {};
+  sigaction(SIGALRM, &action, &previous);
+  signalsSeen = 0;
+  const itimerval once{{0, 0}, {0, 200000}};
+  setitimer(ITIMER_REAL, &once, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  std::uint8_t value = 0;
+  const ssize_t got = ::read(fd, &value, 1);
+  const int error = errno;
+  const auto waited = std::chrono::steady_clock::now() - start;
+  sigaction(SIGALRM, &previous, nullptr);
+
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(error, EINTR);
+  EXPECT_EQ(signalsSeen, 1);
+  EXPECT_GE(waited, std::chrono::milliseconds(150)) << "the read returned before the signal";
+  ::close(fd);
+}
+
+TEST_F(PpdevModel, PointerArgumentsAndCommandNumbersAreCheckedAsTheKernelDoes) {
+  const int fd = openClaimed();
+  ASSERT_GE(fd, 0);
+  struct Case {
+    const char* what;
+    unsigned long command;
+    void* argument;
+    int error;
+  };
+  const Case cases[] = {
+      {"mode by value", PPSETMODE, reinterpret_cast<void*>(IEEE1284_MODE_EPP), EFAULT},
+      {"control byte by value", PPWCONTROL, reinterpret_cast<void*>(0x04), EFAULT},
+      {"no place for the status", PPRSTATUS, nullptr, EFAULT},
+      {"no ppdev command", 0x7000, nullptr, EINVAL},
+      {"a terminal's command", TCGETS, nullptr, EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errno = 0;
+    EXPECT_EQ(::ioctl(fd, c.command, c.argument), -1);
+    EXPECT_EQ(errno, c.error);
+  }
+  // An address no process owns (the lowest page is never mapped).
+  volatile std::uintptr_t lowPage = 0x10;
+  const auto* nowhere = reinterpret_cast<const void*>(lowPage);
+  EXPECT_EQ(::write(fd, nowhere, 1), -1);
+  EXPECT_EQ(errno, EFAULT);
+  ::close(fd);
+  for (const std::string& access : boardAccesses()) {
+    EXPECT_NE(access.rfind("W 37A", 0), 0u) << "a control write went through: " << access;
+  }
+}
+
+// How a user of the port leaves it, and whether the board is reset on the
+// way: IC01 port A holds 0xA5 before the end, and afterwards a new process
+// reads 0xA5 through the cable if the chips kept their state, 0xFF (all
+// inputs, pulled high) if they were reset.
+struct Ending {
+  const char* name;
+  std::function<void(int fd)> leave;
+  bool resets;
+};
+
+TEST_F(PpdevModel, LeavingThePortResetsTheBoardUnlessTheModeIsCompat) {
+  const Ending endings[] = {
+      {"compat, release, close",
+       [](int fd) {
+         setMode(fd, IEEE1284_MODE_COMPAT);
+         ::ioctl(fd, PPRELEASE);
+         ::close(fd);
+       },
+       false},
+      {"compat, close while claimed",
+       [](int fd) {
+         setMode(fd, IEEE1284_MODE_COMPAT);
+         ::close(fd);
+       },
+       false},
+      {"release in EPP, then close",
+       [](int fd) {
+         ::ioctl(fd, PPRELEASE);
+         ::close(fd);
+       },
+       true},
+      {"close while claimed in EPP", [](int fd) { ::close(fd); }, true},
+      {"exit without a close", [](int) { _exit(0); }, true},
+      {"killed", [](int) { raise(SIGKILL); }, true},
+      {"killed after compat and release",
+       [](int fd) {
+         setMode(fd, IEEE1284_MODE_COMPAT);
+         ::ioctl(fd, PPRELEASE);
+         raise(SIGKILL);
+       },
+       false},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    TearDown();
+    SetUp();
+    pid_t user = 0;
+    const int status = inChild([&] {
+      const int fd = openClaimed();
+      if (fd < 0) return 1;
+      driveIc01PortA(fd, 0xA5);
+      setMode(fd, IEEE1284_MODE_EPP);
+      ending.leave(fd);
+      return 0;
+    });
+    ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+    for (const std::string& line : readLines(log_)) {
+      if (line.find(" open ") != std::string::npos) user = std::stoi(line);
+    }
+    ASSERT_TRUE(exitHandled(user));
+    EXPECT_EQ(logHas("terminate"), ending.resets);
+    EXPECT_EQ(logHas("board reset"), ending.resets);
+
+    const int fd = openClaimed();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(readRegister(fd, kIc02ReadA), ending.resets ? 0xFF : 0xA5);
+    setMode(fd, IEEE1284_MODE_COMPAT);
+    ::close(fd);
+  }
+}
+
+TEST_F(PpdevModel, WithoutABoardEveryCycleTimesOut) {
+  setenv("PPDEV_MODEL_BOARD", "none", 1);
+  const int fd = openClaimed();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(writeAddress(fd, kIc01WriteControl), 0);
+  EXPECT_EQ(writeData(fd, kAllOutputs), 0);
+  EXPECT_EQ(readRegister(fd, kIc01ReadA), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  setMode(fd, IEEE1284_MODE_COMPAT);
+  ::close(fd);
+}
+
+}  // namespace

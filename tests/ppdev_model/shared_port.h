@@ -75,6 +75,9 @@ class SharedPort {
   bool matches(const ModelConfig& config) const;
 
   int stateFd() const { return stateFd_; }
+  // The process whose end is watched for this port (see exit_watch.h).
+  pid_t watchedPid() const { return watchedPid_; }
+  void setWatchedPid(pid_t pid) { watchedPid_ = pid; }
   int logFd() const { return logFd_; }
   // Opens the state file afresh, so that this process's lock on it is its
   // own and not shared with the process it was forked from.
@@ -85,6 +88,7 @@ class SharedPort {
 
   int stateFd_ = -1;
   int logFd_ = -1;
+  pid_t watchedPid_ = 0;
   char statePath_[4096] = {};
   char logPath_[4096] = {};
   std::uint8_t initialStatus_ = 0;
