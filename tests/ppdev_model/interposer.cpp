@@ -18,6 +18,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/parport.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -121,6 +123,25 @@ ModelConfig configFromEnvironment() {
   return config;
 }
 
+// The process's descriptors of the device. Each is a real descriptor (of
+// /dev/null), so that the number is the process's own and fcntl, dup and
+// the close-on-exec flag behave as usual.
+struct DeviceFile {
+  int fd;
+  SharedPort* port;
+  std::uint32_t id;
+};
+
+DeviceFile deviceFiles[kMaxOpenFiles] = {};
+
+DeviceFile* deviceFile(int fd) {
+  if (fd < 0) return nullptr;
+  for (DeviceFile& file : deviceFiles) {
+    if (file.port && file.fd == fd) return &file;
+  }
+  return nullptr;
+}
+
 // The ports this process uses (one per state file), kept for the life of the
 // process: a signal handler may still close a device while exit runs.
 constexpr int kMaxPorts = 64;
@@ -150,26 +171,17 @@ SharedPort* portFor(const ModelConfig& config) {
     watchForExit(*port);
     return port;
   }
-  errno = EMFILE;
-  return nullptr;
-}
-
-// The process's descriptors of the device. Each is a real descriptor (of
-// /dev/null), so that the number is the process's own and fcntl, dup and
-// the close-on-exec flag behave as usual.
-struct DeviceFile {
-  int fd;
-  SharedPort* port;
-  std::uint32_t id;
-};
-
-DeviceFile deviceFiles[kMaxOpenFiles] = {};
-
-DeviceFile* deviceFile(int fd) {
-  if (fd < 0) return nullptr;
-  for (DeviceFile& file : deviceFiles) {
-    if (file.port && file.fd == fd) return &file;
+  // All taken: one that no open file uses makes room. (Its watcher stays,
+  // with nothing to do at the end.)
+  for (SharedPort*& slot : ports) {
+    bool used = false;
+    for (const DeviceFile& file : deviceFiles) used = used || file.port == slot;
+    if (used) continue;
+    delete slot;
+    slot = nullptr;
+    return portFor(config);
   }
+  errno = EMFILE;
   return nullptr;
 }
 
@@ -198,13 +210,30 @@ void flagsText(int flags, char (&buffer)[96]) {
                 (flags & O_NONBLOCK) ? "|O_NONBLOCK" : "", (flags & O_CLOEXEC) ? "|O_CLOEXEC" : "");
 }
 
-// Sleeps a little before a blocking call is tried again; false when a signal
-// arrived meanwhile (the call then ends with EINTR, as it does in the kernel
-// for a handler without SA_RESTART).
-bool waitBeforeRetry() {
-  const timespec pause{0, 1000000};
-  return nanosleep(&pause, nullptr) == 0;
-}
+// Signals held back for the whole of a blocking call, so that one arriving
+// while an attempt runs is not lost: the pause between attempts lets them in,
+// and any that came meanwhile ends the call with EINTR, as the kernel's
+// signal_pending check does (for a handler without SA_RESTART).
+class BlockingCall {
+ public:
+  BlockingCall() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &original_);
+  }
+  ~BlockingCall() { sigprocmask(SIG_SETMASK, &original_, nullptr); }
+  BlockingCall(const BlockingCall&) = delete;
+  BlockingCall& operator=(const BlockingCall&) = delete;
+
+  // Sleeps a little before the next attempt; false when a signal came.
+  bool pauseUnlessSignalled() {
+    const timespec pause{0, 1000000};
+    return ppoll(nullptr, 0, &pause, &original_) == 0;
+  }
+
+ private:
+  sigset_t original_;
+};
 
 int openDevice(const char* path, int flags) {
   const ModelConfig config = configFromEnvironment();
@@ -250,6 +279,7 @@ bool accessAllowed(int fd, bool writing) {
 ssize_t readDevice(DeviceFile& file, void* buffer, size_t count) {
   if (!accessAllowed(file.fd, false)) return fail(-EBADF);
   const bool noWait = nonBlocking(file.fd);
+  BlockingCall blocking;
   for (long attempts = 1;; ++attempts) {
     Detail detail;
     long got = 0;
@@ -268,7 +298,7 @@ ssize_t readDevice(DeviceFile& file, void* buffer, size_t count) {
         session.forgetNotes();
       }
     }
-    if (!waitBeforeRetry()) {
+    if (!blocking.pauseUnlessSignalled()) {
       PortSession session(*file.port, getpid());
       session.call("read %d %s = -1 EINTR (after %ld attempts)", file.fd, detail.text, attempts);
       return fail(-EINTR);
@@ -296,6 +326,7 @@ int ioctlDevice(DeviceFile& file, unsigned long request, void* argument) {
   // The kernel takes the command as a 32-bit number.
   const auto command = static_cast<unsigned int>(request);
   if (genericCommand(command)) return realIoctl()(file.fd, request, argument);
+  BlockingCall blocking;
   for (bool waited = false;; waited = true) {
     Detail detail;
     {
@@ -312,7 +343,7 @@ int ioctlDevice(DeviceFile& file, unsigned long request, void* argument) {
         session.forgetNotes();
       }
     }
-    if (!waitBeforeRetry()) {
+    if (!blocking.pauseUnlessSignalled()) {
       PortSession session(*file.port, getpid());
       session.call("ioctl %d %s = -1 EINTR", file.fd, detail.text);
       return fail(-EINTR);
@@ -331,7 +362,9 @@ int closeDevice(DeviceFile& file) {
       session.forgetNotes();
       if (!waited) session.call("close %d: the port is claimed by another, waiting", file.fd);
     }
-    waitBeforeRetry();
+    // Closing waits for the port whatever comes.
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
   }
   const int fd = file.fd;
   file = DeviceFile{};

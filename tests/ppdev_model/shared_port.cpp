@@ -63,13 +63,7 @@ bool SharedPort::open(const ModelConfig& config) {
   if (stateFd_ < 0) return false;
   if (config.logPath) {
     logFd_ = rawOpen(config.logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (logFd_ < 0) {
-      const int error = errno;
-      rawClose(stateFd_);
-      stateFd_ = -1;
-      errno = error;
-      return false;
-    }
+    if (logFd_ < 0) return false;
   }
 
   // A new state is set up once, by the first process; a file that holds
@@ -91,13 +85,15 @@ bool SharedPort::open(const ModelConfig& config) {
   }
   lock(stateFd_, LOCK_UN);
   if (!usable) {
-    rawClose(stateFd_);
-    if (logFd_ >= 0) rawClose(logFd_);
-    stateFd_ = logFd_ = -1;
     errno = EIO;
     return false;
   }
   return true;
+}
+
+SharedPort::~SharedPort() {
+  if (stateFd_ >= 0) rawClose(stateFd_);
+  if (logFd_ >= 0) rawClose(logFd_);
 }
 
 void SharedPort::reopenState() {

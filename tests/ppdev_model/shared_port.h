@@ -70,6 +70,11 @@ struct ModelConfig {
 // so every process replays what the others did to it.)
 class SharedPort {
  public:
+  SharedPort() = default;
+  ~SharedPort();
+  SharedPort(const SharedPort&) = delete;
+  SharedPort& operator=(const SharedPort&) = delete;
+
   // Opens (and if need be creates) the state; false with errno on failure.
   bool open(const ModelConfig& config);
   bool matches(const ModelConfig& config) const;
