@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+namespace ppiterm {
+
+// The two ways an end-to-end run reaches a board: the simulated back end, and
+// the ppdev back end (the program's default) through its real system calls,
+// answered by the driver model (tools/with-ppdev-model) with the same
+// simulated board behind it.
+enum class Board { kSimulated, kPpdevModel };
+
+std::string boardName(Board board);
+
+// One board for one or more runs of the program, with what the runs leave
+// to look at: the program's trace, and for the model its log.
+class BoardRun {
+ public:
+  struct Setup {
+    std::uint8_t statusLines = 0x78;
+    bool attached = true;  // false: nothing on the port (the model only)
+  };
+
+  explicit BoardRun(Board board) : BoardRun(board, Setup{}) {}
+  BoardRun(Board board, Setup setup);
+
+  // ppiterm on the board with --trace, then `arguments`.
+  std::unique_ptr<PtySession> start(std::vector<std::string> arguments = {}) const;
+  // The same program as a command line for /bin/sh -c "... 2>FILE" and the
+  // like: the words before ppiterm's own arguments.
+  std::vector<std::string> command() const;
+  std::vector<std::string> environment() const;
+
+  Board board() const { return board_; }
+  bool model() const { return board_ == Board::kPpdevModel; }
+  const TempFile& trace() const { return trace_; }
+
+  // The model's log without the process ids: every call with its answer
+  // ("ioctl 5 PPCLAIM = 0") and, indented, what it did on the port.
+  std::vector<std::string> modelLog() const;
+  // The calls alone, without their descriptor: "ioctl PPRELEASE = 0".
+  std::vector<std::string> modelCalls() const;
+  // The register accesses the board saw on the program's behalf, in the
+  // trace's form ("W 37B EB"), without those the driver made on its own.
+  std::vector<std::string> boardAccesses() const;
+  // Waits until the model has done what the kernel does when the process of
+  // `session` ends (closing what it left open).
+  ::testing::AssertionResult endSeenByModel(const PtySession& session) const;
+
+ private:
+  Board board_;
+  Setup setup_;
+  TempFile trace_;
+  TempFile state_;
+  TempFile log_;
+};
+
+}  // namespace ppiterm
