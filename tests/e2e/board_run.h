@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace ppiterm {
 enum class Board { kSimulated, kPpdevModel };
 
 std::string boardName(Board board);
+inline void PrintTo(Board board, std::ostream* out) {
+  *out << boardName(board);
+}
 
 // One board for one or more runs of the program, with what the runs leave
 // to look at: the program's trace, and for the model its log.
