@@ -15,6 +15,10 @@
 //   PPDEV_MODEL_STATUS  the status lines of a new port (default 0x78)
 //   PPDEV_MODEL_BOARD   "none": nothing is attached to a new port, so every
 //                       EPP cycle times out
+//
+// A device descriptor that a forked child inherits is the parent's in the
+// model: closing it there closes the parent's file (the kernel would wait for
+// the last close). Programs that fork while the port is open are not modelled.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/parport.h>
