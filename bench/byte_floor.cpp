@@ -295,8 +295,8 @@ class Solver {
     return sgrCost_[static_cast<std::size_t>(from) * pens_.size() + static_cast<std::size_t>(to)];
   }
 
-  // The cells of `before`, the cursor at (row, column) and pen `pen` made to
-  // show `after_`: the bytes, or an empty optional cost when nothing helps.
+  // The fewest bytes that make the cells of `before`, with the cursor at
+  // (row, column) and the pen `pen`, show `after_`; `cost` is their length.
   std::string solve(const std::vector<Cell>& before, int cursorRow, int cursorColumn, int pen,
                     int& cost) const;
 
