@@ -35,7 +35,6 @@ using Clock = std::chrono::steady_clock;
 struct Settings {
   std::string term = "tmux-256color";
   int keysPerLoop = 400;
-  int echoKeys = 1000;
   double idleSeconds = 3.0;
   int starts = 15;
   int countedKeys = 120;
@@ -258,8 +257,30 @@ void pause(PtySession& session) {
   session.settle(3ms, 3ms);
 }
 
-void runCycles(PtySession& session, const Loop& loop, int keys,
-               std::vector<std::pair<std::string, std::vector<double>>>* samples) {
+// One key to the echo program: the time until its answer has been read.
+double echoKey(PtySession& echo) {
+  pause(echo);
+  const std::size_t size = echo.output().size();
+  const auto started = Clock::now();
+  echo.send("x");
+  double elapsed = -1;
+  if (!echo.waitFor([&] {
+        if (echo.output().size() == size) return false;
+        elapsed = millisecondsSince(started);
+        return true;
+      })) {
+    throw std::runtime_error("the echo program stopped answering");
+  }
+  return elapsed;
+}
+
+using Samples = std::vector<std::pair<std::string, std::vector<double>>>;
+
+// `keys` keys of the loop (whole cycles), each timed into `samples` if given;
+// with `echo`, each beside one key to the echo program, timed into
+// `echoSamples`, so that both see the machine in the same state.
+void runCycles(PtySession& session, const Loop& loop, int keys, Samples* samples = nullptr,
+               PtySession* echo = nullptr, std::vector<double>* echoSamples = nullptr) {
   const std::size_t length = loop.cycle.size();
   std::vector<std::vector<int>> changed;
   for (std::size_t i = 0; i < length; ++i) {
@@ -267,6 +288,7 @@ void runCycles(PtySession& session, const Loop& loop, int keys,
   }
   for (int sent = 0; sent < keys || sent % static_cast<int>(length) != 0; ++sent) {
     const std::size_t i = static_cast<std::size_t>(sent) % length;
+    if (echo != nullptr) echoSamples->push_back(echoKey(*echo));
     pause(session);
     const double ms = pressUntilShown(session, loop.cycle[i].keys, loop.shown[i], changed[i]);
     if (samples == nullptr) continue;
@@ -282,8 +304,11 @@ void runCycles(PtySession& session, const Loop& loop, int keys,
 
 void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Results& results) {
   progress("key-to-screen latency");
-  std::vector<std::pair<std::string, std::vector<double>>> samples;
+  Samples samples;
   std::vector<double> all;
+  std::vector<double> floor;
+  auto echo = start(settings, {floorProgram("bench_echo_keys")});
+  waitUntilRaw(*echo);
   for (Loop& loop : allLoops) {
     auto session = startLoop(settings, loop, ppitermCommand());
     for (const LoopKey& key : loop.cycle) {
@@ -296,7 +321,7 @@ void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Resul
                                " cycle changes nothing on the screen");
       }
     }
-    runCycles(*session, loop, settings.keysPerLoop, &samples);
+    runCycles(*session, loop, settings.keysPerLoop, &samples, echo.get(), &floor);
     session->send("q");
     session->waitForExit();
   }
@@ -306,24 +331,6 @@ void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Resul
   }
   results.latency.push_back({"all keys", percentilesOf(all)});
 
-  auto echo = start(settings, {floorProgram("bench_echo_keys")});
-  waitUntilRaw(*echo);
-  std::vector<double> floor;
-  for (int i = 0; i < settings.echoKeys; ++i) {
-    pause(*echo);
-    const std::size_t size = echo->output().size();
-    const auto started = Clock::now();
-    echo->send("x");
-    double elapsed = -1;
-    if (!echo->waitFor([&] {
-          if (echo->output().size() == size) return false;
-          elapsed = millisecondsSince(started);
-          return true;
-        })) {
-      throw std::runtime_error("the echo program stopped answering");
-    }
-    floor.push_back(elapsed);
-  }
   echo->send("q");
   echo->waitForExit();
   results.latencyFloor = percentilesOf(floor);
@@ -337,7 +344,7 @@ SystemCallFigure systemCallsOf(const Settings& settings, const Loop& loop) {
   auto run = [&](int keys) {
     TempFile summary;
     auto session = startLoop(settings, loop, countingSystemCalls(summary.path(), ppitermCommand()));
-    runCycles(*session, loop, keys, nullptr);
+    runCycles(*session, loop, keys);
     session->send("q");
     if (!session->waitForExit(10s)) throw std::runtime_error("ppiterm did not end under strace");
     return readSystemCallSummary(summary.path());
