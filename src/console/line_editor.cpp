@@ -50,6 +50,8 @@ Outcome signalled(LineEditor::Signal signal) {
 
 }  // namespace
 
+// One case per action of the key tables, each a line or two: kept as one
+// switch so that a new action cannot be left without its case.
 LineEditor::Outcome LineEditor::apply(std::string_view key) {
   const KeyRule rule = line_editor_keys::ruleOf(key);
   if (rule.endsInsert) mode_ = Mode::kOverwrite;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -113,72 +114,86 @@ Scanned readRadix(Reader& in) {
   return result;
 }
 
-Scanned readDecimal(Reader& in) {
-  auto skipBlanks = [&in] { in.skipWhile(isInsideBlank); };
-
-  skipBlanks();
-  const bool negative = takeSign(in);
-
-  // The mantissa is kept as its significant digits and a power of ten.
+// A decimal mantissa as its significant digits and a power of ten; blanks
+// inside are skipped.
+struct Mantissa {
   std::string digits;
   std::int64_t power = 0;
   bool anyDigit = false;
   bool point = false;
+};
+
+Mantissa readMantissa(Reader& in) {
+  Mantissa m;
   for (;; in.next()) {
-    skipBlanks();
+    in.skipWhile(isInsideBlank);
     const char c = in.peek();
-    if (c == '.' && !point) {
-      point = true;
+    if (c == '.' && !m.point) {
+      m.point = true;
     } else if (isDecimalDigit(c)) {
-      anyDigit = true;
-      if (digits.size() < kSignificantDigits && (c != '0' || !digits.empty())) {
-        digits += c;
-        if (point) --power;
-      } else if (digits.empty()) {
-        if (point) --power;  // a leading zero
-      } else if (!point) {
-        ++power;  // a digit beyond the significant ones only shifts the point
+      m.anyDigit = true;
+      if (m.digits.size() < kSignificantDigits && (c != '0' || !m.digits.empty())) {
+        m.digits += c;
+        if (m.point) --m.power;
+      } else if (m.digits.empty()) {
+        if (m.point) --m.power;  // a leading zero
+      } else if (!m.point) {
+        ++m.power;  // a digit beyond the significant ones only shifts the point
       }
     } else {
-      break;
+      return m;
     }
   }
+}
 
-  bool exponentLetter = false;
+// The exponent after "E" or "D" (of any length, saturated at kExponentLimit);
+// none without the letter.
+std::optional<std::int64_t> readExponent(Reader& in) {
+  if (asciiUpper(in.peek()) != 'E' && asciiUpper(in.peek()) != 'D') return std::nullopt;
+  in.next();
+  in.skipWhile(isInsideBlank);
+  const bool negative = takeSign(in);
   std::int64_t exponent = 0;
-  if (asciiUpper(in.peek()) == 'E' || asciiUpper(in.peek()) == 'D') {
-    exponentLetter = true;
-    in.next();
-    skipBlanks();
-    const bool negativeExponent = takeSign(in);
-    for (;; in.next()) {
-      skipBlanks();
-      if (!isDecimalDigit(in.peek())) break;
-      exponent = std::min(exponent * 10 + (in.peek() - '0'), kExponentLimit);
-    }
-    if (negativeExponent) exponent = -exponent;
+  for (;; in.next()) {
+    in.skipWhile(isInsideBlank);
+    if (!isDecimalDigit(in.peek())) break;
+    exponent = std::min(exponent * 10 + (in.peek() - '0'), kExponentLimit);
   }
+  return negative ? -exponent : exponent;
+}
 
-  Scanned result;
-  result.integerForm = anyDigit && !point && !exponentLetter;
-  if (digits.empty()) return result;  // no digit other than 0: plain 0, sign dropped
-
-  const std::int64_t scale = std::clamp(power + exponent, -kExponentLimit, kExponentLimit);
+// digits x 10^scale, correctly rounded; none when it is too large for a double.
+std::optional<double> magnitudeOf(const std::string& digits, std::int64_t scale) {
   const std::string literal = digits + 'e' + std::to_string(scale);
   double magnitude = 0.0;
   const auto [end, error] =
       std::from_chars(literal.data(), literal.data() + literal.size(), magnitude);
   (void)end;
-  if (error == std::errc::result_out_of_range) {
-    // The value lies in [10^(n-1+scale), 10^(n+scale)) for n digits: a
-    // positive upper exponent means too large, otherwise it rounds to 0.
-    if (static_cast<std::int64_t>(digits.size()) + scale > 0) {
-      result.failure = Failure::kOverflow;
-      return result;
-    }
-    magnitude = 0.0;
+  if (error != std::errc::result_out_of_range) return magnitude;
+  // The value lies in [10^(n-1+scale), 10^(n+scale)) for n digits: a
+  // positive upper exponent means too large, otherwise it rounds to 0.
+  if (static_cast<std::int64_t>(digits.size()) + scale > 0) return std::nullopt;
+  return 0.0;
+}
+
+Scanned readDecimal(Reader& in) {
+  in.skipWhile(isInsideBlank);
+  const bool negative = takeSign(in);
+  const Mantissa mantissa = readMantissa(in);
+  const std::optional<std::int64_t> exponent = readExponent(in);
+
+  Scanned result;
+  result.integerForm = mantissa.anyDigit && !mantissa.point && !exponent;
+  if (mantissa.digits.empty()) return result;  // no digit other than 0: plain 0, sign dropped
+
+  const std::int64_t scale =
+      std::clamp(mantissa.power + exponent.value_or(0), -kExponentLimit, kExponentLimit);
+  const std::optional<double> magnitude = magnitudeOf(mantissa.digits, scale);
+  if (!magnitude) {
+    result.failure = Failure::kOverflow;
+    return result;
   }
-  result.value = negative && magnitude != 0.0 ? -magnitude : magnitude;
+  result.value = negative && *magnitude != 0.0 ? -*magnitude : *magnitude;
   return result;
 }
 
