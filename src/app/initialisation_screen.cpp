@@ -1,3 +1,4 @@
+#include "app/port_operations.h"
 #include "app/screen_text.h"
 #include "app/screens.h"
 #include "bus/epp_bus.h"
@@ -39,8 +40,7 @@ ScreenId show(AppContext& app) {
   EppBus& bus = app.bus;
 
   // The board's /RESET is the port's INIT line: low for one register write.
-  bus.writeControl(0);
-  bus.writeControl(4);
+  resetBoard(bus);
 
   console.setColour(10, 1);
   console.clearScreen();
@@ -55,14 +55,12 @@ ScreenId show(AppContext& app) {
   console.writeLine(" ------------------------------------------------------------"_cp);
   console.writeLine(chipRow("IC01"_cp, board.ic01ControlAddress, board.ic01ControlWord));
   console.present();  // each chip's row is on the screen before the chip is written
-  bus.writeAddress(board.ic01ControlAddress);
-  bus.writeData(static_cast<int>(board.ic01ControlWord));
+  programChip(bus, board, Chip::IC01);
 
   console.writeLine(chipRow("IC02"_cp, board.ic02ControlAddress, board.ic02ControlWord));
   console.writeLine(""_cp);
   console.present();
-  bus.writeAddress(board.ic02ControlAddress);
-  bus.writeData(static_cast<int>(board.ic02ControlWord));
+  programChip(bus, board, Chip::IC02);
 
   for (const auto& placed : kQuestionBox) writeAt(console, placed);
   console.setColour(15, 1);

@@ -19,16 +19,79 @@ void markSelectedPort(Console& console, int pn) {
   writeAt(console, portRow(pn), 13, "X"_cp);
 }
 
+void resetBoard(EppBus& bus) {
+  bus.writeControl(0);
+  bus.writeControl(4);
+}
+
+void programChip(EppBus& bus, const BoardState& board, Chip chip) {
+  if (chip == Chip::IC01) {
+    bus.writeAddress(board.ic01ControlAddress);
+    bus.writeData(static_cast<int>(board.ic01ControlWord));
+  } else {
+    bus.writeAddress(board.ic02ControlAddress);
+    bus.writeData(static_cast<int>(board.ic02ControlWord));
+  }
+}
+
+std::uint8_t readPortByte(EppBus& bus, int pn) {
+  bus.writeAddress(readAddressByte(pn));
+  return static_cast<std::uint8_t>(bus.readData());
+}
+
+std::uint8_t readStatusValue(EppBus& bus) {
+  return static_cast<std::uint8_t>(bus.readStatus() & 0x38);
+}
+
+void writePortByte(EppBus& bus, int pn, std::uint8_t value) {
+  bus.writeAddress(writeAddressByte(pn));
+  bus.writeData(value);
+}
+
+void initialiseBoard(EppBus& bus, const BoardState& board) {
+  resetBoard(bus);
+  programChip(bus, board, Chip::IC01);
+  programChip(bus, board, Chip::IC02);
+}
+
+std::uint8_t readPortValue(EppBus& bus, int pn) {
+  return pn == kStatusLinesPort ? readStatusValue(bus) : readPortByte(bus, pn);
+}
+
+std::string_view portName(int pn) {
+  static constexpr std::string_view kNames[] = {
+      "",
+      "IC01 Port A",
+      "IC01 Port B",
+      "IC01 Port C",
+      "IC02 Port A",
+      "IC02 Port B",
+      "IC02 Port C",
+      "benutzerdef. Eingang",
+  };
+  return kNames[pn];
+}
+
+ByteEntryVerdict judgeByteEntry(Cp437View item) {
+  using Kind = ByteEntryVerdict::Kind;
+  if (item.empty()) return {Kind::kEmpty};
+  const Cp437String upper = upperText(item);
+  if (upper == "Q"_cp) return {Kind::kCancel};
+  if (codeOf(upper[0]) >= 'A' && codeOf(upper[0]) <= 'Z') return {Kind::kRefused};
+  ParsedNumber number = parseNumber(codeBytes(item));
+  if (!number.ok() || number.value < 0.0 || number.value > 255.0) return {Kind::kRefused};
+  return {Kind::kAccepted, static_cast<std::uint8_t>(roundToInteger(number.value))};
+}
+
 void readInputPort(AppContext& app, int pn) {
-  app.bus.writeAddress(readAddressByte(pn));
-  auto value = static_cast<std::int16_t>(app.bus.readData());
+  auto value = static_cast<std::int16_t>(readPortByte(app.bus, pn));
   app.board.dataValue(pn) = value;
   markSelectedPort(app.console, pn);
   showPortValue(app.console, portRow(pn), value);
 }
 
 void readStatusLines(AppContext& app) {
-  auto statusValue = static_cast<std::int16_t>(app.bus.readStatus() & 0x38);
+  auto statusValue = static_cast<std::int16_t>(readStatusValue(app.bus));
   showPortValue(app.console, portRow(kStatusLinesPort), statusValue);
 }
 
@@ -52,33 +115,26 @@ void writeOutputPort(AppContext& app, int pn) {
     console.moveTo(kEntryRow, 8);
     const Cp437String entry =
         readLine(console, "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp);
-    const Cp437String upper = upperText(entry);
-    if (entry.empty()) {
-      clearEntryTail(console);
-      continue;
-    }
-    if (upper == "Q"_cp) {
-      clearEntryLine(console);
-      return;
-    }
-    if (codeOf(upper[0]) >= 'A' && codeOf(upper[0]) <= 'Z') {
-      console.beep();
-      clearEntryTail(console);
-      continue;
-    }
-    ParsedNumber number = parseNumber(codeBytes(entry));
-    if (!number.ok() || number.value < 0.0 || number.value > 255.0) {
-      console.beep();
-      clearEntryTail(console);
-      continue;
+    ByteEntryVerdict verdict = judgeByteEntry(entry);
+    switch (verdict.kind) {
+      case ByteEntryVerdict::Kind::kEmpty:
+        clearEntryTail(console);
+        continue;
+      case ByteEntryVerdict::Kind::kCancel:
+        clearEntryLine(console);
+        return;
+      case ByteEntryVerdict::Kind::kRefused:
+        console.beep();
+        clearEntryTail(console);
+        continue;
+      case ByteEntryVerdict::Kind::kAccepted:
+        break;
     }
     clearEntryLine(console);
-    std::int16_t byte = roundToInteger(number.value);
-    app.board.dataValue(pn) = byte;
-    showPortValue(console, portRow(pn), byte);
+    app.board.dataValue(pn) = verdict.byte;
+    showPortValue(console, portRow(pn), verdict.byte);
     console.present();  // the byte is on the screen before it goes to the board
-    app.bus.writeAddress(writeAddressByte(pn));
-    app.bus.writeData(byte);
+    writePortByte(app.bus, pn, verdict.byte);
     return;
   }
 }

@@ -1,8 +1,44 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "app/screens.h"
+#include "console/cp437_text.h"
 
 namespace ppiterm {
+
+// The bus sequences of the board, the same for the screens and the commands.
+
+// Resets the board: control register 0, then 4 (its /RESET is the port's INIT line).
+void resetBoard(EppBus& bus);
+// Writes the chip's control word from the board state after its address byte.
+void programChip(EppBus& bus, const BoardState& board, Chip chip);
+// Port PN (1-6): its read address byte, then a data read.
+std::uint8_t readPortByte(EppBus& bus, int pn);
+// Port 7: the status register AND 0x38, the three status lines.
+std::uint8_t readStatusValue(EppBus& bus);
+// Port PN (1-6): its write address byte, then the byte.
+void writePortByte(EppBus& bus, int pn, std::uint8_t value);
+
+// Resets the board and programs both chips with the board state's control
+// words: the six accesses of the initialisation screen, in its order.
+void initialiseBoard(EppBus& bus, const BoardState& board);
+// Port PN 1-6 as readPortByte reads it, port 7 as readStatusValue.
+std::uint8_t readPortValue(EppBus& bus, int pn);
+
+// "IC01 Port A" for PN 1-6, "benutzerdef. Eingang" for 7, as the data-transfer screen names them.
+std::string_view portName(int pn);
+
+// What the byte entry makes of an entry item (the line entry has taken it
+// out of the typed line): nothing typed, "Q" to cancel, refused (with the
+// bell), or a byte from 0 to 255 in a form parseNumber reads.
+struct ByteEntryVerdict {
+  enum class Kind { kEmpty, kCancel, kRefused, kAccepted };
+  Kind kind;
+  std::uint8_t byte = 0;
+};
+ByteEntryVerdict judgeByteEntry(Cp437View item);
 
 // The screen row of port PN (1-7) on the data-transfer screen.
 int portRow(int pn);

@@ -135,28 +135,35 @@ bool PpdevPort::setMode(int mode) {
 
 std::uint8_t PpdevPort::inByte(std::uint16_t address) {
   std::uint8_t value = kNoAnswer;
+  bool done = false;
   if (checkedRegister(base_, address, Access::kRead) == PortRegister::kStatus) {
-    if (system_.ioctl(fd_, PPRSTATUS, &value) < 0) value = kNoAnswer;
-    return value;
+    done = system_.ioctl(fd_, PPRSTATUS, &value) >= 0;
+  } else if (setMode(IEEE1284_MODE_EPP)) {
+    // A time-out fails with EAGAIN on the non-blocking descriptor.
+    done = system_.read(fd_, &value, 1) == 1;
   }
-  if (!setMode(IEEE1284_MODE_EPP)) return kNoAnswer;
-  if (system_.read(fd_, &value, 1) != 1) value = kNoAnswer;
+  if (!done) {
+    value = kNoAnswer;
+    ++unanswered_;
+  }
   return value;
 }
 
 void PpdevPort::outByte(std::uint16_t address, std::uint8_t value) {
+  bool done = false;
   switch (checkedRegister(base_, address, Access::kWrite)) {
     case PortRegister::kControl:
-      system_.ioctl(fd_, PPWCONTROL, &value);
-      return;
+      done = system_.ioctl(fd_, PPWCONTROL, &value) >= 0;
+      break;
     case PortRegister::kEppAddress:
-      if (setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR)) system_.write(fd_, &value, 1);
-      return;
+      done = setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) && system_.write(fd_, &value, 1) == 1;
+      break;
     default:
       // A write that times out returns 0 and is lost, like on the bare port.
-      if (setMode(IEEE1284_MODE_EPP)) system_.write(fd_, &value, 1);
-      return;
+      done = setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
+      break;
   }
+  if (!done) ++unanswered_;
 }
 
 }  // namespace ppiterm

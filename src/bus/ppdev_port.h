@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bus/no_answer_count.h"
 #include "bus/port_io.h"
 #include "bus/port_registers.h"
 #include "bus/ppdev_system.h"
@@ -30,9 +31,10 @@ namespace ppiterm {
 // INIT low, which resets the board, so the mode goes back to COMPAT first.
 //
 // A write that times out is lost and a failed read yields 0xFF: the bus
-// reports nothing. An address other than status (read), control (write),
-// EPP address (write) or EPP data is a programming error (std::logic_error).
-class PpdevPort : public PortIo {
+// reports nothing, but every such access is counted (NoAnswerCount). An address other than status
+// (read), control (write), EPP address (write) or EPP data is a programming error
+// (std::logic_error).
+class PpdevPort : public PortIo, public NoAnswerCount {
  public:
   static constexpr const char* kDefaultDevice = "/dev/parport0";
 
@@ -45,6 +47,7 @@ class PpdevPort : public PortIo {
 
   std::uint8_t inByte(std::uint16_t address) override;
   void outByte(std::uint16_t address, std::uint8_t value) override;
+  std::uint64_t unansweredAccesses() const override { return unanswered_; }
 
   // For a signal handler that ends the program: puts the port claimed through
   // the real driver back into compatibility mode and releases it, so that
@@ -62,6 +65,7 @@ class PpdevPort : public PortIo {
   int fd_ = -1;
   bool claimed_ = false;
   int mode_ = -1;  // the mode last set, -1 when not known
+  std::uint64_t unanswered_ = 0;
 };
 
 }  // namespace ppiterm

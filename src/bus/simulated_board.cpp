@@ -11,6 +11,21 @@ constexpr std::uint8_t kReadBit = 0x04;
 constexpr std::uint8_t kWriteBit = 0x08;
 constexpr int kControlRegister = 3;
 
+constexpr std::uint8_t kModeSetFlag = 0x80;
+
+SimulatedBoard::ChipState chipState(const Ppi8255& chip) {
+  return {chip.controlWord(),
+          {chip.latch(PpiPort::kA), chip.latch(PpiPort::kB), chip.latch(PpiPort::kC)}};
+}
+
+// Through the chip's own registers: the mode set clears the latches, then
+// each latch is written.
+void restoreChip(Ppi8255& chip, const SimulatedBoard::ChipState& state) {
+  chip.reset();
+  chip.write(kControlRegister, state.controlWord);
+  for (int reg = 0; reg < 3; ++reg) chip.write(reg, state.latches[static_cast<std::size_t>(reg)]);
+}
+
 // A line that no chip pulls down reads high.
 std::uint8_t level(const PinDrive& drive) {
   return static_cast<std::uint8_t>(drive.value | ~drive.mask);
@@ -36,6 +51,7 @@ std::uint8_t SimulatedBoard::inByte(std::uint16_t address) {
     case static_cast<int>(PortRegister::kEppAddress):
       // The board cannot give its address byte back.
       timedOut_ = true;
+      ++unanswered_;
       return kFloatingBus;
     case static_cast<int>(PortRegister::kEppData):
       return readData();
@@ -55,6 +71,7 @@ void SimulatedBoard::outByte(std::uint16_t address, std::uint8_t value) {
     case static_cast<int>(PortRegister::kEppAddress):
       if (inReset()) {
         timedOut_ = true;
+        ++unanswered_;
       } else {
         addressLatch_ = value;
       }
@@ -93,6 +110,7 @@ std::uint8_t SimulatedBoard::readData() {
   Selection selected = select(Access::kRead);
   if (!selected.chip) {
     timedOut_ = true;
+    ++unanswered_;
     return kFloatingBus;
   }
   return selected.chip->read(selected.reg, pins(static_cast<PpiPort>(selected.reg)));
@@ -102,9 +120,31 @@ void SimulatedBoard::writeData(std::uint8_t value) {
   Selection selected = select(Access::kWrite);
   if (!selected.chip) {
     timedOut_ = true;
+    ++unanswered_;
     return;
   }
   selected.chip->write(selected.reg, value);
+}
+
+SimulatedBoard::State SimulatedBoard::state() const {
+  return {statusLines_, dataRegister_,    control_,        addressLatch_,
+          timedOut_,    chipState(ic01_), chipState(ic02_)};
+}
+
+bool SimulatedBoard::restore(const State& state) {
+  if (!(state.ic01.controlWord & kModeSetFlag) || !(state.ic02.controlWord & kModeSetFlag)) {
+    return false;
+  }
+  if (!(state.control & kResetBit) && (state.ic01 != ChipState{} || state.ic02 != ChipState{}))
+    return false;
+  statusLines_ = state.statusLines;
+  dataRegister_ = state.dataRegister;
+  control_ = state.control;
+  addressLatch_ = state.addressLatch;
+  timedOut_ = state.timedOut;
+  restoreChip(ic01_, state.ic01);
+  restoreChip(ic02_, state.ic02);
+  return true;
 }
 
 void SimulatedBoard::writeControl(std::uint8_t value) {

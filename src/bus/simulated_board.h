@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "bus/no_answer_count.h"
 #include "bus/port_io.h"
 #include "bus/port_registers.h"
 #include "bus/ppi8255.h"
@@ -37,7 +39,8 @@ namespace ppiterm {
 // - The data register at +0 is a plain latch. Any other I/O address,
 //   including the wide EPP data registers at +5 to +7, is not decoded: a
 //   read yields 0xFF, a write goes nowhere.
-class SimulatedBoard : public PortIo {
+// Every EPP cycle that times out is counted as an access no board answered.
+class SimulatedBoard : public PortIo, public NoAnswerCount {
  public:
   static constexpr std::uint8_t kDefaultStatus = 0x78;
   static constexpr std::uint8_t kInitialControl = 0x0C;
@@ -49,6 +52,33 @@ class SimulatedBoard : public PortIo {
 
   std::uint8_t inByte(std::uint16_t address) override;
   void outByte(std::uint16_t address, std::uint8_t value) override;
+  std::uint64_t unansweredAccesses() const override { return unanswered_; }
+
+  // Everything the board and its port hold, so that it can be kept between
+  // two runs of the program.
+  struct ChipState {
+    std::uint8_t controlWord = Ppi8255::kResetControlWord;
+    std::array<std::uint8_t, 3> latches{};  // ports A, B, C
+    bool operator==(const ChipState&) const = default;
+  };
+  struct State {
+    std::uint8_t statusLines = kDefaultStatus;
+    std::uint8_t dataRegister = 0;
+    std::uint8_t control = kInitialControl;
+    std::uint8_t addressLatch = 0;
+    bool timedOut = false;
+    ChipState ic01;
+    ChipState ic02;
+    bool operator==(const State&) const = default;
+  };
+  State state() const;
+  // Puts the board into `state` if the hardware can be in it: each control
+  // word a mode-set word, and both chips in their reset state while the
+  // board is held in reset. Otherwise returns false and changes nothing.
+  bool restore(const State& state);
+
+  // The levels the outside world puts on the port's status lines.
+  void setStatusLines(std::uint8_t lines) { statusLines_ = lines; }
 
   // For tests: the state of the board as it stands, read without side effects.
   const Ppi8255& ic01() const { return ic01_; }
@@ -79,6 +109,7 @@ class SimulatedBoard : public PortIo {
   std::uint8_t control_ = kInitialControl;
   std::uint8_t addressLatch_ = 0;
   bool timedOut_ = false;
+  std::uint64_t unanswered_ = 0;
   Ppi8255 ic01_;
   Ppi8255 ic02_;
 };

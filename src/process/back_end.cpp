@@ -10,24 +10,33 @@
 namespace ppiterm {
 namespace {
 
-std::unique_ptr<PortIo> openDevice(const Options& options) {
+void openDevice(const Options& options, OpenBackEnd& opened) {
   switch (options.backEnd) {
-    case BackEnd::kSimulated:
-      return std::make_unique<SimulatedBoard>(
+    case BackEnd::kSimulated: {
+      auto board = std::make_unique<SimulatedBoard>(
           options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus));
+      opened.noAnswers = board.get();
+      opened.simulatedBoard = board.get();
+      opened.device = std::move(board);
+      return;
+    }
     case BackEnd::kDirect:
-      return std::make_unique<DirectPort>(DirectPort::open());
+      // The status register would tell, but reading it is an access of its own.
+      opened.device = std::make_unique<DirectPort>(DirectPort::open());
+      return;
     case BackEnd::kPpdev:
       break;
   }
-  return std::make_unique<PpdevPort>(options.device);
+  auto port = std::make_unique<PpdevPort>(options.device);
+  opened.noAnswers = port.get();
+  opened.device = std::move(port);
 }
 
 }  // namespace
 
 OpenBackEnd openBackEnd(const Options& options, PrivilegeSystem& system) {
   OpenBackEnd opened;
-  opened.device = openDevice(options);
+  openDevice(options, opened);
   // Opening the port is all that may need root; the trace file is opened
   // with the operator's own rights.
   dropPrivileges(system);

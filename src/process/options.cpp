@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "process/getopt_words.h"
+
 namespace ppiterm {
 namespace {
 
@@ -15,6 +17,8 @@ enum OptionCode : int {
   kDevice,
   kTrace,
   kSimStatus,
+  kSimState,
+  kJson,
   kHelp,
   kVersion,
 };
@@ -25,6 +29,8 @@ constexpr option kLongOptions[] = {
     {"device", required_argument, nullptr, kDevice},
     {"trace", required_argument, nullptr, kTrace},
     {"sim-status", required_argument, nullptr, kSimStatus},
+    {"sim-state", required_argument, nullptr, kSimState},
+    {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -48,6 +54,8 @@ std::string missingValueText(int code) {
       return "--device braucht den Pfad eines Geräts (z. B. /dev/parport0)";
     case kTrace:
       return "--trace braucht einen Dateinamen";
+    case kSimState:
+      return "--sim-state braucht einen Dateinamen";
     case kSimStatus:
       return "--sim-status braucht ein Byte (0 bis 255 oder 0x00 bis 0xFF)";
     default:
@@ -92,24 +100,6 @@ std::optional<std::uint8_t> parseByte(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-// getopt_long keeps its state in globals and wants mutable C strings.
-class Argv {
- public:
-  explicit Argv(const std::vector<std::string_view>& arguments) {
-    words_.emplace_back("ppiterm");
-    for (std::string_view argument : arguments) words_.emplace_back(argument);
-    for (std::string& word : words_) pointers_.push_back(word.data());
-    pointers_.push_back(nullptr);
-  }
-  int count() const { return static_cast<int>(words_.size()); }
-  char** pointers() { return pointers_.data(); }
-  const std::string& operator[](int index) const { return words_[static_cast<std::size_t>(index)]; }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> pointers_;
-};
-
 }  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
@@ -121,7 +111,7 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
   };
   int backEnds = 0;
 
-  Argv argv(arguments);
+  GetoptWords argv("ppiterm", arguments);
   opterr = 0;  // the messages are our own
   optind = 0;  // glibc: start afresh, also after an earlier call
   for (;;) {
@@ -146,6 +136,13 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
         if (*optarg == '\0') return fail(missingValueText(kTrace));
         options.traceFile = optarg;
         break;
+      case kSimState:
+        if (*optarg == '\0') return fail(missingValueText(kSimState));
+        options.simulatedStateFile = optarg;
+        break;
+      case kJson:
+        options.json = true;
+        break;
       case kSimStatus: {
         auto byte = parseByte(optarg);
         if (!byte) return fail(missingValueText(kSimStatus));
@@ -167,27 +164,53 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
         return fail(unknownOptionText(argv[optind - 1]));
     }
   }
-  if (optind < argv.count()) return fail("unerwartetes Argument " + argv[optind]);
+  for (int i = optind; i < argv.count(); ++i) options.commandWords.push_back(argv[i]);
   if (backEnds > 1) return fail("nur eine der Optionen --simulate, --device und --direct angeben");
   if (options.simulatedStatus && options.backEnd != BackEnd::kSimulated) {
     return fail("--sim-status gilt nur zusammen mit --simulate");
+  }
+  if (options.simulatedStateFile && options.backEnd != BackEnd::kSimulated) {
+    return fail("--sim-state gilt nur zusammen mit --simulate");
+  }
+  if (options.json && options.commandWords.empty()) {
+    return fail("--json gilt nur für Befehle, nicht für die Bildschirme");
   }
   return result;
 }
 
 std::string usageText() {
-  return "Aufruf: ppiterm [--simulate [--sim-status BYTE] | --device PFAD | --direct] "
-         "[--trace DATEI]\n"
+  return "Aufruf: ppiterm [PORT] [--trace DATEI]                  die Bildschirme\n"
+         "       ppiterm [PORT] [--trace DATEI] [--json] BEFEHL ...  Befehle, ohne Bildschirm\n"
          "\n"
          "Steuert eine E/A-Karte mit zwei 8255 am Druckerport 0x378 (EPP).\n"
          "\n"
-         "  --device PFAD      das ppdev-Gerät PFAD benutzen (Vorgabe: /dev/parport0)\n"
+         "PORT (eine der drei Optionen; ohne sie: ppdev an /dev/parport0):\n"
+         "  --device PFAD      das ppdev-Gerät PFAD benutzen\n"
          "  --direct           direkter Portzugriff (x86, braucht root; gibt es sofort ab)\n"
          "  --simulate         simulierte Karte mit Rückführkabel, keine Hardware nötig\n"
-         "  --sim-status BYTE  Statusregister des simulierten Ports (Vorgabe 0x78)\n"
+         "  --sim-status BYTE  dazu: Statusleitungen des simulierten Ports (Vorgabe 0x78)\n"
+         "  --sim-state DATEI  dazu: die simulierte Karte in DATEI halten, so dass\n"
+         "                     mehrere Aufrufe dieselbe Karte sehen\n"
+         "\n"
          "  --trace DATEI      jeden Portzugriff an DATEI anhängen (z. B. \"W 37B EB\")\n"
+         "  --json             Befehle geben je Zeile ein JSON-Objekt aus\n"
          "  --help             diesen Text zeigen\n"
          "  --version          die Version zeigen\n"
+         "\n"
+         "Befehle (auch mehrere hintereinander; läuft keiner, wenn einer fehlerhaft ist):\n"
+         "  init [PN=in|out ...]  Karte zurücksetzen, beide 8255 programmieren (ungenannte\n"
+         "                        Ports 1-6: Eingabe); zeigt die beiden Steuerworte\n"
+         "  read PN ...           Ports lesen: 1-6 die Ports der 8255, 7 die Statusleitungen\n"
+         "  write PN WERT         Byte an Port PN (1-6): 0-255, &HFF, &O377 oder 0xFF\n"
+         "  status                wie read 7\n"
+         "  watch PN ... [--interval MS] [--count N]\n"
+         "                        alle MS Millisekunden lesen (Vorgabe 100), jede Änderung\n"
+         "                        mit Uhrzeit zeigen; endet nach N Änderungen oder mit Strg+C\n"
+         "  run DATEI             die Befehle aus DATEI (- für die Standardeingabe), auch\n"
+         "                        mehrere je Zeile; # beginnt einen Kommentar\n"
+         "\n"
+         "Rückgabewert der Befehle: 0 fertig, 1 Port nicht nutzbar, 2 fehlerhafter\n"
+         "Befehl, 3 keine Antwort der Karte.\n"
          "\n"
          "Optionen dürfen abgekürzt werden, solange sie eindeutig bleiben (--simu für\n"
          "--simulate); \"--\" beendet die Optionen.\n";

@@ -15,8 +15,12 @@ struct Options {
   std::string device = "/dev/parport0";
   std::optional<std::string> traceFile;
   std::optional<std::uint8_t> simulatedStatus;
+  std::optional<std::string> simulatedStateFile;
+  bool json = false;
   bool help = false;
   bool version = false;
+  // From the first word that is no option on: the commands, not yet parsed.
+  std::vector<std::string> commandWords;
 };
 
 struct OptionsResult {

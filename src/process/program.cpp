@@ -16,6 +16,7 @@
 #include "console/line_entry.h"
 #include "console/ncurses_terminal.h"
 #include "process/back_end.h"
+#include "process/command_run.h"
 #include "process/privilege_drop.h"
 #include "process/signal_handlers.h"
 #include "process/termination.h"
@@ -96,6 +97,7 @@ int runProgram(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const OptionsResult parsed = parseOptions(arguments);
   if (std::optional<int> status = answerCommandLine(parsed)) return *status;
+  if (!parsed.options.commandWords.empty()) return runCommandLine(parsed.options);
 
   // No operating-system version check: every Linux this builds on will do.
   // The console's memory is taken before the terminal is touched, so that a
@@ -110,13 +112,17 @@ int runProgram(int argc, char** argv) {
   // the terminal and any file.
   std::optional<OpenBackEnd> backEnd = openPort(parsed.options);
   if (!backEnd) return 1;
+  std::unique_ptr<SimulatedBoardFile> boardFile;
+  if (!takeBoardForScreens(parsed.options, *backEnd, boardFile)) return 1;
   std::unique_ptr<NcursesTerminal> terminal = openTerminal();
   if (!terminal) return 1;
 
   runOnConsole(console->emplace(*terminal), backEnd->port());
   console->reset();
   terminal->close();
-  return reportTrace(backEnd->trace.get(), std::cerr);
+  const bool boardKept = giveBoardAfterScreens(boardFile.get(), *backEnd);
+  const int traceStatus = reportTrace(backEnd->trace.get(), std::cerr);
+  return boardKept ? traceStatus : 1;
 }
 
 }  // namespace ppiterm

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "support/headless_terminal.h"
 #include "support/console_text.h"
+#include "support/headless_terminal.h"
 
 namespace ppiterm {
 namespace {

@@ -208,6 +208,32 @@ TEST(PpdevPort, AWriteThatTimesOutIsLostWithoutRetry) {
   EXPECT_EQ(system.calls, std::vector<std::string>{"write 12"});
 }
 
+// The bus gives 0xFF and carries on; the count tells a caller that wants to
+// know which accesses no board answered or that did not happen.
+TEST(PpdevPort, CountsTheAccessesNoBoardAnswered) {
+  FakePpdev system;
+  system.boardAnswers = {0x5A, std::nullopt};
+  PpdevPort port("/dev/parport0", system);
+  EppBus bus(port, 0x378);
+  bus.writeAddress(0xE4);
+  EXPECT_EQ(bus.readData(), 0x5A);
+  bus.readStatus();
+  bus.writeControl(0x04);
+  EXPECT_EQ(port.unansweredAccesses(), 0u);
+  EXPECT_EQ(bus.readData(), 0xFF);  // EAGAIN: the EPP time-out
+  EXPECT_EQ(port.unansweredAccesses(), 1u);
+  system.writeTimesOut = true;
+  bus.writeAddress(0xE8);
+  bus.writeData(0x12);
+  EXPECT_EQ(port.unansweredAccesses(), 3u);
+  system.writeTimesOut = false;
+  system.failures["PPRSTATUS"] = EIO;
+  system.failures["PPWCONTROL"] = EIO;
+  EXPECT_EQ(bus.readStatus(), 0xFF);
+  bus.writeControl(0x04);
+  EXPECT_EQ(port.unansweredAccesses(), 5u);
+}
+
 TEST(PpdevPort, AnAddressByteIsNeverSentAsDataWhenTheModeCannotBeSet) {
   FakePpdev system;
   PpdevPort port("/dev/parport0", system);

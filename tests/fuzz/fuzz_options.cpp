@@ -1,10 +1,11 @@
-// The option parser on arbitrary command lines (arguments separated by NUL
-// bytes). It must not crash, and
-// - a command line it accepts gives a valid option set: one back end, the
-//   simulator's settings only with the simulator, no empty path, and the same
-//   options again when that set is written out as a plain command line;
-// - a command line it refuses gets a message of our own, and getopt itself
-//   writes nothing (its messages are English) to standard error.
+// The option and command parsers on arbitrary command lines (arguments
+// separated by NUL bytes). They must not crash, and
+// - a command line they accept gives a valid set: one back end, the
+//   simulator's settings only with the simulator, no empty path, ports and
+//   values in their ranges; and the same set again when it is written out as
+//   a plain command line and parsed once more;
+// - getopt itself writes nothing to standard error (its messages are
+//   English; the program gives its own).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "process/command_line.h"
 #include "process/options.h"
 
 namespace {
 
 using ppiterm::BackEnd;
+using ppiterm::Command;
 using ppiterm::Options;
 
 void check(bool condition) {
@@ -37,8 +40,46 @@ std::vector<std::string> splitArguments(std::string_view data) {
   return arguments;
 }
 
+// The one command file there is: "script" holds two commands.
+std::optional<std::string> readScript(const std::string& path, std::string& error) {
+  if (path == "script") return std::string("init 1=out # a comment\n\nwatch 4 --count 2\n");
+  error = "no such file";
+  return std::nullopt;
+}
+
+// The commands as the plainest words that mean them.
+std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
+  std::vector<std::string> words;
+  for (const Command& command : commands) {
+    words.push_back(command.name);
+    switch (command.kind) {
+      case Command::Kind::kInit:
+        for (int pn = 1; pn <= 6; ++pn) {
+          if (command.directions[static_cast<std::size_t>(pn)] == ppiterm::kOutput) {
+            words.push_back(std::to_string(pn) + "=out");
+          }
+        }
+        break;
+      case Command::Kind::kRead:
+        if (command.name == "status") break;
+        for (int pn : command.ports) words.push_back(std::to_string(pn));
+        break;
+      case Command::Kind::kWrite:
+        words.insert(words.end(),
+                     {std::to_string(command.ports[0]), std::to_string(command.value)});
+        break;
+      case Command::Kind::kWatch:
+        for (int pn : command.ports) words.push_back(std::to_string(pn));
+        words.insert(words.end(), {"--interval", std::to_string(command.interval.count())});
+        if (command.count) words.insert(words.end(), {"--count", std::to_string(*command.count)});
+        break;
+    }
+  }
+  return words;
+}
+
 // The options as the plainest command line that means them.
-std::vector<std::string> written(const Options& options) {
+std::vector<std::string> written(const Options& options, const std::vector<Command>& commands) {
   std::vector<std::string> words;
   switch (options.backEnd) {
     case BackEnd::kSimulated:
@@ -54,32 +95,72 @@ std::vector<std::string> written(const Options& options) {
   if (options.simulatedStatus) {
     words.insert(words.end(), {"--sim-status", std::to_string(*options.simulatedStatus)});
   }
+  if (options.simulatedStateFile)
+    words.insert(words.end(), {"--sim-state", *options.simulatedStateFile});
   if (options.traceFile) words.insert(words.end(), {"--trace", *options.traceFile});
+  if (options.json) words.push_back("--json");
   if (options.help) words.push_back("--help");
   if (options.version) words.push_back("--version");
+  if (!commands.empty()) {
+    words.push_back("--");
+    std::vector<std::string> commandWords = writtenCommands(commands);
+    words.insert(words.end(), commandWords.begin(), commandWords.end());
+  }
   return words;
 }
 
+struct Parsed {
+  ppiterm::OptionsResult options;
+  ppiterm::CommandList commands;
+};
+
 // Parses with standard error sent into a pipe, and checks that nothing came.
-ppiterm::OptionsResult parse(const std::vector<std::string>& arguments) {
+Parsed parse(const std::vector<std::string>& arguments) {
   static int pipeEnds[2] = {-1, -1};
   if (pipeEnds[0] < 0) {
     check(pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0);
   }
   const int savedError = dup(2);
   dup2(pipeEnds[1], 2);
-  ppiterm::OptionsResult result =
+  Parsed parsed;
+  parsed.options =
       ppiterm::parseOptions(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+  if (parsed.options.error.empty()) {
+    parsed.commands = ppiterm::parseCommands(parsed.options.options.commandWords, readScript);
+  }
   dup2(savedError, 2);
   close(savedError);
   char byte;
   check(read(pipeEnds[0], &byte, 1) < 0);
-  return result;
+  return parsed;
 }
 
 bool sameOptions(const Options& a, const Options& b) {
   return a.backEnd == b.backEnd && a.device == b.device && a.traceFile == b.traceFile &&
-         a.simulatedStatus == b.simulatedStatus && a.help == b.help && a.version == b.version;
+         a.simulatedStatus == b.simulatedStatus && a.simulatedStateFile == b.simulatedStateFile &&
+         a.json == b.json && a.help == b.help && a.version == b.version;
+}
+
+void checkCommand(const Command& command) {
+  switch (command.kind) {
+    case Command::Kind::kInit:
+      check(command.ports.empty());
+      for (std::size_t pn = 1; pn <= 6; ++pn) {
+        check(command.directions[pn] == ppiterm::kInput ||
+              command.directions[pn] == ppiterm::kOutput);
+      }
+      break;
+    case Command::Kind::kWrite:
+      check(command.ports.size() == 1 && command.ports[0] >= 1 && command.ports[0] <= 6);
+      break;
+    case Command::Kind::kRead:
+    case Command::Kind::kWatch:
+      check(!command.ports.empty());
+      for (int pn : command.ports) check(pn >= 1 && pn <= 7);
+      check(command.interval.count() >= 1);
+      check(!command.count || *command.count >= 1);
+      break;
+  }
 }
 
 }  // namespace
@@ -87,15 +168,25 @@ bool sameOptions(const Options& a, const Options& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> arguments =
       splitArguments(std::string_view(reinterpret_cast<const char*>(data), size));
-  const ppiterm::OptionsResult result = parse(arguments);
-  if (!result.error.empty()) return 0;
-  const Options& options = result.options;
+  const Parsed parsed = parse(arguments);
+  if (!parsed.options.error.empty()) return 0;
+  const Options& options = parsed.options.options;
   check(!options.device.empty());
   check(!options.traceFile || !options.traceFile->empty());
   check(!options.simulatedStatus || options.backEnd == BackEnd::kSimulated);
+  check(!options.simulatedStateFile || options.backEnd == BackEnd::kSimulated);
+  check(!options.json || !options.commandWords.empty());
+  const ppiterm::CommandList& commands = parsed.commands;
+  if (!commands.error.empty()) {
+    check(commands.commands.empty());  // one fault and nothing runs
+    return 0;
+  }
+  check(options.commandWords.empty() || !commands.commands.empty());
+  for (const Command& command : commands.commands) checkCommand(command);
 
-  const ppiterm::OptionsResult again = parse(written(options));
-  check(again.error.empty());
-  check(sameOptions(again.options, options));
+  const Parsed again = parse(written(options, commands.commands));
+  check(again.options.error.empty() && again.commands.error.empty());
+  check(sameOptions(again.options.options, options));
+  check(again.commands.commands == commands.commands);
   return 0;
 }

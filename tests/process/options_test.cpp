@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "process/command_line.h"
+
 namespace ppiterm {
 namespace {
 
 OptionsResult parse(std::vector<std::string_view> arguments) {
   return parseOptions(arguments);
+}
+
+// The message for a whole command line: options, then commands.
+std::string commandLineError(std::vector<std::string_view> arguments) {
+  OptionsResult result = parseOptions(arguments);
+  if (!result.error.empty()) return result.error;
+  auto noFiles = [](const std::string&, std::string& error) -> std::optional<std::string> {
+    error = "no files here";
+    return std::nullopt;
+  };
+  return parseCommands(result.options.commandWords, noFiles).error;
 }
 
 TEST(Options, WithoutArgumentsThePpdevDeviceIsUsed) {
@@ -53,12 +66,12 @@ TEST(Options, CommandLinesThatAreRefused) {
       {"--simulate=yes"},
   };
   for (const auto& arguments : refused) {
-    EXPECT_NE(parse(arguments).error, "") << testing::PrintToString(arguments);
+    EXPECT_NE(commandLineError(arguments), "") << testing::PrintToString(arguments);
   }
 }
 
 TEST(Options, UnambiguousAbbreviationsAreTheOptionsTheyBegin) {
-  OptionsResult result = parse({"--simu", "--tr", "/tmp/t", "--sim-stat=7"});
+  OptionsResult result = parse({"--simu", "--tr", "/tmp/t", "--sim-statu=7"});
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(result.options.backEnd, BackEnd::kSimulated);
   EXPECT_EQ(result.options.traceFile, "/tmp/t");
@@ -75,7 +88,7 @@ TEST(Options, MessagesNameTheFault) {
   } cases[] = {
       {{"--bogus"}, "unbekannte Option --bogus"},
       {{"-x"}, "unbekannte Option -x"},
-      {{"--si"}, "mehrdeutige Option --si (--simulate, --sim-status)"},
+      {{"--si"}, "mehrdeutige Option --si (--simulate, --sim-status, --sim-state)"},
       {{"--d=5"}, "mehrdeutige Option --d=5 (--direct, --device)"},
       {{"--simulate=yes"}, "Option --simulate nimmt keinen Wert"},
       {{"--simulate", "--trace"}, "--trace braucht einen Dateinamen"},
@@ -85,13 +98,27 @@ TEST(Options, MessagesNameTheFault) {
       {{"--sim-status", "5"}, "--sim-status gilt nur zusammen mit --simulate"},
       {{"--direct", "--simulate"},
        "nur eine der Optionen --simulate, --device und --direct angeben"},
-      {{"--simulate", "extra"}, "unerwartetes Argument extra"},
-      // "--" ends the options: what follows is no option even if it looks like one.
-      {{"--simulate", "--", "--help"}, "unerwartetes Argument --help"},
+      {{"--simulate", "--sim-state"}, "--sim-state braucht einen Dateinamen"},
+      {{"--sim-state", "s", "read", "1"}, "--sim-state gilt nur zusammen mit --simulate"},
+      {{"--simulate", "--json"}, "--json gilt nur für Befehle, nicht für die Bildschirme"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.arguments).error, c.message) << testing::PrintToString(c.arguments);
   }
+}
+
+// The options end at the first word that is none, or at "--": the rest are
+// the commands, even words that look like options.
+TEST(Options, CommandWordsFollowTheOptions) {
+  OptionsResult result = parse({"--simulate", "--json", "read", "1", "--trace", "t"});
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.options.json);
+  EXPECT_FALSE(result.options.traceFile);
+  EXPECT_EQ(result.options.commandWords, (std::vector<std::string>{"read", "1", "--trace", "t"}));
+  EXPECT_EQ(parse({"--simulate", "--", "--help"}).options.commandWords,
+            std::vector<std::string>{"--help"});
+  EXPECT_FALSE(parse({"--simulate", "--", "--help"}).options.help);
+  EXPECT_EQ(parse({"--simulate", "--sim-state=s"}).options.simulatedStateFile, "s");
 }
 
 TEST(Options, TheUsageIsGerman) {

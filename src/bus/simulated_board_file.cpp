@@ -1,0 +1,220 @@
+#include "bus/simulated_board_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <stdexcept>
+
+#include "bus/system_error_text.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr std::string_view kHeader = "ppiterm-simulated-board 1\n";
+// Far more than a board takes; a larger file is no board of ours.
+constexpr std::size_t kMaxFileSize = 4096;
+constexpr const char* kOtherFileHint = " Tipp: mit --sim-state eine andere Datei wählen.";
+
+std::string hexByte(std::uint8_t value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[value >> 4], kHex[value & 0xF]};
+}
+
+std::string chipLine(std::string_view name, const SimulatedBoard::ChipState& chip) {
+  return std::string(name) + " " + hexByte(chip.controlWord) + " " + hexByte(chip.latches[0]) +
+         " " + hexByte(chip.latches[1]) + " " + hexByte(chip.latches[2]) + "\n";
+}
+
+// Reads the fields of format() back; the caller checks the text against
+// format() of the result, so this may be lenient about the layout.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view text) : text_(text) {}
+
+  bool word(std::string_view expected) {
+    skipSeparators();
+    if (!text_.starts_with(expected)) return false;
+    text_.remove_prefix(expected.size());
+    return true;
+  }
+  bool byte(std::uint8_t& value) {
+    skipSeparators();
+    unsigned number = 0;
+    auto [end, error] = std::from_chars(text_.data(), text_.data() + text_.size(), number, 16);
+    if (error != std::errc() || number > 0xFF) return false;
+    text_.remove_prefix(static_cast<std::size_t>(end - text_.data()));
+    value = static_cast<std::uint8_t>(number);
+    return true;
+  }
+  bool chip(std::string_view name, SimulatedBoard::ChipState& chip) {
+    return word(name) && byte(chip.controlWord) && byte(chip.latches[0]) && byte(chip.latches[1]) &&
+           byte(chip.latches[2]);
+  }
+
+ private:
+  void skipSeparators() {
+    while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\n')) {
+      text_.remove_prefix(1);
+    }
+  }
+  std::string_view text_;
+};
+
+std::string damagedText(const std::string& path) {
+  return "Die Zustandsdatei " + path +
+         " ist beschädigt oder keine Zustandsdatei von ppiterm; sie bleibt unverändert. Tipp: "
+         "mit --sim-state eine andere Datei wählen oder die Datei löschen, dann beginnt die "
+         "simulierte Karte neu.";
+}
+
+std::string systemText(const std::string& path, std::string_view what, int errorNumber) {
+  return "Die Zustandsdatei " + path + " lässt sich nicht " + std::string(what) + ": " +
+         systemErrorText(errorNumber) + ".";
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines)
+    : path_(std::move(path)), statusLines_(statusLines) {
+  const std::string lockPath = path_ + ".lock";
+  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (lockFd_ < 0) {
+    throw StateFileError(systemText(path_, "benutzen", errno) + " (" + lockPath + ")" +
+                         kOtherFileHint);
+  }
+}
+
+SimulatedBoardFile::~SimulatedBoardFile() {
+  unlock();
+  ::close(lockFd_);
+}
+
+void SimulatedBoardFile::unlock() {
+  if (!taken_) return;
+  ::flock(lockFd_, LOCK_UN);
+  taken_ = false;
+}
+
+bool SimulatedBoardFile::tryTake(SimulatedBoard& board) {
+  if (taken_) throw std::logic_error("the simulated board is taken already");
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) < 0) {
+    if (errno == EWOULDBLOCK || errno == EINTR) return false;
+    throw StateFileError(systemText(path_, "sperren", errno) + kOtherFileHint);
+  }
+  taken_ = true;
+  try {
+    std::optional<std::string> text = readFile();
+    stored_.reset();
+    if (text) {
+      std::optional<SimulatedBoard::State> state = parse(*text);
+      if (!state || !board.restore(*state)) throw StateFileError(damagedText(path_));
+      stored_ = state;
+    }
+  } catch (...) {
+    unlock();
+    throw;
+  }
+  if (statusLines_) board.setStatusLines(*statusLines_);
+  return true;
+}
+
+void SimulatedBoardFile::give(const SimulatedBoard& board) {
+  if (!taken_) return;
+  const SimulatedBoard::State state = board.state();
+  if (stored_ == state) {
+    unlock();
+    return;
+  }
+  const std::string temporary = path_ + ".tmp";
+  const std::string text = format(state);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  bool written = fd >= 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+  int errorNumber = errno;
+  if (fd >= 0 && ::close(fd) < 0 && written) {
+    written = false;
+    errorNumber = errno;
+  }
+  if (written && ::rename(temporary.c_str(), path_.c_str()) < 0) {
+    written = false;
+    errorNumber = errno;
+  }
+  if (!written) {
+    if (fd >= 0) ::unlink(temporary.c_str());
+    unlock();
+    throw StateFileError(systemText(path_, "schreiben", errorNumber) +
+                         " Die vorige bleibt erhalten." + kOtherFileHint);
+  }
+  stored_ = state;
+  unlock();
+}
+
+std::optional<std::string> SimulatedBoardFile::readFile() {
+  // Non-blocking, so that a FIFO in its place cannot hold the run up.
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw StateFileError(systemText(path_, "lesen", errno) + kOtherFileHint);
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) < 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw StateFileError("Die Zustandsdatei " + path_ + " ist keine gewöhnliche Datei." +
+                         kOtherFileHint);
+  }
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int errorNumber = errno;
+      ::close(fd);
+      throw StateFileError(systemText(path_, "lesen", errorNumber) + kOtherFileHint);
+    }
+    if (got == 0 || text.size() > kMaxFileSize) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string SimulatedBoardFile::format(const SimulatedBoard::State& state) {
+  return std::string(kHeader) + "status-lines " + hexByte(state.statusLines) + "\n" + "data " +
+         hexByte(state.dataRegister) + "\n" + "control " + hexByte(state.control) + "\n" +
+         "address " + hexByte(state.addressLatch) + "\n" + "timeout " +
+         (state.timedOut ? "1" : "0") + "\n" + chipLine("ic01", state.ic01) +
+         chipLine("ic02", state.ic02);
+}
+
+std::optional<SimulatedBoard::State> SimulatedBoardFile::parse(std::string_view text) {
+  if (!text.starts_with(kHeader)) return std::nullopt;
+  FieldReader reader(text.substr(kHeader.size()));
+  SimulatedBoard::State state;
+  std::uint8_t timedOut = 0;
+  bool read = reader.word("status-lines") && reader.byte(state.statusLines) &&
+              reader.word("data") && reader.byte(state.dataRegister) && reader.word("control") &&
+              reader.byte(state.control) && reader.word("address") &&
+              reader.byte(state.addressLatch) && reader.word("timeout") && reader.byte(timedOut) &&
+              timedOut <= 1 && reader.chip("ic01", state.ic01) && reader.chip("ic02", state.ic02);
+  if (!read) return std::nullopt;
+  state.timedOut = timedOut == 1;
+  // Exactly the text this program writes: nothing cut off, nothing added.
+  if (format(state) != text) return std::nullopt;
+  return state;
+}
+
+}  // namespace ppiterm

@@ -1,0 +1,316 @@
+#include "process/command_run.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+#include "app/port_operations.h"
+#include "app/port_report.h"
+#include "bus/bus_error.h"
+#include "bus/system_error_text.h"
+#include "process/back_end.h"
+#include "process/privilege_drop.h"
+#include "process/stop_signals.h"
+#include "process/trace_report.h"
+
+namespace ppiterm {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLockRetry = 20ms;
+constexpr auto kLockPatience = 1s;
+
+class Runner {
+ public:
+  explicit Runner(CommandEnvironment& environment) : env_(environment) {}
+
+  int run(const std::vector<Command>& commands) {
+    try {
+      for (const Command& command : commands) {
+        if (int signo = env_.stopSignal()) return 128 + signo;
+        if (std::optional<int> status = runOne(command)) return *status;
+      }
+    } catch (const StateFileError& error) {
+      env_.report(error.what());
+      return kStatusNoPort;
+    }
+    return kStatusDone;
+  }
+
+ private:
+  // A result of none means: go on with the next command.
+  using Step = std::optional<int>;
+
+  Step runOne(const Command& command) {
+    if (command.kind == Command::Kind::kWatch) return watch(command);
+    if (!take()) return 128 + env_.stopSignal();
+    Step status = perform(command);
+    give();
+    return status;
+  }
+
+  Step perform(const Command& command) {
+    switch (command.kind) {
+      case Command::Kind::kInit: {
+        env_.board.directions = command.directions;
+        computeControlWords(env_.board);
+        std::uint64_t before = unanswered();
+        initialiseBoard(env_.bus, env_.board);
+        if (unanswered() != before)
+          return noAnswer("Initialisierung: keine Antwort beim Schreiben");
+        return env_.output(env_.json ? controlWordsJson(env_.board) : controlWordsText(env_.board));
+      }
+      case Command::Kind::kWrite: {
+        int pn = command.ports.front();
+        std::uint64_t before = unanswered();
+        env_.board.dataValue(pn) = command.value;
+        writePortByte(env_.bus, pn, command.value);
+        if (unanswered() != before)
+          return noAnswer(portText(pn) + ": keine Antwort beim Schreiben");
+        return report({command.name, pn, command.value, ""});
+      }
+      case Command::Kind::kRead:
+        for (int pn : command.ports) {
+          std::optional<std::uint8_t> value = read(pn);
+          if (!value) return kStatusNoAnswer;
+          if (Step status = report({command.name, pn, *value, ""})) return status;
+        }
+        return std::nullopt;
+      case Command::Kind::kWatch:
+        break;
+    }
+    return std::nullopt;
+  }
+
+  // Reads the ports, prints a line for each at the start and one for each
+  // change after it, and sleeps between two reads.
+  Step watch(const Command& command) {
+    std::vector<std::uint8_t> values;
+    if (Step status = readAll(command, values)) return status;
+    std::string time = env_.now();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (Step status = report({command.name, command.ports[i], values[i], time})) return status;
+    }
+    long changes = 0;
+    for (;;) {
+      // A stop signal ends the watch and the run, as done.
+      if (!env_.pause(command.interval)) return kStatusDone;
+      std::vector<std::uint8_t> next;
+      if (Step status = readAll(command, next)) return status;
+      time = env_.now();
+      for (std::size_t i = 0; i < next.size(); ++i) {
+        if (next[i] == values[i]) continue;
+        if (Step status = report({command.name, command.ports[i], next[i], time})) return status;
+        if (command.count && ++changes >= *command.count) return std::nullopt;
+      }
+      values = std::move(next);
+    }
+  }
+
+  // One read of every port of a watch; a stop signal while waiting for the
+  // board ends the watch as done.
+  Step readAll(const Command& command, std::vector<std::uint8_t>& values) {
+    if (!take()) return kStatusDone;
+    for (int pn : command.ports) {
+      std::optional<std::uint8_t> value = read(pn);
+      if (!value) {
+        give();
+        return kStatusNoAnswer;
+      }
+      values.push_back(*value);
+    }
+    give();
+    return std::nullopt;
+  }
+
+  std::optional<std::uint8_t> read(int pn) {
+    std::uint64_t before = unanswered();
+    std::uint8_t value = readPortValue(env_.bus, pn);
+    if (unanswered() != before) {
+      noAnswer(portText(pn) + ": keine Antwort beim Lesen");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  Step report(const PortReport& value) {
+    return env_.output(env_.json ? portReportJson(value) : portReportText(value));
+  }
+
+  int noAnswer(const std::string& what) {
+    env_.report(what + " " + env_.portPlace +
+                " (EPP-Zeitüberschreitung). Tipp: Kabel und Stromversorgung der Karte prüfen, "
+                "dann mit init initialisieren.");
+    return kStatusNoAnswer;
+  }
+
+  static std::string portText(int pn) {
+    return "Port " + std::to_string(pn) + " (" + std::string(portName(pn)) + ")";
+  }
+
+  std::uint64_t unanswered() const {
+    return env_.noAnswers ? env_.noAnswers->unansweredAccesses() : 0;
+  }
+
+  bool take() {
+    if (!env_.boardFile) return true;
+    return takeSharedBoard(*env_.boardFile, *env_.simulatedBoard, env_.pause, env_.report);
+  }
+  void give() {
+    if (env_.boardFile) env_.boardFile->give(*env_.simulatedBoard);
+  }
+
+  CommandEnvironment& env_;
+};
+
+// One line on standard output, at once (a watch's reader waits for it).
+std::optional<int> writeLine(std::string_view text) {
+  std::string line = std::string(text) + "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      // A reader that has had enough (`| head`) ends the run as done.
+      if (written < 0 && errno == EPIPE) return kStatusDone;
+      std::cerr << "ppiterm: Die Ausgabe lässt sich nicht schreiben: "
+                << systemErrorText(written < 0 ? errno : EIO) << "\n";
+      return kStatusNoPort;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return std::nullopt;
+}
+
+void reportLine(std::string_view message) {
+  std::cerr << "ppiterm: " << message << std::endl;
+}
+
+}  // namespace
+
+int runCommands(const std::vector<Command>& commands, CommandEnvironment& environment) {
+  return Runner(environment).run(commands);
+}
+
+bool takeSharedBoard(SimulatedBoardFile& file, SimulatedBoard& board,
+                     const std::function<bool(std::chrono::milliseconds)>& pause,
+                     const std::function<void(std::string_view)>& report) {
+  std::chrono::milliseconds waited{0};
+  bool told = false;
+  while (!file.tryTake(board)) {
+    if (!told && waited >= kLockPatience) {
+      report("Die simulierte Karte in " + file.path() +
+             " wird von einem anderen Aufruf von ppiterm benutzt; warte, bis er sie freigibt.");
+      told = true;
+    }
+    if (!pause(kLockRetry)) return false;
+    waited += kLockRetry;
+  }
+  return true;
+}
+
+bool takeBoardForScreens(const Options& options, const OpenBackEnd& backEnd,
+                         std::unique_ptr<SimulatedBoardFile>& file) {
+  if (!options.simulatedStateFile || !backEnd.simulatedBoard) return true;
+  auto sleep = [](std::chrono::milliseconds duration) {
+    // A signal ends the program through its handlers.
+    timespec time{0, static_cast<long>(duration.count()) * 1'000'000};
+    nanosleep(&time, nullptr);
+    return true;
+  };
+  try {
+    file =
+        std::make_unique<SimulatedBoardFile>(*options.simulatedStateFile, options.simulatedStatus);
+    takeSharedBoard(*file, *backEnd.simulatedBoard, sleep, reportLine);
+  } catch (const StateFileError& error) {
+    reportLine(error.what());
+    file.reset();
+    return false;
+  }
+  return true;
+}
+
+bool giveBoardAfterScreens(SimulatedBoardFile* file, const OpenBackEnd& backEnd) {
+  if (!file) return true;
+  try {
+    file->give(*backEnd.simulatedBoard);
+  } catch (const StateFileError& error) {
+    reportLine(error.what());
+    return false;
+  }
+  return true;
+}
+
+std::string timeStamp() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char date[32];
+  char zone[8];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  std::strftime(zone, sizeof zone, "%z", &local);  // "+0200"
+  char milliseconds[8];
+  std::snprintf(milliseconds, sizeof milliseconds, ".%03d",
+                static_cast<int>(now.tv_nsec / 1'000'000 % 1000));
+  std::string offset(zone);
+  if (offset.size() == 5) offset.insert(3, ":");
+  return std::string(date) + milliseconds + offset;
+}
+
+int runCommandLine(const Options& options) {
+  CommandList list = parseCommands(options.commandWords, readScriptFile);
+  if (!list.error.empty()) {
+    std::cerr << "ppiterm: " << list.error << "\n(ppiterm --help zeigt die Befehle)\n";
+    return kStatusBadCommand;
+  }
+
+  OpenBackEnd backEnd;
+  std::unique_ptr<SimulatedBoardFile> boardFile;
+  try {
+    backEnd = openBackEnd(options);
+    // After the back end: root has been given up, the file is the operator's.
+    if (options.simulatedStateFile) {
+      boardFile = std::make_unique<SimulatedBoardFile>(*options.simulatedStateFile,
+                                                       options.simulatedStatus);
+    }
+  } catch (const BusOpenError& error) {
+    reportLine(error.what());
+    return kStatusNoPort;
+  } catch (const PrivilegeDropError& error) {
+    reportLine(error.what());
+    return kStatusNoPort;
+  } catch (const StateFileError& error) {
+    reportLine(error.what());
+    return kStatusNoPort;
+  }
+
+  stop_signals::install();
+  BoardState board;
+  EppBus bus(backEnd.port(), board.lptBase);
+  CommandEnvironment environment{
+      .bus = bus,
+      .board = board,
+      .noAnswers = backEnd.noAnswers,
+      .portPlace = options.backEnd == BackEnd::kSimulated ? "an der simulierten Karte"
+                                                          : "an " + options.device,
+      .boardFile = boardFile.get(),
+      .simulatedBoard = backEnd.simulatedBoard,
+      .json = options.json,
+      .output = writeLine,
+      .report = reportLine,
+      .pause = stop_signals::pause,
+      .stopSignal = stop_signals::received,
+      .now = timeStamp,
+  };
+  const int status = runCommands(list.commands, environment);
+  // The trace's report comes in any case; a failed command's status comes first.
+  const int traceStatus = reportTrace(backEnd.trace.get(), std::cerr);
+  return status != kStatusDone ? status : traceStatus;
+}
+
+}  // namespace ppiterm

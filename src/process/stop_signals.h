@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+
+// How the commands end on SIGINT, SIGTERM and SIGHUP: the handler only notes
+// the signal, so that the command under way finishes its bus sequence and
+// the port is released the orderly way (a ppdev port left in EPP mode would
+// reset the board). A watch sleeps in pause(), which the signal ends at once.
+// A signal ignored from the start (nohup) stays ignored.
+namespace ppiterm::stop_signals {
+
+// Replaces the handlers of the three signals; lets SIGTSTP stop the process
+// again (the screens ignore it).
+void install();
+
+// The signal noted, 0 while there is none.
+int received();
+
+// Sleeps for `duration`; false, at once or as soon as it comes, when a signal
+// is noted.
+bool pause(std::chrono::milliseconds duration);
+
+}  // namespace ppiterm::stop_signals

@@ -1,0 +1,326 @@
+// The commands for scripts: the real binary without a terminal, on the
+// simulated board, checked through its output, its messages, its exit
+// status and the trace of the bus.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/command_process.h"
+#include "e2e/e2e_support.h"
+#include "support/byte_entry_cases.h"
+#include "support/hex_byte.h"
+#include "support/json_value.h"
+
+namespace ppiterm {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// A directory for state files and scripts, removed afterwards.
+class TempDirectory {
+ public:
+  TempDirectory() {
+    char name[] = "/tmp/ppiterm-e2e-dir-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~TempDirectory() { fs::remove_all(path_); }
+  std::string path(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void write(std::string_view name, std::string_view text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+  std::string read(std::string_view name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::string> simulated(const TempFile& trace, std::vector<std::string> words) {
+  words.insert(words.begin(), {"--simulate", "--trace", trace.path()});
+  return words;
+}
+
+// The fields of a text line: "PN  NAME  DECIMAL  HH HEX  BITS".
+std::string valueOf(const std::string& line) {
+  std::istringstream fields(line);
+  std::string pn, ic, port, letter, value;
+  fields >> pn >> ic >> port >> letter >> value;
+  return value;
+}
+
+bool traceHolds(const TempFile& trace, std::size_t count) {
+  for (int wait = 0; wait < 500; ++wait) {
+    if (trace.lines().size() >= count) return true;
+    usleep(10'000);
+  }
+  return false;
+}
+
+TEST(E2eCommands, InitTracesTheSameAccessesAsTheScreens) {
+  TempFile screenTrace;
+  auto session = startSimulated(screenTrace);
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("45i");
+  ASSERT_TRUE(traceReaches(*session, screenTrace, 6));
+  session->send("q");
+  ASSERT_TRUE(endsWith(*session, 0));
+
+  TempFile trace;
+  CommandResult result = runPpiterm(simulated(trace, {"init", "4=out", "5=out"}));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.lines, Lines{"DW-IC01: 9B  DW-IC02: 89"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(trace.lines(), screenTrace.lines());
+  EXPECT_EQ(trace.lines(), initialisationTrace("9B", "89"));
+}
+
+// Port A of IC02 drives port A of IC01 through the loopback cable.
+TEST(E2eCommands, AWrittenByteIsReadBackThroughTheCable) {
+  TempFile trace;
+  CommandResult result =
+      runPpiterm(simulated(trace, {"init", "4=out", "write", "4", "165", "read", "1"}));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(result.lines.size(), 3u) << result.out;
+  EXPECT_EQ(result.lines[1], "4  IC02 Port A           165  A5 HEX   1 0 1 0  0 1 0 1");
+  EXPECT_EQ(result.lines[2], "1  IC01 Port A           165  A5 HEX   1 0 1 0  0 1 0 1");
+  Lines expected = initialisationTrace("9B", "8B");
+  expected.insert(expected.end(), {"W 37B D8", "W 37C A5", "W 37B E4", "R 37C A5"});
+  EXPECT_EQ(trace.lines(), expected);
+}
+
+TEST(E2eCommands, WriteTakesWhatTheByteEntryTakesAndRefusesTheRest) {
+  std::vector<ByteEntryCase> cases(std::begin(kByteEntryCases), std::end(kByteEntryCases));
+  cases.insert(cases.end(), {{"0x5A", 0x5A}, {"0XfF", 0xFF}, {"0x100", {}}, {"0x", {}}});
+  for (const ByteEntryCase& c : cases) {
+    SCOPED_TRACE(std::string(c.entry));
+    TempFile trace;
+    CommandResult result = runPpiterm(simulated(trace, {"write", "3", std::string(c.entry)}));
+    if (c.byte) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(trace.lines(),
+                (Lines{"W 37B EA", "W 37C " + hexByte(static_cast<unsigned>(*c.byte))}));
+      EXPECT_EQ(result.lines.size(), 1u);
+    } else {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(trace.lines(), Lines{});
+      EXPECT_EQ(result.err.find("ppiterm: write: Wert " + std::string(c.entry) + " ungültig"), 0u)
+          << result.err;
+      EXPECT_EQ(result.out, "");
+    }
+  }
+}
+
+TEST(E2eCommands, JsonLinesAreJsonObjects) {
+  TempFile trace;
+  CommandResult result = runPpiterm(
+      simulated(trace, {"--json", "init", "1=out", "write", "1", "0x5A", "read", "4", "status"}));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(result.lines.size(), 4u) << result.out;
+  std::vector<JsonValue> objects;
+  for (const std::string& line : result.lines) {
+    std::optional<JsonValue> object = JsonReader::parse(line);
+    ASSERT_TRUE(object && object->type == JsonValue::Type::kObject) << line;
+    objects.push_back(*object);
+  }
+  EXPECT_EQ(objects[0]["command"].string, "init");
+  EXPECT_EQ(objects[0]["ic01"].number, 0x8B);
+  EXPECT_EQ(objects[0]["ic02"].number, 0x9B);
+  const struct {
+    const char* command;
+    int port;
+    const char* name;
+    int value;
+  } values[] = {{"write", 1, "IC01 Port A", 90},
+                {"read", 4, "IC02 Port A", 90},
+                {"status", 7, "benutzerdef. Eingang", 0x38}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const JsonValue& object = objects[i + 1];
+    EXPECT_EQ(object["command"].string, values[i].command);
+    EXPECT_EQ(object["port"].number, values[i].port);
+    EXPECT_EQ(object["name"].string, values[i].name);
+    EXPECT_EQ(object["value"].number, values[i].value);
+  }
+}
+
+// The done-when of a new user: separate calls of a script see one board.
+TEST(E2eCommands, SeparateCallsSeeOneBoardThroughTheStateFile) {
+  TempDirectory directory;
+  const std::string state = directory.path("board");
+  auto call = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {"--simulate", "--sim-state", state});
+    return runPpiterm(words);
+  };
+  EXPECT_EQ(call({"init", "1=out"}).exitCode, 0);
+  EXPECT_EQ(call({"write", "1", "0x5A"}).exitCode, 0);
+  CommandResult read = call({"read", "4"});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  ASSERT_EQ(read.lines.size(), 1u);
+  EXPECT_EQ(valueOf(read.lines[0]), "90");
+  // Without the file, a new board: nothing drives the lines.
+  CommandResult fresh = runPpiterm({"--simulate", "read", "4"});
+  ASSERT_EQ(fresh.lines.size(), 1u);
+  EXPECT_EQ(valueOf(fresh.lines[0]), "255");
+}
+
+TEST(E2eCommands, ARefusedStateFileIsLeftAsItIsAndNothingRuns) {
+  TempDirectory directory;
+  ASSERT_EQ(
+      runPpiterm({"--simulate", "--sim-state", directory.path("board"), "init", "1=out"}).exitCode,
+      0);
+  const std::string whole = directory.read("board");
+  for (const std::string& text :
+       {whole.substr(0, whole.size() - 7), std::string("[settings]\nport=378\n")}) {
+    SCOPED_TRACE(text);
+    directory.write("board", text);
+    TempFile trace;
+    CommandResult result = runPpiterm(
+        simulated(trace, {"--sim-state", directory.path("board"), "write", "1", "7", "read", "4"}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("Die Zustandsdatei " + directory.path("board") + " ist beschädigt"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(directory.read("board"), text);
+    EXPECT_EQ(trace.lines(), Lines{}) << "the board was not touched";
+  }
+}
+
+// A board that selects nothing: the simulated port holds the board in reset.
+TEST(E2eCommands, StatusesAndTheirMessages) {
+  TempDirectory directory;
+  directory.write("reset",
+                  "ppiterm-simulated-board 1\nstatus-lines 78\ndata 00\ncontrol 00\naddress 00\n"
+                  "timeout 0\nic01 9B 00 00 00\nic02 9B 00 00 00\n");
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--simulate", "bogus"}, 2, "ppiterm: unbekannter Befehl: bogus\n"},
+      {{"--simulate", "init", "write", "1", "300"}, 2, "ppiterm: write: Wert 300 ungültig"},
+      {{"--simulate", "read", "8"}, 2, "ppiterm: read: Portnummer 8 ungültig (1 bis 7)\n"},
+      {{"--simulate", "write", "7", "1"}, 2, "ppiterm: write: Portnummer 7 ungültig (1 bis 6)\n"},
+      {{"--simulate", "--sim-state", directory.path("reset"), "read", "1", "read", "2"},
+       3,
+       "ppiterm: Port 1 (IC01 Port A): keine Antwort beim Lesen an der simulierten Karte "
+       "(EPP-Zeitüberschreitung)."},
+      {{"--device", "/nonexistent", "read", "1"}, 1, "ppiterm: Kein Zugriff auf /nonexistent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    CommandResult result = runPpiterm(c.words);
+    EXPECT_EQ(result.exitCode, c.status);
+    EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(E2eCommands, RunTakesCommandsFromAFileOrStandardInput) {
+  TempDirectory directory;
+  directory.write("script",
+                  "#!/usr/bin/env ppiterm\n"
+                  "init 1=out   # port 1 drives port 4\n"
+                  "\n"
+                  "write 1 &H5A\n"
+                  "read 4\n");
+  TempFile trace;
+  CommandResult fromFile =
+      runPpiterm(simulated(trace, {"run", directory.path("script"), "status"}));
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  ASSERT_EQ(fromFile.lines.size(), 4u) << fromFile.out;
+  EXPECT_EQ(valueOf(fromFile.lines[2]), "90");
+  EXPECT_EQ(fromFile.lines[3], "7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0");
+
+  CommandResult fromInput =
+      runPpiterm({"--simulate", "run", "-"}, "init 2=out\nwrite 2 7 read 5\n");
+  ASSERT_EQ(fromInput.exitCode, 0) << fromInput.err;
+  ASSERT_EQ(fromInput.lines.size(), 3u);
+  EXPECT_EQ(valueOf(fromInput.lines[2]), "7");
+
+  // A bad line: its number, and no line runs, not even the ones before it.
+  directory.write("bad", "init 1=out\nwrite 1 5\nwrite 1 five\n");
+  TempFile untouched;
+  CommandResult bad = runPpiterm(simulated(untouched, {"run", directory.path("bad")}));
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.err.find("ppiterm: " + directory.path("bad") + ", Zeile 3: write: Wert five"), 0u)
+      << bad.err;
+  EXPECT_EQ(untouched.lines(), Lines{});
+}
+
+// A watch in one call sees what a second call does to the same board.
+TEST(E2eCommands, WatchLogsTheChangesASecondCallMakes) {
+  TempDirectory directory;
+  const std::string state = directory.path("board");
+  CommandProcess watch(
+      {"--simulate", "--sim-state", state, "watch", "4", "7", "--interval", "20", "--count", "2"});
+  ASSERT_TRUE(watch.waitForLines(2)) << watch.err();
+
+  // Port 1 an output with latch 0 pulls port 4's lines low.
+  ASSERT_EQ(runPpiterm({"--simulate", "--sim-state", state, "init", "1=out"}).exitCode, 0);
+  ASSERT_TRUE(watch.waitForLines(3)) << watch.err();
+  // Other levels on the status lines: port 7 reads 0x40 AND 0x38.
+  ASSERT_EQ(
+      runPpiterm({"--simulate", "--sim-state", state, "--sim-status", "0x40", "status"}).exitCode,
+      0);
+  ASSERT_TRUE(watch.waitForExit());
+  EXPECT_EQ(watch.exitCode(), 0) << watch.err();
+
+  const Lines lines = watch.outLines();
+  ASSERT_EQ(lines.size(), 4u) << watch.out();
+  const std::string tails[] = {
+      "  4  IC02 Port A           255  FF HEX   1 1 1 1  1 1 1 1",
+      "  7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0",
+      "  4  IC02 Port A             0  00 HEX   0 0 0 0  0 0 0 0",
+      "  7  benutzerdef. Eingang    0  00 HEX   0 0 0 0  0 0 0 0",
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    // "2024-05-01T12:00:00.123+02:00" and then the port.
+    ASSERT_GE(lines[i].size(), 29u);
+    EXPECT_EQ(lines[i].substr(29), tails[i]);
+    EXPECT_EQ(lines[i][10], 'T');
+    EXPECT_EQ(lines[i][19], '.');
+  }
+  EXPECT_EQ(lines[0].substr(0, 29), lines[1].substr(0, 29)) << "one time for one reading";
+}
+
+// Ctrl+C or SIGTERM end a watch as done, and the port stays as it is: the
+// watch only ever read it.
+TEST(E2eCommands, SignalsEndAWatchAsDone) {
+  for (int signo : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signo);
+    TempFile trace;
+    CommandProcess watch(simulated(trace, {"watch", "1", "--interval", "30", "read", "2"}));
+    ASSERT_TRUE(watch.waitForLines(1)) << watch.err();
+    ASSERT_TRUE(traceHolds(trace, 6)) << trace.contents();
+    watch.signal(signo);
+    ASSERT_TRUE(watch.waitForExit());
+    EXPECT_EQ(watch.exitCode(), 0) << watch.err();
+    EXPECT_EQ(watch.outLines().size(), 1u) << "the read after the watch did not run";
+    const Lines accesses = trace.lines();
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+      EXPECT_EQ(accesses[i], i % 2 == 0 ? "W 37B E4" : "R 37C FF");
+    }
+  }
+}
+
+TEST(E2eCommands, HelpListsTheCommands) {
+  CommandResult help = runPpiterm({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* command :
+       {"\n  init [PN=in|out ...]", "\n  read PN ...", "\n  write PN WERT", "\n  status",
+        "\n  watch PN ... [--interval MS] [--count N]", "\n  run DATEI"}) {
+    EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  }
+}
+
+}  // namespace
+}  // namespace ppiterm

@@ -1,0 +1,194 @@
+#include "process/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/byte_entry_cases.h"
+
+namespace ppiterm {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Command files by name; any other name cannot be read.
+struct Files {
+  std::map<std::string, std::string> texts;
+  std::optional<std::string> operator()(const std::string& path, std::string& error) const {
+    auto file = texts.find(path);
+    if (file == texts.end()) {
+      error = "die Datei " + path + " lässt sich nicht öffnen: Datei oder Gerät nicht vorhanden";
+      return std::nullopt;
+    }
+    return file->second;
+  }
+};
+
+CommandList parse(const Words& words, const Files& files = {}) {
+  return parseCommands(words, files);
+}
+
+Command read(std::vector<int> ports, std::string name = "read") {
+  Command command;
+  command.name = std::move(name);
+  command.ports = std::move(ports);
+  return command;
+}
+
+Command init(std::vector<int> outputs) {
+  Command command;
+  command.kind = Command::Kind::kInit;
+  command.name = "init";
+  for (int pn : outputs) command.directions[static_cast<std::size_t>(pn)] = kOutput;
+  return command;
+}
+
+Command write(int pn, std::uint8_t value) {
+  Command command;
+  command.kind = Command::Kind::kWrite;
+  command.name = "write";
+  command.ports = {pn};
+  command.value = value;
+  return command;
+}
+
+Command watch(std::vector<int> ports, int intervalMs, std::optional<long> count) {
+  Command command;
+  command.kind = Command::Kind::kWatch;
+  command.name = "watch";
+  command.ports = std::move(ports);
+  command.interval = std::chrono::milliseconds(intervalMs);
+  command.count = count;
+  return command;
+}
+
+TEST(CommandLine, CommandsFollowEachOtherAndTakeTheirArguments) {
+  const struct {
+    Words words;
+    std::vector<Command> commands;
+  } cases[] = {
+      {{"init"}, {init({})}},
+      {{"init", "4=out", "5=out", "1=in"}, {init({4, 5})}},
+      {{"init", "4=out", "write", "4", "165", "read", "1"}, {init({4}), write(4, 165), read({1})}},
+      {{"read", "1", "7", "1"}, {read({1, 7, 1})}},
+      {{"status", "status"}, {read({7}, "status"), read({7}, "status")}},
+      {{"watch", "4"}, {watch({4}, 100, std::nullopt)}},
+      {{"watch", "4", "--interval", "20", "5", "--count=2"}, {watch({4, 5}, 20, 2)}},
+      {{"watch", "--cou", "3", "--int=1", "7", "read", "2"}, {watch({7}, 1, 3), read({2})}},
+      {{"watch", "4", "--", "5"}, {watch({4, 5}, 100, std::nullopt)}},
+      {{"write", "1", "0x5A", "write", "2", "&HFF"}, {write(1, 0x5A), write(2, 255)}},
+  };
+  for (const auto& c : cases) {
+    CommandList list = parse(c.words);
+    EXPECT_EQ(list.error, "") << testing::PrintToString(c.words);
+    EXPECT_TRUE(list.commands == c.commands) << testing::PrintToString(c.words);
+  }
+}
+
+// One fault anywhere and nothing runs: the message names it.
+TEST(CommandLine, ACommandLineWithAFaultGivesItsMessageAndNoCommands) {
+  const struct {
+    Words words;
+    std::string_view message;
+  } cases[] = {
+      {{"reed", "1"}, "unbekannter Befehl: reed"},
+      {{"read", "1", "--json"}, "read: Portnummer --json ungültig (1 bis 7)"},
+      {{"init", "--json"}, "init: --json ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
+      {{"read", "1", "write", "1"}, "write braucht eine Portnummer (1 bis 6) und einen Wert"},
+      {{"read"}, "read braucht eine oder mehrere Portnummern (1 bis 7)"},
+      {{"read", "0"}, "read: Portnummer 0 ungültig (1 bis 7)"},
+      {{"read", "8"}, "read: Portnummer 8 ungültig (1 bis 7)"},
+      {{"read", "+1"}, "read: Portnummer +1 ungültig (1 bis 7)"},
+      {{"read", "01x"}, "read: Portnummer 01x ungültig (1 bis 7)"},
+      {{"write", "7", "1"}, "write: Portnummer 7 ungültig (1 bis 6)"},
+      {{"write", "1", "256"},
+       "write: Wert 256 ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal oder 0x..)"},
+      {{"write", "1", "2", "3"}, "write braucht eine Portnummer (1 bis 6) und einen Wert"},
+      {{"init", "7=out"}, "init: 7=out ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
+      {{"init", "1=aus"}, "init: 1=aus ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
+      {{"init", "1"}, "init: 1 ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
+      {{"init", "2=out", "2=in"}, "init: Port 2 ist zweimal genannt"},
+      {{"status", "1"}, "status nimmt keine Argumente"},
+      {{"watch"}, "watch braucht eine oder mehrere Portnummern (1 bis 7)"},
+      {{"watch", "4", "--interval", "0"},
+       "watch: --interval braucht eine Zahl von 1 bis 86400000 (Millisekunden)"},
+      {{"watch", "4", "--interval"},
+       "watch: --interval braucht eine Zahl von 1 bis 86400000 (Millisekunden)"},
+      {{"watch", "4", "--count", "0"}, "watch: --count braucht eine Zahl ab 1"},
+      {{"watch", "4", "--count", "-2"}, "watch: --count braucht eine Zahl ab 1"},
+      {{"watch", "4", "--every", "5"}, "watch: unbekannte Option --every"},
+      {{"watch", "4", "-x"}, "watch: unbekannte Option -x"},
+      {{"run"}, "run braucht genau einen Dateinamen (- für die Standardeingabe)"},
+      {{"run", "missing"},
+       "run: die Datei missing lässt sich nicht öffnen: Datei oder Gerät nicht vorhanden"},
+      {{"--json", "read", "1"},
+       "unbekannter Befehl: --json (Optionen stehen vor dem ersten Befehl)"},
+  };
+  for (const auto& c : cases) {
+    CommandList list = parse(c.words);
+    EXPECT_EQ(list.error, c.message) << testing::PrintToString(c.words);
+    EXPECT_TRUE(list.commands.empty()) << testing::PrintToString(c.words);
+  }
+}
+
+// The value of `write` as the byte entry takes it, and 0x as well.
+TEST(CommandLine, WriteTakesEveryValueTheByteEntryTakes) {
+  for (const ByteEntryCase& c : kByteEntryCases) {
+    std::optional<std::uint8_t> value = parseCommandByte(c.entry);
+    ASSERT_EQ(value.has_value(), c.byte.has_value()) << c.entry;
+    if (c.byte) {
+      EXPECT_EQ(*value, *c.byte) << c.entry;
+    }
+  }
+  const ByteEntryCase hexForms[] = {
+      {"0x5A", 0x5A}, {"0XFF", 0xFF}, {"0x0", 0},   {"0x00a", 10}, {"0x", {}},       {"0x100", {}},
+      {"0x1G", {}},   {"0x-1", {}},   {"0x 1", {}}, {"0x+1", {}},  {" 0x7F ", 0x7F},
+  };
+  for (const ByteEntryCase& c : hexForms) {
+    std::optional<std::uint8_t> value = parseCommandByte(c.entry);
+    ASSERT_EQ(value.has_value(), c.byte.has_value()) << c.entry;
+    if (c.byte) {
+      EXPECT_EQ(*value, *c.byte) << c.entry;
+    }
+  }
+}
+
+TEST(CommandLine, RunReadsTheCommandsOfAFileInPlace) {
+  Files files;
+  files.texts["script"] =
+      "# set up\n"
+      "init 1=out   # port 1 drives port 4\n"
+      "\n"
+      "   write 1 0x5A\r\n"
+      "read 4 status\n"
+      "\t#done";
+  CommandList list = parse({"status", "run", "script", "read", "2"}, files);
+  EXPECT_EQ(list.error, "");
+  EXPECT_TRUE(list.commands == (std::vector<Command>{read({7}, "status"), init({1}), write(1, 0x5A),
+                                                     read({4}), read({7}, "status"), read({2})}));
+}
+
+TEST(CommandLine, ABadLineOfAFileNamesItsNumberAndNothingRuns) {
+  Files files;
+  files.texts["script"] = "init 1=out\nwrite 1 5\n\nwrite 1 300\nread 4\n";
+  files.texts["nested"] = "read 1\nrun script\n";
+  files.texts["-"] = "read 1\nbogus\n";
+  const struct {
+    Words words;
+    std::string_view message;
+  } cases[] = {
+      {{"run", "script"},
+       "script, Zeile 4: write: Wert 300 ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. "
+       "oktal oder 0x..)"},
+      {{"run", "nested"}, "nested, Zeile 2: run ist in einer Befehlsdatei nicht erlaubt"},
+      {{"read", "1", "run", "-"}, "Standardeingabe, Zeile 2: unbekannter Befehl: bogus"},
+  };
+  for (const auto& c : cases) {
+    CommandList list = parse(c.words, files);
+    EXPECT_EQ(list.error, c.message);
+    EXPECT_TRUE(list.commands.empty());
+  }
+}
+
+}  // namespace
+}  // namespace ppiterm
