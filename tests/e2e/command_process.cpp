@@ -23,12 +23,11 @@ void check(bool ok, const char* what) {
 
 }  // namespace
 
-CommandProcess::CommandProcess(const std::vector<std::string>& arguments,
-                               const std::string& input) {
+CommandProcess::CommandProcess(const Launch& launch, const std::string& input) {
   int in[2], out[2], err[2];
   check(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
         "pipe2");
-  std::vector<std::string> argv = ppitermCommand(arguments);
+  std::vector<std::string> argv = launch.argv;
   std::vector<char*> pointers;
   for (std::string& word : argv) pointers.push_back(word.data());
   pointers.push_back(nullptr);
@@ -39,6 +38,10 @@ CommandProcess::CommandProcess(const std::vector<std::string>& arguments,
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    for (const std::string& setting : launch.environment) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     execv(pointers[0], pointers.data());
     _exit(127);
   }
@@ -137,7 +140,11 @@ std::vector<std::string> CommandProcess::outLines() const {
 }
 
 CommandResult runPpiterm(const std::vector<std::string>& arguments, const std::string& input) {
-  CommandProcess process(arguments, input);
+  return runCommand({ppitermCommand(arguments), {}}, input);
+}
+
+CommandResult runCommand(const CommandProcess::Launch& launch, const std::string& input) {
+  CommandProcess process(launch, input);
   if (!process.waitForExit(10s)) return {-1, process.out(), process.err(), process.outLines()};
   return {process.exitCode(), process.out(), process.err(), process.outLines()};
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/pty_session.h"
+
 namespace ppiterm {
 
 using namespace std::chrono_literals;
@@ -15,7 +17,14 @@ using namespace std::chrono_literals;
 // input from `input` (then closed), standard output and error collected.
 class CommandProcess {
  public:
-  explicit CommandProcess(const std::vector<std::string>& arguments, const std::string& input = "");
+  explicit CommandProcess(const std::vector<std::string>& arguments, const std::string& input = "")
+      : CommandProcess(Launch{ppitermCommand(arguments), {}}, input) {}
+  // Any command line, with NAME=VALUE settings added to the environment.
+  struct Launch {
+    std::vector<std::string> argv;
+    std::vector<std::string> environment;
+  };
+  CommandProcess(const Launch& launch, const std::string& input);
   ~CommandProcess();
   CommandProcess(const CommandProcess&) = delete;
   CommandProcess& operator=(const CommandProcess&) = delete;
@@ -53,5 +62,6 @@ struct CommandResult {
   std::vector<std::string> lines;
 };
 CommandResult runPpiterm(const std::vector<std::string>& arguments, const std::string& input = "");
+CommandResult runCommand(const CommandProcess::Launch& launch, const std::string& input = "");
 
 }  // namespace ppiterm

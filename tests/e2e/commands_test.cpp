@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "e2e/board_run.h"
 #include "e2e/command_process.h"
 #include "e2e/e2e_support.h"
 #include "support/byte_entry_cases.h"
@@ -340,6 +341,46 @@ TEST(E2eCommands, HelpListsTheCommands) {
        {"\n  init [PN=in|out ...]", "\n  read PN ...", "\n  write PN WERT", "\n  status",
         "\n  watch PN ... [--interval MS] [--count N]", "\n  run DATEI"}) {
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  }
+}
+
+// The ppdev back end through its real system calls on the driver model.
+CommandResult onModel(const BoardRun& run, std::vector<std::string> words) {
+  std::vector<std::string> argv = run.command();
+  argv.insert(argv.end(), words.begin(), words.end());
+  return runCommand({argv, run.environment()});
+}
+
+TEST(E2eCommandsOnPpdev, SeparateCallsWorkOneBoardThatKeepsItsState) {
+  BoardRun run(Board::kPpdevModel);
+  EXPECT_EQ(onModel(run, {"init", "1=out"}).exitCode, 0);
+  EXPECT_EQ(onModel(run, {"write", "1", "0x5A"}).exitCode, 0);
+  CommandResult read = onModel(run, {"read", "4"});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  ASSERT_EQ(read.lines.size(), 1u);
+  EXPECT_EQ(valueOf(read.lines[0]), "90") << "released without a reset of the board";
+  EXPECT_EQ(run.boardAccesses(), run.trace().lines());
+}
+
+// An EPP cycle that times out is no value: each command names its port.
+TEST(E2eCommandsOnPpdev, ABoardThatDoesNotAnswerIsReportedWithStatus3) {
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"read", "1", "read", "2"},
+       "ppiterm: Port 1 (IC01 Port A): keine Antwort beim Lesen an /dev/parport0"},
+      {{"write", "6", "7"},
+       "ppiterm: Port 6 (IC02 Port C): keine Antwort beim Schreiben an /dev/parport0"},
+      {{"init"}, "ppiterm: Initialisierung: keine Antwort beim Schreiben an /dev/parport0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    BoardRun run(Board::kPpdevModel, {0x78, false});
+    CommandResult result = onModel(run, c.words);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.err.find(c.message + " (EPP-Zeitüberschreitung)."), 0u) << result.err;
+    EXPECT_EQ(result.out.find("255"), std::string::npos) << result.out;
   }
 }
 
