@@ -210,7 +210,7 @@ std::string usageText() {
          "                        mehrere je Zeile; # beginnt einen Kommentar\n"
          "\n"
          "Rückgabewert der Befehle: 0 fertig, 1 Port nicht nutzbar, 2 fehlerhafter\n"
-         "Befehl, 3 keine Antwort der Karte.\n"
+         "Befehl, 3 keine Antwort der Karte, 4 Protokoll (--trace) unvollständig.\n"
          "\n"
          "Optionen dürfen abgekürzt werden, solange sie eindeutig bleiben (--simu für\n"
          "--simulate); \"--\" beendet die Optionen.\n";
