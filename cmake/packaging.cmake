@@ -31,5 +31,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/install_copyright.cmake.in
   ${PROJECT_BINARY_DIR}/install_copyright.cmake @ONLY)
 set(CPACK_INSTALL_SCRIPTS ${PROJECT_BINARY_DIR}/install_copyright.cmake)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/compress_manual.cmake.in
+  ${PROJECT_BINARY_DIR}/compress_manual.cmake @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/compress_manual.cmake)
 
 include(CPack)

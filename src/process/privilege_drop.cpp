@@ -50,11 +50,13 @@ Id idFrom(PrivilegeSystem& system, const char* name) {
 std::optional<Target> invokingUser(PrivilegeSystem& system) {
   Target target{};
   const char* source = "SUDO_UID";
+  const char* groupSource = "SUDO_GID";
   if (system.getenv("SUDO_UID")) {
     target.uid = idFrom<uid_t>(system, "SUDO_UID");
     target.gid = idFrom<gid_t>(system, "SUDO_GID");
   } else if (system.getenv("PKEXEC_UID")) {
     source = "PKEXEC_UID";
+    groupSource = nullptr;
     target.uid = idFrom<uid_t>(system, "PKEXEC_UID");
     std::optional<gid_t> group = system.primaryGroup(target.uid);
     if (!group) {
@@ -66,7 +68,10 @@ std::optional<Target> invokingUser(PrivilegeSystem& system) {
     return std::nullopt;
   }
   if (target.uid == 0) refuse(std::string(source) + " nennt root");
-  if (target.gid == 0) refuse("die Gruppe des Benutzers aus " + std::string(source) + " ist root");
+  if (target.gid == 0) {
+    refuse(groupSource ? std::string(groupSource) + " nennt root"
+                       : "die Gruppe des Benutzers aus " + std::string(source) + " ist root");
+  }
   return target;
 }
 

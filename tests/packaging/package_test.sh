@@ -33,9 +33,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 contents=$(cd "$root" && find . ! -type d | sort)
-expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/copyright\n./usr/share/man/man1/ppiterm.1'
+expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/copyright\n./usr/share/man/man1/ppiterm.1.gz'
 [ "$contents" = "$expected" ] || fail $'contents:\n'"$contents"
 grep -q '^ppiterm$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file does not name ppiterm"
+
+# Debian wants manual pages compressed; the compressed page still renders cleanly.
+gzip -t "$root/usr/share/man/man1/ppiterm.1.gz" || fail "the manual page is not a gzip file"
+MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/ppiterm.1.gz" >/dev/null 2>"$work/man.err"
+[ ! -s "$work/man.err" ] || fail "the packaged manual page renders with warnings: $(cat "$work/man.err")"
 
 shown=$("$root/usr/bin/ppiterm" --version) || fail "the unpacked program does not start"
 [ "$shown" = "ppiterm $version" ] || fail "--version says '$shown'"

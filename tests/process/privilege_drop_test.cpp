@@ -291,13 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{
             "SudoUidRoot", sudo("0", "1000"), {}, false, false, false, "SUDO_UID nennt root"},
-        RefusalCase{"SudoGidRoot",
-                    sudo("1000", "0"),
-                    {},
-                    false,
-                    false,
-                    false,
-                    "Gruppe des Benutzers aus SUDO_UID ist root"},
+        RefusalCase{
+            "SudoGidRoot", sudo("1000", "0"), {}, false, false, false, "SUDO_GID nennt root"},
         RefusalCase{"PkexecUserInGroupRoot",
                     {0, 0, 0, kRootGroups, {{"PKEXEC_UID", "1001"}}, true},
                     {},
