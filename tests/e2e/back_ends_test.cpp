@@ -4,10 +4,12 @@
 // program must leave the port so that the board keeps its state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
 #include "e2e/board_run.h"
+#include "e2e/command_process.h"
 #include "e2e/e2e_support.h"
 #include "support/hex_byte.h"
 
@@ -31,6 +33,35 @@ void expectBoardSawTheTrace(const BoardRun& run) {
   if (run.model()) {
     EXPECT_EQ(run.boardAccesses(), run.trace().lines());
   }
+}
+
+// The calls of one process that used the port end as they must for the
+// board to keep its state: the mode back to COMPAT, then the release and the
+// close (and the end of the process, with nothing left to close).
+::testing::AssertionResult releasedInOrder(const std::vector<std::string>& calls) {
+  const std::vector<std::string> ending = {"ioctl PPSETMODE COMPAT = 0", "ioctl PPRELEASE = 0",
+                                           "close = 0", "exit"};
+  if (calls.size() >= ending.size() && std::equal(ending.begin(), ending.end(), calls.end() - 4)) {
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "the calls end otherwise:\n";
+  for (const std::string& call : calls) failure << "  " << call << "\n";
+  return failure;
+}
+
+// No terminate ran and the board was reset `expected` times (by the
+// program's own initialisations).
+::testing::AssertionResult resetOnlyBy(const BoardRun& run, int expected) {
+  int resets = 0;
+  for (const std::string& line : run.modelLog()) {
+    if (line.find("terminate") != std::string::npos) {
+      return ::testing::AssertionFailure() << "the driver ran " << line;
+    }
+    if (line.find("board reset") != std::string::npos) ++resets;
+  }
+  if (resets == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << resets << " board resets, expected " << expected;
 }
 
 class E2eBackEnds : public ::testing::TestWithParam<Board> {};
@@ -130,17 +161,8 @@ TEST_P(E2eBackEnds, EveryEndLeavesTheBoardAsProgrammed) {
 
     ASSERT_TRUE(run.endSeenByModel(*session));
     expectBoardSawTheTrace(run);
-    const std::vector<std::string> calls = run.modelCalls();
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
-              (std::vector<std::string>{"ioctl PPSETMODE COMPAT = 0", "ioctl PPRELEASE = 0",
-                                        "close = 0", "exit"}));
-    int resets = 0;
-    for (const std::string& line : run.modelLog()) {
-      EXPECT_EQ(line.find("terminate"), std::string::npos) << line;
-      if (line.find("board reset") != std::string::npos) ++resets;
-    }
-    EXPECT_EQ(resets, 1) << "only the initialisation's own reset";
+    EXPECT_TRUE(releasedInOrder(run.modelCalls()));
+    EXPECT_TRUE(resetOnlyBy(run, 1)) << "only the initialisation resets the board";
   }
 }
 
@@ -197,6 +219,54 @@ TEST(E2ePpdevModel, APortHeldByAnotherProcessIsRefusedWithAHint) {
   ASSERT_TRUE(run.endSeenByModel(*holder));
   auto third = run.start();
   EXPECT_TRUE(showsScreen(*third, "port_mode_start"));
+}
+
+// The commands for scripts: each call opens and leaves the port on its own,
+// also when a signal ends a watch, and the next call finds the board as the
+// last one left it.
+TEST(E2ePpdevModel, CommandsLeaveThePortSoTheBoardKeepsItsState) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int signal;  // 0: the command ends by itself
+  };
+  const std::vector<std::string> watch = {"watch", "4", "--interval", "20"};
+  const Case cases[] = {
+      {"write", {"write", "1", "0x5A"}, 0},
+      {"watch, SIGTERM", watch, SIGTERM},
+      {"watch, SIGINT", watch, SIGINT},
+      {"watch, SIGHUP", watch, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardRun run(Board::kPpdevModel);
+    auto launch = [&](std::vector<std::string> words) {
+      std::vector<std::string> argv = run.command();
+      argv.insert(argv.end(), words.begin(), words.end());
+      return CommandProcess::Launch{argv, run.environment()};
+    };
+    ASSERT_EQ(runCommand(launch({"init", "1=out", "write", "1", "0x5A"})).exitCode, 0);
+
+    CommandProcess process(launch(c.words), "");
+    if (c.signal) {
+      ASSERT_TRUE(process.waitForLines(1)) << process.err();
+      process.signal(c.signal);
+    }
+    ASSERT_TRUE(process.waitForExit());
+    EXPECT_EQ(process.exitCode(), 0) << process.err();
+
+    const CommandResult read = runCommand(launch({"read", "4"}));
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    ASSERT_EQ(read.lines.size(), 1u) << read.out;
+    EXPECT_NE(read.lines[0].find(" 90  5A HEX"), std::string::npos) << read.lines[0];
+
+    ASSERT_TRUE(run.everyEndSeenByModel());
+    const auto processes = run.modelCallsByProcess();
+    EXPECT_EQ(processes.size(), 3u);
+    for (const std::vector<std::string>& calls : processes) EXPECT_TRUE(releasedInOrder(calls));
+    EXPECT_TRUE(resetOnlyBy(run, 1)) << "only the init resets the board";
+    EXPECT_EQ(run.boardAccesses(), run.trace().lines());
+  }
 }
 
 }  // namespace

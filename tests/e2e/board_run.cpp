@@ -63,14 +63,29 @@ std::vector<std::string> BoardRun::modelLog() const {
 
 std::vector<std::string> BoardRun::modelCalls() const {
   std::vector<std::string> calls;
-  for (const std::string& line : modelLog()) {
-    if (line.empty() || line[0] == ' ') continue;
+  for (const std::vector<std::string>& process : modelCallsByProcess()) {
+    calls.insert(calls.end(), process.begin(), process.end());
+  }
+  return calls;
+}
+
+std::vector<std::vector<std::string>> BoardRun::modelCallsByProcess() const {
+  std::vector<std::string> pids;
+  std::vector<std::vector<std::string>> calls;
+  for (const std::string& line : log_.lines()) {
     std::vector<std::string> parts = words(line);
+    if (parts.size() < 2 || line[line.find(' ') + 1] == ' ') continue;  // not a call
+    std::size_t process = 0;
+    while (process < pids.size() && pids[process] != parts[0]) ++process;
+    if (process == pids.size()) {
+      pids.push_back(parts[0]);
+      calls.emplace_back();
+    }
     const bool hasDescriptor =
-        parts[0] == "ioctl" || parts[0] == "read" || parts[0] == "write" || parts[0] == "close";
-    std::string call = parts[0];
-    for (std::size_t i = hasDescriptor ? 2 : 1; i < parts.size(); ++i) call += " " + parts[i];
-    calls.push_back(call);
+        parts[1] == "ioctl" || parts[1] == "read" || parts[1] == "write" || parts[1] == "close";
+    std::string call = parts[1];
+    for (std::size_t i = hasDescriptor ? 3 : 2; i < parts.size(); ++i) call += " " + parts[i];
+    calls[process].push_back(call);
   }
   return calls;
 }
@@ -85,18 +100,41 @@ std::vector<std::string> BoardRun::boardAccesses() const {
 
 ::testing::AssertionResult BoardRun::endSeenByModel(const PtySession& session) const {
   const std::string end = std::to_string(session.pid()) + " exit";
+  return endsSeen(
+      [&] {
+        for (const std::string& line : log_.lines()) {
+          if (line == end) return true;
+        }
+        return false;
+      },
+      "the end of process " + std::to_string(session.pid()));
+}
+
+::testing::AssertionResult BoardRun::everyEndSeenByModel() const {
+  return endsSeen(
+      [&] {
+        std::size_t opened = 0;
+        std::size_t ended = 0;
+        for (const std::vector<std::string>& calls : modelCallsByProcess()) {
+          if (!calls.empty() && calls.front().rfind("open ", 0) == 0) ++opened;
+          if (!calls.empty() && calls.back() == "exit") ++ended;
+        }
+        return opened > 0 && ended == opened;
+      },
+      "the end of every process");
+}
+
+::testing::AssertionResult BoardRun::endsSeen(const std::function<bool()>& seen,
+                                              const std::string& what) const {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& line : log_.lines()) {
-      if (line == end) return ::testing::AssertionSuccess();
-    }
+    if (seen()) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(10ms);
   }
   std::string log;
   for (const std::string& line : log_.lines()) log += "  " + line + "\n";
-  return ::testing::AssertionFailure()
-         << "the model has not seen the end of process " << session.pid() << "; its log:\n"
-         << log;
+  return ::testing::AssertionFailure() << "the model has not seen " << what << "; its log:\n"
+                                       << log;
 }
 
 }  // namespace ppiterm

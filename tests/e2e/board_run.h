@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -51,14 +52,22 @@ class BoardRun {
   std::vector<std::string> modelLog() const;
   // The calls alone, without their descriptor: "ioctl PPRELEASE = 0".
   std::vector<std::string> modelCalls() const;
+  // The same for each process that used the model, in the order they came.
+  std::vector<std::vector<std::string>> modelCallsByProcess() const;
   // The register accesses the board saw on the program's behalf, in the
   // trace's form ("W 37B EB"), without those the driver made on its own.
   std::vector<std::string> boardAccesses() const;
   // Waits until the model has done what the kernel does when the process of
   // `session` ends (closing what it left open).
   ::testing::AssertionResult endSeenByModel(const PtySession& session) const;
+  // Waits until the model has seen the end of every process that opened the
+  // device.
+  ::testing::AssertionResult everyEndSeenByModel() const;
 
  private:
+  ::testing::AssertionResult endsSeen(const std::function<bool()>& seen,
+                                      const std::string& what) const;
+
   Board board_;
   Setup setup_;
   TempFile trace_;
