@@ -14,14 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/curses_signals.h"
 #include "console/key_decoder.h"
-#include "console/palette.h"
+#include "console/screen_output.h"
 #include "console/terminal_restore.h"
+#include "console/utf8.h"
 
 namespace ppiterm {
 namespace {
@@ -32,8 +31,8 @@ constexpr const char* kNoTerminal =
 constexpr const char* kNoCursorAddressing =
     "Kein benutzbares Terminal: dieses Terminal (TERM) kann den Cursor nicht frei setzen. "
     "Starten Sie ppiterm in einem Terminal (xterm, tmux, Linux-Konsole) mit passendem TERM.";
-constexpr const wchar_t* kWindowTooSmall =
-    L"Fenster zu klein: bitte auf mindestens 80x24 Zeichen vergr\u00f6\u00dfern";
+constexpr std::u32string_view kWindowTooSmall =
+    U"Fenster zu klein: bitte auf mindestens 80x24 Zeichen vergr\u00f6\u00dfern";
 
 // Codes for the sequences added with define_key; above every code that
 // ncurses assigns itself, below the 16-bit limit of its key table.
@@ -46,11 +45,7 @@ constexpr int kRestOfCharacterMs = 50;
 // A window this high shows 24 of the 25 rows (see NcursesTerminal::State::firstShownRow).
 constexpr int kShortWindowRows = kScreenRows - 1;
 
-// Ss parameter of each cursor shape (DECSCUSR: 2 steady block, 4 steady
-// underline); 0 is the terminal's own default, the shape the user configured.
-constexpr int ssParameter(CursorShape shape) {
-  return shape == CursorShape::kBlock ? 2 : 4;
-}
+// DECSCUSR 0: the terminal's own default cursor shape, the one the user configured.
 constexpr int kTerminalDefaultShape = 0;
 
 bool rowBlank(const Screen& screen, int row) {
@@ -96,23 +91,24 @@ void useUtf8Locale() {
   }
 }
 
-// Splits the notice into lines of at most `width` characters, at blanks where possible.
-std::vector<std::wstring> wrapText(std::wstring_view text, std::size_t width) {
-  std::vector<std::wstring> lines;
+// Splits the notice into lines of at most `width` characters, at blanks
+// where possible; the lines in UTF-8.
+std::vector<std::string> wrapText(std::u32string_view text, std::size_t width) {
+  std::vector<std::string> lines;
   while (!text.empty() && width > 0) {
-    if (text.size() <= width) {
-      lines.emplace_back(text);
-      break;
-    }
-    std::size_t cut = text.rfind(L' ', width);
+    std::size_t cut = text.size();
     std::size_t next = cut;
-    if (cut == std::wstring_view::npos || cut == 0) {
-      cut = width;
-      next = width;
-    } else {
-      next = cut + 1;
+    if (text.size() > width) {
+      cut = text.rfind(U' ', width);
+      if (cut == std::u32string_view::npos || cut == 0) {
+        cut = next = width;
+      } else {
+        next = cut + 1;
+      }
     }
-    lines.emplace_back(text.substr(0, cut));
+    std::string line;
+    for (char32_t c : text.substr(0, cut)) utf8::append(line, c);
+    lines.push_back(std::move(line));
     text.remove_prefix(next);
   }
   return lines;
@@ -121,7 +117,11 @@ std::vector<std::wstring> wrapText(std::wstring_view text, std::size_t width) {
 }  // namespace
 
 struct NcursesTerminal::State {
+  explicit State(TerminalCapabilities capabilities) : output(std::move(capabilities)) {}
+
   SCREEN* ncursesScreen = nullptr;
+  WINDOW* input = nullptr;  // a pad: reading from it never refreshes a window
+  bool modesSaved = false;  // the signal-time restore holds the modes from before
   bool closed = false;
   bool lost = false;   // the terminal has gone away
   bool ended = false;  // the input has ended for good
@@ -131,67 +131,37 @@ struct NcursesTerminal::State {
   // How many of the first events in `pending` came while the notice was shown.
   std::size_t hiddenEvents = 0;
 
-  // The last screen given to present(), and what of it stdscr holds.
+  // The last screen given to present(), and where it stands in the window.
   Screen latest;
   bool haveLatest = false;
-  Screen drawn;
-  bool drawnValid = false;
+  ScreenOutput output;
   int lines = -1;
   int columns = -1;
   bool fits = false;
-  int rowOffset = 0;
-  int columnOffset = 0;
-  int shownRows = kScreenRows;
-  int firstRow = 1;           // the screen row on the window's first screen line
-  int cursorVisibility = -1;  // as last set with curs_set; -1 before the first present
-  bool shapeSent = false;
-  CursorShape shapeShown = CursorShape::kUnderline;
+  bool noticeShown = false;
+  ScreenPlacement placement;
 
-  // Colours: 16 or 8 terminal colours, or none.
-  int colourCount = 0;
-  std::array<short, 16 * 8> pairOf{};  // by terminal foreground * 8 + background; 0: none yet
-  short nextPair = 1;
+  std::string keypadOn;       // smkx
+  std::string bell;           // bel
+  std::string cursorAddress;  // cup
+  std::string resetBytes;     // sgr0 op cnorm, default shape, rmkx: written at the end
+  std::string endRegistered;  // what the restore writes at the end now
 
-  std::string setShape;        // Ss
-  std::string cursorAddress;   // cup
-  std::string keypadOn;        // smkx
-  std::string cursorHidden;    // civis
-  std::string cursorShown;     // cnorm
-  std::string resetBytes;      // sgr0 op cnorm, default shape, rmkx: written at the end
-  std::string endRegistered;   // what the signal-time restore writes now
-  std::string leaveAlternate;  // rmcup, until it has been sent
-
-  void leaveAlternateScreen() {
-    write(leaveAlternate);
-    leaveAlternate.clear();
-  }
   void write(std::string_view bytes) {
-    if (!lost && !writeAll(STDOUT_FILENO, bytes)) lost = true;
+    if (!lost && !bytes.empty() && !writeAll(STDOUT_FILENO, bytes)) lost = true;
   }
 
-  void checkOutput();
   void defineKeys();
-  short colourPair(int foreground, int background);
-  void cellOf(TextAttribute attribute, attr_t& attributes, short& pair);
-  void drawRow(int row, const Screen& screen);
-  void drawNotice();
   void layout();
   int firstShownRow(const Screen& screen) const;
-  void placeCursor(const Screen& screen);
   std::string endBytes() const;
   void registerEndBytes();
   void showLatest();
   void resume();
-  void fill();
+  bool fetch(int timeoutMs);
   std::optional<std::string> nextPendingKey(bool mayWait);
-  bool waitForInput(int timeoutMs);
   bool inputAtEnd() const;
 };
-
-void NcursesTerminal::State::checkOutput() {
-  pollfd out{STDOUT_FILENO, POLLOUT, 0};
-  if (::poll(&out, 1, 0) > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) lost = true;
-}
 
 void NcursesTerminal::State::defineKeys() {
   for (const NamedKey& key : terminfoKeys()) {
@@ -208,64 +178,8 @@ void NcursesTerminal::State::defineKeys() {
   }
 }
 
-// Pairs are set up as colours are first used: TERM=xterm has 64 pairs (0-63),
-// one short of the 8x8 combinations, and the program uses only a few.
-short NcursesTerminal::State::colourPair(int foreground, int background) {
-  short& pair = pairOf[static_cast<std::size_t>(foreground * 8 + background)];
-  if (pair != 0) return pair;
-  if (nextPair < COLOR_PAIRS &&
-      init_pair(nextPair, static_cast<short>(foreground), static_cast<short>(background)) == OK) {
-    pair = nextPair++;
-    return pair;
-  }
-  // Out of pairs: keep at least the background.
-  for (int other = 0; other < 16; ++other) {
-    short candidate = pairOf[static_cast<std::size_t>(other * 8 + background)];
-    if (candidate != 0) return candidate;
-  }
-  return 0;
-}
-
-void NcursesTerminal::State::cellOf(TextAttribute attribute, attr_t& attributes, short& pair) {
-  int foreground = kPcToAnsiColour[static_cast<std::size_t>(foregroundOf(attribute))];
-  int background = kPcToAnsiColour[static_cast<std::size_t>(backgroundOf(attribute))];
-  attributes = A_NORMAL;
-  pair = 0;
-  if (colourCount < 16 && foreground >= 8) {
-    attributes |= A_BOLD;
-    foreground &= 7;
-  }
-  if (colourCount == 0) {
-    if (background == COLOR_WHITE) attributes |= A_REVERSE;
-    return;
-  }
-  pair = colourPair(foreground, background);
-}
-
-void NcursesTerminal::State::drawRow(int row, const Screen& screen) {
-  std::array<cchar_t, kScreenColumns + 1> cells{};
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    const ScreenCell& cell = screen.at(row, column);
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    cellOf(cell.attribute, attributes, pair);
-    wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.character)), L'\0'};
-    setcchar(&cells[static_cast<std::size_t>(column - 1)], text, attributes, pair, nullptr);
-  }
-  // mvadd_wchnstr also fills the bottom-right cell of the window without an error.
-  mvadd_wchnstr(rowOffset + row - firstRow, columnOffset, cells.data(), kScreenColumns);
-}
-
-void NcursesTerminal::State::drawNotice() {
-  std::vector<std::wstring> text = wrapText(kWindowTooSmall, static_cast<std::size_t>(columns));
-  int top = std::max(0, (lines - static_cast<int>(text.size())) / 2);
-  for (std::size_t i = 0; i < text.size() && top + static_cast<int>(i) < lines; ++i) {
-    int left = std::max(0, (columns - static_cast<int>(text[i].size())) / 2);
-    mvaddnwstr(top + static_cast<int>(i), left, text[i].c_str(), static_cast<int>(text[i].size()));
-  }
-}
-
-// Follows the window's size; a change clears the window and repaints all of it.
+// Follows the window's size (ncurses updates it on a resize). The screen is
+// centred in a larger window; a smaller one shows the notice.
 void NcursesTerminal::State::layout() {
   int height = 0;
   int width = 0;
@@ -274,13 +188,12 @@ void NcursesTerminal::State::layout() {
   lines = height;
   columns = width;
   fits = lines >= kShortWindowRows && columns >= kScreenColumns;
-  shownRows = std::min(lines, kScreenRows);
-  rowOffset = fits ? (lines - shownRows) / 2 : 0;
-  columnOffset = fits ? (columns - kScreenColumns) / 2 : 0;
-  drawnValid = false;
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  if (!fits) drawNotice();
+  noticeShown = false;
+  placement.windowRows = lines;
+  placement.windowColumns = columns;
+  placement.rows = std::min(lines, kScreenRows);
+  placement.top = fits ? (lines - placement.rows) / 2 : 0;
+  placement.left = fits ? (columns - kScreenColumns) / 2 : 0;
 }
 
 // Most terminals open at 80x24. Row 1 is blank on every screen, and row 25
@@ -288,14 +201,8 @@ void NcursesTerminal::State::layout() {
 // the break, the pause) is there: a 24-row window shows rows 1-24 while row
 // 25 is blank and rows 2-25 while it holds anything.
 int NcursesTerminal::State::firstShownRow(const Screen& screen) const {
-  if (shownRows == kScreenRows) return 1;
+  if (placement.rows == kScreenRows) return 1;
   return rowBlank(screen, kScreenRows) ? 1 : 2;
-}
-
-void NcursesTerminal::State::placeCursor(const Screen& screen) {
-  int row = std::clamp(screen.cursor.row, firstRow, firstRow + shownRows - 1);
-  int column = std::clamp(screen.cursor.column, 1, kScreenColumns);  // 81 shows at 80
-  wmove(stdscr, rowOffset + row - firstRow, columnOffset + column - 1);
 }
 
 // After the end: colours, cursor and keypad back to normal, cursor to column 1
@@ -306,11 +213,10 @@ void NcursesTerminal::State::placeCursor(const Screen& screen) {
 // shell's prompt.
 std::string NcursesTerminal::State::endBytes() const {
   if (cursorAddress.empty() || lines <= 0) return resetBytes;
-  const int below = fits ? rowOffset + shownRows : lines;
+  const int below = fits ? placement.top + placement.rows : lines;
   std::string bytes = resetBytes + tiparm(cursorAddress.c_str(), std::min(below, lines - 1), 0);
-  if (below >= lines && fits && haveLatest && !rowBlank(latest, firstRow + shownRows - 1)) {
-    bytes += "\r\n";
-  }
+  const int lastShown = placement.firstRow + placement.rows - 1;
+  if (below >= lines && fits && haveLatest && !rowBlank(latest, lastShown)) bytes += "\r\n";
   return bytes;
 }
 
@@ -321,58 +227,23 @@ void NcursesTerminal::State::registerEndBytes() {
   endRegistered = std::move(bytes);
 }
 
+// One update is one write.
 void NcursesTerminal::State::showLatest() {
   if (lost || closed) return;
   layout();
-  bool changed = !drawnValid;
-  int wantVisibility = 0;
-  if (fits && haveLatest) {
-    const int first = firstShownRow(latest);
-    if (first != firstRow) {
-      firstRow = first;
-      drawnValid = false;
-      changed = true;
+  std::string bytes;
+  if (!fits) {
+    if (!noticeShown) {
+      output.showNotice(wrapText(kWindowTooSmall, static_cast<std::size_t>(columns)), lines,
+                        columns, bytes);
+      noticeShown = true;
     }
-    for (int row = firstRow; row < firstRow + shownRows; ++row) {
-      auto from = latest.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
-      auto drawnFrom = drawn.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
-      if (drawnValid && std::equal(from, from + kScreenColumns, drawnFrom)) continue;
-      drawRow(row, latest);
-      changed = true;
-    }
-    changed = changed || latest.cursor != drawn.cursor;
-    drawn = latest;
-    placeCursor(latest);
-    const bool cursorInView =
-        latest.cursor.row >= firstRow && latest.cursor.row < firstRow + shownRows;
-    wantVisibility = latest.cursor.visible && cursorInView ? 1 : 0;
+  } else if (haveLatest) {
+    placement.firstRow = firstShownRow(latest);
+    output.update(latest, placement, bytes);
   }
-  drawnValid = true;
   registerEndBytes();
-  if (!changed && wantVisibility == cursorVisibility) return;
-
-  if (wantVisibility == 0 && cursorVisibility != 0) {
-    curs_set(0);
-    cursorVisibility = 0;
-  }
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (!leaveAlternate.empty()) {
-    leaveAlternateScreen();
-    clearok(curscr, TRUE);
-    doupdate();
-  }
-  if (wantVisibility == 1 && cursorVisibility != 1) {
-    curs_set(1);
-    cursorVisibility = 1;
-  }
-  if (!setShape.empty() && fits && haveLatest &&
-      (!shapeSent || shapeShown != latest.cursor.shape)) {
-    write(tiparm(setShape.c_str(), ssParameter(latest.cursor.shape)));
-    shapeSent = true;
-    shapeShown = latest.cursor.shape;
-  }
-  checkOutput();
+  write(bytes);
 }
 
 // After a stop from outside (SIGSTOP, then SIGCONT) the shell has had the
@@ -383,27 +254,36 @@ void NcursesTerminal::State::resume() {
   if (closed || lost) return;
   reset_prog_mode();
   write(keypadOn);
-  if (cursorVisibility >= 0) write(cursorVisibility == 0 ? cursorHidden : cursorShown);
-  shapeSent = false;
-  drawnValid = false;
-  clearok(curscr, TRUE);
+  output.forget();
+  noticeShown = false;
   showLatest();
 }
 
-// Moves every event that is waiting now from ncurses into `pending`.
-// A resize is acted on at once: the screen is drawn again for the new size.
-void NcursesTerminal::State::fill() {
-  while (pending.size() < kMaxPending) {
-    int value = wgetch(stdscr);
-    if (value == ERR) return;
+// Takes the next event from ncurses into `pending`, waiting at most
+// `timeoutMs` (-1: as long as it takes, blocked in read() without using the
+// processor; a resize or a signal ends the wait early). An Esc that ncurses
+// could not match with a key sequence comes with whatever followed it at
+// once, which ncurses keeps for the next reads: that is taken too, so that
+// the decoder sees Alt+key whole. A resize is acted on at once: the screen is
+// drawn again for the new size. Returns whether an event came.
+bool NcursesTerminal::State::fetch(int timeoutMs) {
+  bool got = false;
+  for (int wait = timeoutMs; pending.size() < kMaxPending; wait = 0) {
+    wtimeout(input, wait);
+    const int value = wgetch(input);
+    if (value == ERR) break;
     if (value == KEY_RESIZE) {
       showLatest();
-      continue;
+      if (!got) continue;
+      break;
     }
+    got = true;
     pending.push_back(value >= KEY_MIN ? KeyEvent::code(value)
                                        : KeyEvent::byte(static_cast<std::uint8_t>(value)));
     if (!fits) hiddenEvents = pending.size();
+    if (value != 27 && wait == timeoutMs) break;
   }
+  return got;
 }
 
 // The next key of `pending`, or nothing while it holds none (or only the
@@ -416,9 +296,7 @@ std::optional<std::string> NcursesTerminal::State::nextPendingKey(bool mayWait) 
     KeyDecoder::Decoded decoded = decoder.decode(pending, true);
     if (decoded.used == 0) {
       if (!mayWait) return std::nullopt;
-      const std::size_t before = pending.size();
-      if (waitForInput(kRestOfCharacterMs)) fill();
-      if (pending.size() != before) continue;
+      if (fetch(kRestOfCharacterMs)) continue;
       decoded = decoder.decode(pending, false);
     }
     const bool hidden = hiddenEvents > 0 || !fits;
@@ -426,28 +304,14 @@ std::optional<std::string> NcursesTerminal::State::nextPendingKey(bool mayWait) 
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(decoded.used));
     if (decoded.key.empty()) continue;  // a key without a key text: take the next one
     if (!hidden) return decoded.key;
-    beep();
-    checkOutput();
+    write(bell);
   }
   return std::nullopt;
 }
 
-// Blocks without using the processor until input or a signal (a resize)
-// arrives, at most `timeoutMs` (-1: no limit). Returns whether the input was
-// reported ready.
-bool NcursesTerminal::State::waitForInput(int timeoutMs) {
-  pollfd in{STDIN_FILENO, POLLIN, 0};
-  int result = ::poll(&in, 1, timeoutMs);
-  if (result < 0) {
-    if (errno != EINTR) ended = true;
-    return false;
-  }
-  return (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
-// Called when the input was reported ready and yet ncurses had no key: true at
-// the end of a pipe or file, after a hang-up, and for a descriptor that cannot
-// be read. A tty that merely holds part of a character is not ready again.
+// Called when a blocking read brought no key: true at the end of a pipe or
+// file, after a hang-up, and for a descriptor that cannot be read; false when
+// a signal cut the wait short.
 bool NcursesTerminal::State::inputAtEnd() const {
   int waiting = 0;
   if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) return false;
@@ -478,54 +342,42 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
     throw TerminalUnavailable(kNoCursorAddressing);
   }
 
-  auto state = std::make_unique<State>();
+  // ncurses sets the terminal up, reads its description and decodes the
+  // keys; the screen itself is drawn by ScreenOutput, which sends each update
+  // in one write (ncurses' own refresh sends the cursor's visibility apart,
+  // and in this version flushes at every cursor movement).
+  auto state = std::make_unique<State>(TerminalCapabilities::fromTerminfo());
   state->ncursesScreen = screen;
+  state->input = newpad(1, 1);
 
   // No meta(): its smm makes xterm send Alt+key as the key with the eighth
   // bit set instead of Esc and the key. raw() already passes all eight bits.
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  // A refresh is never cut short by keys typed ahead: each present() leaves
-  // the whole screen on the terminal.
-  typeahead(-1);
+  keypad(state->input, TRUE);
 
-  // newterm has queued the switch to the alternate screen; keypad() sends it
-  // with smkx. Switch back right after it and empty both strings, so that
-  // neither endwin nor a later refresh sends them: the program draws on the
-  // normal screen, where its last screen stays after the end. Without smkx the
-  // switch is still queued, and the first present() switches back after it.
-  state->leaveAlternate = capabilityText("rmcup");
-  if (capability("smkx") != nullptr) state->leaveAlternateScreen();
-  for (const char* name : {"smcup", "rmcup"}) {
-    if (char* value = tigetstr(name); value != nullptr && value != reinterpret_cast<char*>(-1)) {
-      value[0] = '\0';
-    }
-  }
-  if (has_colors() && start_color() == OK) {
-    // Without default colours endwin() blanks the bottom line in them.
-    use_default_colors();
-    state->colourCount = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
-  }
+  // newterm has queued the switch to the alternate screen (smcup), and the
+  // keypad switch above sends it. The program draws on the normal screen
+  // instead, where its last screen stays after the end: the switch is undone
+  // at once (curs_set sends whatever is still queued first).
+  curs_set(1);
+  state->write(capabilityText("rmcup"));
   state->defineKeys();
 
-  state->setShape = capabilityText("Ss");
-  state->cursorAddress = capabilityText("cup");
+  const std::string setShape = capabilityText("Ss");
   state->keypadOn = capabilityText("smkx");
-  state->cursorHidden = capabilityText("civis");
-  state->cursorShown = capabilityText("cnorm");
-  std::string defaultShape;
-  if (!state->setShape.empty())
-    defaultShape = tiparm(state->setShape.c_str(), kTerminalDefaultShape);
-  state->resetBytes = capabilityText("sgr0") + capabilityText("op") + state->cursorShown +
-                      defaultShape + capabilityText("rmkx");
+  state->bell = capability("bel") ? capabilityText("bel") : std::string("\a");
+  state->cursorAddress = capabilityText("cup");
+  state->resetBytes = capabilityText("sgr0") + capabilityText("op") + capabilityText("cnorm") +
+                      (setShape.empty() ? "" : tiparm(setShape.c_str(), kTerminalDefaultShape)) +
+                      capabilityText("rmkx");
 
   if (haveModes) {
     state->layout();
     state->endRegistered = state->endBytes();
     terminal_restore::registerTerminal(STDOUT_FILENO, previous, state->endRegistered);
+    state->modesSaved = true;
   }
   return std::unique_ptr<NcursesTerminal>(new NcursesTerminal(std::move(state)));
 }
@@ -541,29 +393,25 @@ void NcursesTerminal::present(const Screen& screen) {
 
 std::string NcursesTerminal::readKey(bool wait) {
   State& s = *state_;
-  bool readyWithoutKey = false;
   for (;;) {
     if (s.closed || s.lost || s.ended) {
       if (wait || s.lost) throw InputEnded();
       return "";
     }
     if (terminal_restore::takeContinued()) s.resume();
-    const std::size_t before = s.pending.size();
-    s.fill();
-    if (s.pending.size() != before) readyWithoutKey = false;
     if (std::optional<std::string> key = s.nextPendingKey(wait)) return *key;
-    if (!wait) return "";
-    if (readyWithoutKey && s.inputAtEnd()) s.ended = true;
-    if (s.ended) continue;
-    readyWithoutKey = s.waitForInput(-1);
+    if (!wait) {
+      if (!s.pending.empty() || !s.fetch(0)) return "";
+      continue;
+    }
+    if (!s.fetch(-1) && s.inputAtEnd()) s.ended = true;
   }
 }
 
 void NcursesTerminal::bell() {
   State& s = *state_;
   if (s.closed || s.lost) return;
-  beep();
-  s.checkOutput();
+  s.write(s.bell);
 }
 
 void NcursesTerminal::discardTypeahead() {
@@ -578,17 +426,22 @@ bool NcursesTerminal::interactive() const {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
+// The modes from before and the end bytes go out once, through the same
+// restore that a signal would run.
 void NcursesTerminal::close() {
   if (!state_ || state_->closed) return;
   State& s = *state_;
   s.closed = true;
-  std::string bytes = s.endBytes();
-  // endwin restores the terminal modes, the attributes and the cursor's
-  // visibility and puts the cursor at the bottom left; then the cursor goes
-  // below the screen and its shape back to the terminal's default.
-  endwin();
-  if (!s.lost) writeAll(STDOUT_FILENO, bytes);
+  if (s.modesSaved) {
+    s.registerEndBytes();
+    terminal_restore::restoreNow();
+  } else {
+    std::string bytes = s.endBytes();
+    endwin();
+    if (!s.lost) writeAll(STDOUT_FILENO, bytes);
+  }
   terminal_restore::unregisterTerminal();
+  delwin(s.input);
   delscreen(s.ncursesScreen);
   s.ncursesScreen = nullptr;
 }

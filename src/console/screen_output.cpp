@@ -1,0 +1,319 @@
+#include "console/screen_output.h"
+
+#include <curses.h>
+
+#include <algorithm>
+
+#include "console/cp437.h"
+#include "console/palette.h"
+#include "console/utf8.h"
+
+namespace ppiterm {
+namespace {
+
+std::string capabilityText(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  return value;
+}
+
+std::string parameterised(const std::string& capability, int first) {
+  if (capability.empty()) return "";
+  return tiparm(capability.c_str(), first);
+}
+
+std::string parameterised(const std::string& capability, int first, int second) {
+  if (capability.empty()) return "";
+  return tiparm(capability.c_str(), first, second);
+}
+
+// DECSCUSR's parameter of each shape: 2 steady block, 4 steady underline.
+int shapeParameter(CursorShape shape) {
+  return shape == CursorShape::kBlock ? 2 : 4;
+}
+
+bool isBlank(const ScreenCell& cell) {
+  return cell.character == ' ';
+}
+
+std::size_t codePoints(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+TerminalCapabilities TerminalCapabilities::fromTerminfo() {
+  TerminalCapabilities caps;
+  caps.cursorAddress = capabilityText("cup");
+  caps.columnAddress = capabilityText("hpa");
+  caps.cursorRight = capabilityText("cuf");
+  caps.clearScreen = capabilityText("clear");
+  caps.clearToLineEnd = capabilityText("el");
+  caps.resetAttributes = capabilityText("sgr0");
+  caps.bold = capabilityText("bold");
+  caps.reverse = capabilityText("rev");
+  caps.setForeground = capabilityText("setaf");
+  caps.setBackground = capabilityText("setab");
+  caps.cursorHidden = capabilityText("civis");
+  caps.cursorShown = capabilityText("cnorm");
+  caps.setCursorShape = capabilityText("Ss");
+  const int colours = tigetnum("colors");
+  if (!caps.setForeground.empty() && !caps.setBackground.empty()) {
+    caps.colours = colours >= 16 ? 16 : colours >= 8 ? 8 : 0;
+  }
+  caps.backColourErase = tigetflag("bce") > 0;
+  caps.wrapsAtBottomRight = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  return caps;
+}
+
+ScreenOutput::ScreenOutput(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {}
+
+void ScreenOutput::forget() {
+  shownValid_ = false;
+  pen_.reset();
+  line_ = -1;
+  column_ = -1;
+  visibility_ = -1;
+  shape_.reset();
+}
+
+// The PC colours by name: 16 terminal colours where there are, else the 8
+// base colours with bold for the bright foregrounds; without colours only a
+// white background shows, as reverse video.
+ScreenOutput::Pen ScreenOutput::penOf(const ScreenCell& cell) const {
+  Pen pen;
+  int foreground = kPcToAnsiColour[static_cast<std::size_t>(foregroundOf(cell.attribute))];
+  const int background = kPcToAnsiColour[static_cast<std::size_t>(backgroundOf(cell.attribute))];
+  if (caps_.colours == 0) {
+    pen.reverse = background == 7;
+    return pen;
+  }
+  if (caps_.colours < 16 && foreground >= 8) {
+    pen.bold = true;
+    foreground &= 7;
+  }
+  pen.foreground = foreground;
+  pen.background = background;
+  return pen;
+}
+
+// A blank shows only its background: its foreground counts for nothing.
+bool ScreenOutput::looksSame(const ScreenCell& a, const ScreenCell& b) const {
+  if (a.character != b.character) return false;
+  const Pen first = penOf(a);
+  const Pen second = penOf(b);
+  if (!isBlank(a)) return first == second;
+  return first.background == second.background && first.reverse == second.reverse;
+}
+
+void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
+  bool reset = !pen_ || pen_->reverse != want.reverse || (!blank && pen_->bold && !want.bold);
+  // Back to a default colour: only sgr0 does that on every terminal.
+  reset = reset || (want.background < 0 && pen_->background >= 0) ||
+          (!blank && want.foreground < 0 && pen_->foreground >= 0);
+  if (reset) {
+    out += caps_.resetAttributes;
+    pen_ = Pen{};
+  }
+  if (want.reverse && !pen_->reverse) {
+    out += caps_.reverse;
+    pen_->reverse = true;
+  }
+  if (!blank && want.bold && !pen_->bold) {
+    out += caps_.bold;
+    pen_->bold = true;
+  }
+  if (!blank && want.foreground >= 0 && pen_->foreground != want.foreground) {
+    out += parameterised(caps_.setForeground, want.foreground);
+    pen_->foreground = want.foreground;
+  }
+  if (want.background >= 0 && pen_->background != want.background) {
+    out += parameterised(caps_.setBackground, want.background);
+    pen_->background = want.background;
+  }
+}
+
+// The shortest of the moves the terminal has: an absolute address, a column
+// address or a move to the right on the same line.
+void ScreenOutput::moveTo(int line, int column, std::string& out) {
+  if (line == line_ && column == column_) return;
+  std::string best = parameterised(caps_.cursorAddress, line, column);
+  if (line == line_ && column_ >= 0) {
+    for (std::string other :
+         {parameterised(caps_.columnAddress, column),
+          column > column_ ? parameterised(caps_.cursorRight, column - column_) : std::string()}) {
+      if (!other.empty() && other.size() < best.size()) best = std::move(other);
+    }
+  }
+  out += best;
+  line_ = line;
+  column_ = column;
+}
+
+void ScreenOutput::writeCell(const ScreenCell& cell, int line, int column, std::string& out) {
+  // Where the last cell of the window would scroll it, it stays unwritten.
+  if (caps_.wrapsAtBottomRight && line == placement_.windowRows - 1 &&
+      column == placement_.windowColumns - 1) {
+    return;
+  }
+  moveTo(line, column, out);
+  usePen(penOf(cell), isBlank(cell), out);
+  utf8::append(out, cp437ToUnicode(cell.character));
+  ++column_;
+  // After the last column the terminal's cursor waits to wrap: unknown.
+  if (column_ >= placement_.windowColumns) line_ = column_ = -1;
+}
+
+// The cells of `row` that differ from what the terminal shows (all of them
+// when repainting). A blank tail of one background, where the screen reaches
+// the window's right edge, is cleared to the end of the line instead, where
+// the terminal clears in the current background or that is the default.
+void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::string& out) {
+  const int line = placement_.top + row - placement_.firstRow;
+  const ScreenCell& last = screen.at(row, kScreenColumns);
+  int tail = kScreenColumns + 1;
+  if (isBlank(last)) {
+    tail = kScreenColumns;
+    while (tail > 1 && looksSame(screen.at(row, tail - 1), last)) --tail;
+  }
+  const Pen tailPen = penOf(last);
+  const bool clearable = !caps_.clearToLineEnd.empty() &&
+                         placement_.left + kScreenColumns == placement_.windowColumns &&
+                         (caps_.backColourErase || (tailPen.background < 0 && !tailPen.reverse));
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const ScreenCell& cell = screen.at(row, column);
+    if (!repaint && looksSame(shown_.at(row, column), cell)) continue;
+    if (clearable && column >= tail && kScreenColumns - column >= 2) {
+      moveTo(line, placement_.left + column - 1, out);
+      usePen(tailPen, true, out);
+      out += caps_.clearToLineEnd;
+      for (int rest = column; rest <= kScreenColumns; ++rest) {
+        shown_.at(row, rest) = screen.at(row, rest);
+      }
+      return;
+    }
+    writeCell(cell, line, placement_.left + column - 1, out);
+    shown_.at(row, column) = cell;
+  }
+}
+
+// Everything anew: where the screen fills the window and the terminal clears
+// in the current background, a clear in the screen's background and then
+// the cells that are not that background's blank; otherwise a clear in the
+// default colours (the margins keep them) and every cell of the screen.
+std::string ScreenOutput::repaint(const Screen& screen) {
+  std::string out;
+  const bool clearInBackground =
+      placement_.fillsWindow() && caps_.backColourErase && !caps_.clearScreen.empty();
+  const int lastRow = placement_.firstRow + placement_.rows - 1;
+  if (clearInBackground) {
+    const ScreenCell background{' ', screen.at(placement_.firstRow, 1).attribute};
+    usePen(penOf(background), true, out);
+    out += caps_.clearScreen;
+    shown_.cells.fill(background);
+  } else {
+    out += caps_.resetAttributes + caps_.clearScreen;
+    pen_ = Pen{};
+  }
+  line_ = column_ = 0;
+  for (int row = placement_.firstRow; row <= lastRow; ++row) {
+    drawRow(screen, row, !clearInBackground, out);
+  }
+  shownValid_ = true;
+  return out;
+}
+
+std::string ScreenOutput::changes(const Screen& screen) {
+  std::string out;
+  const int lastRow = placement_.firstRow + placement_.rows - 1;
+  for (int row = placement_.firstRow; row <= lastRow; ++row) drawRow(screen, row, false, out);
+  return out;
+}
+
+// The cursor last, where it is shown: its cell, its visibility, its shape.
+void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
+  const Cursor& cursor = screen.cursor;
+  const int lastRow = placement_.firstRow + placement_.rows - 1;
+  const bool inView = cursor.row >= placement_.firstRow && cursor.row <= lastRow;
+  const int visibility = cursor.visible && inView ? 1 : 0;
+  if (visibility == 1) {
+    const int column = std::clamp(cursor.column, 1, kScreenColumns);  // 81 shows at 80
+    moveTo(placement_.top + cursor.row - placement_.firstRow, placement_.left + column - 1, out);
+    if (visibility_ != 1) out += caps_.cursorShown;
+    if (!caps_.setCursorShape.empty() && shape_ != cursor.shape) {
+      out += parameterised(caps_.setCursorShape, shapeParameter(cursor.shape));
+      shape_ = cursor.shape;
+    }
+  }
+  visibility_ = visibility;
+}
+
+void ScreenOutput::update(const Screen& screen, const ScreenPlacement& placement,
+                          std::string& out) {
+  if (!(placement == placement_)) {
+    placement_ = placement;
+    shownValid_ = false;
+  }
+  const int lastRow = placement_.firstRow + placement_.rows - 1;
+  const bool cursorShown = screen.cursor.visible && screen.cursor.row >= placement_.firstRow &&
+                           screen.cursor.row <= lastRow;
+  if (!cursorShown && visibility_ != 0) {
+    out += caps_.cursorHidden;
+    visibility_ = 0;
+  }
+
+  if (!shownValid_) {
+    out += repaint(screen);
+  } else {
+    // The changes, or a repaint where that is shorter: both from the same state.
+    const Screen shownBefore = shown_;
+    const auto penBefore = pen_;
+    const int lineBefore = line_;
+    const int columnBefore = column_;
+    std::string diff = changes(screen);
+    if (placement_.fillsWindow() && caps_.backColourErase && diff.size() > 200) {
+      const Screen shownAfterDiff = shown_;
+      const auto penAfterDiff = pen_;
+      const int lineAfterDiff = line_;
+      const int columnAfterDiff = column_;
+      shown_ = shownBefore;
+      pen_ = penBefore;
+      line_ = lineBefore;
+      column_ = columnBefore;
+      std::string full = repaint(screen);
+      if (full.size() < diff.size()) {
+        diff = std::move(full);
+      } else {
+        shown_ = shownAfterDiff;
+        pen_ = penAfterDiff;
+        line_ = lineAfterDiff;
+        column_ = columnAfterDiff;
+      }
+    }
+    out += diff;
+  }
+  placeCursor(screen, out);
+}
+
+void ScreenOutput::showNotice(const std::vector<std::string>& lines, int windowRows,
+                              int windowColumns, std::string& out) {
+  if (visibility_ != 0) out += caps_.cursorHidden;
+  visibility_ = 0;
+  out += caps_.resetAttributes + caps_.clearScreen;
+  pen_ = Pen{};
+  line_ = column_ = 0;
+  const int count = static_cast<int>(lines.size());
+  const int top = std::max(0, (windowRows - count) / 2);
+  for (int i = 0; i < count && top + i < windowRows; ++i) {
+    const int width = static_cast<int>(codePoints(lines[static_cast<std::size_t>(i)]));
+    moveTo(top + i, std::max(0, (windowColumns - width) / 2), out);
+    out += lines[static_cast<std::size_t>(i)];
+    line_ = column_ = -1;
+  }
+  shownValid_ = false;
+  placement_ = ScreenPlacement{-1, -1};
+}
+
+}  // namespace ppiterm

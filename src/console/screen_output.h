@@ -1,0 +1,103 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+
+// The bytes that make a terminal show the screen model: only what differs
+// from what the terminal shows already, in as few bytes as the terminal's
+// capabilities allow, and all of one update in one string, written at once.
+// Pure: it knows the terminal only by its terminfo strings, so that a test
+// can feed its output to an emulated terminal.
+namespace ppiterm {
+
+// What the output needs of terminfo.
+struct TerminalCapabilities {
+  std::string cursorAddress;        // cup
+  std::string columnAddress;        // hpa
+  std::string cursorRight;          // cuf
+  std::string clearScreen;          // clear
+  std::string clearToLineEnd;       // el
+  std::string resetAttributes;      // sgr0
+  std::string bold;                 // bold
+  std::string reverse;              // rev
+  std::string setForeground;        // setaf
+  std::string setBackground;        // setab
+  std::string cursorHidden;         // civis
+  std::string cursorShown;          // cnorm
+  std::string setCursorShape;       // Ss
+  int colours = 0;                  // 16, 8, or 0 for none
+  bool backColourErase = false;     // bce: clears fill with the current background
+  bool wrapsAtBottomRight = false;  // am without xenl: the last cell scrolls
+
+  // The capabilities of the terminal that ncurses (or setupterm) has set up.
+  static TerminalCapabilities fromTerminfo();
+};
+
+// Where the 80x25 screen stands in the window.
+struct ScreenPlacement {
+  int windowRows = kScreenRows;
+  int windowColumns = kScreenColumns;
+  int top = 0;       // window line (0-based) of the first screen row shown
+  int left = 0;      // window column (0-based) of screen column 1
+  int firstRow = 1;  // the first screen row shown
+  int rows = kScreenRows;
+
+  bool fillsWindow() const {
+    return top == 0 && left == 0 && rows == windowRows && windowColumns == kScreenColumns;
+  }
+  bool operator==(const ScreenPlacement&) const = default;
+};
+
+class ScreenOutput {
+ public:
+  explicit ScreenOutput(TerminalCapabilities capabilities);
+
+  // Appends to `out` what turns the terminal's contents into `screen` placed
+  // as `placement`: the cells, then the cursor's position, visibility and
+  // shape. A placement other than the last one's repaints everything.
+  void update(const Screen& screen, const ScreenPlacement& placement, std::string& out);
+
+  // Appends a cleared window (in the terminal's default colours) with the
+  // given lines of text (UTF-8) centred in it; the screen is forgotten.
+  void showNotice(const std::vector<std::string>& lines, int windowRows, int windowColumns,
+                  std::string& out);
+
+  // The terminal's contents, attributes, cursor and modes are no longer known
+  // (another program has had it): the next update repaints everything.
+  void forget();
+
+ private:
+  // The terminal's drawing state: -1 where unknown or default.
+  struct Pen {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool operator==(const Pen&) const = default;
+  };
+
+  Pen penOf(const ScreenCell& cell) const;
+  bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
+  void usePen(const Pen& pen, bool blank, std::string& out);
+  void moveTo(int line, int column, std::string& out);
+  void writeCell(const ScreenCell& cell, int line, int column, std::string& out);
+  void drawRow(const Screen& screen, int row, bool repaint, std::string& out);
+  std::string repaint(const Screen& screen);
+  std::string changes(const Screen& screen);
+  void placeCursor(const Screen& screen, std::string& out);
+
+  TerminalCapabilities caps_;
+  ScreenPlacement placement_;
+  Screen shown_;  // what the terminal shows of the screen
+  bool shownValid_ = false;
+  std::optional<Pen> pen_;  // nullopt: unknown
+  int line_ = -1;           // cursor position on the terminal; -1: unknown
+  int column_ = -1;
+  int visibility_ = -1;  // 1 shown, 0 hidden, -1 unknown
+  std::optional<CursorShape> shape_;
+};
+
+}  // namespace ppiterm
