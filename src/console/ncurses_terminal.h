@@ -5,15 +5,9 @@
 #include <string>
 
 #include "console/terminal.h"
+#include "console/terminal_session.h"
 
 namespace ppiterm {
-
-// No terminal that ncurses can drive (TERM unset, unknown or without cursor
-// addressing). what() is a German message for the operator, in UTF-8.
-class TerminalUnavailable : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The real terminal on standard input and output, driven through ncursesw.
 //
@@ -61,10 +55,11 @@ class NcursesTerminal : public Terminal {
   void close();
 
  private:
-  struct State;
-  explicit NcursesTerminal(std::unique_ptr<State> state);
+  struct Parts;
+  explicit NcursesTerminal(std::unique_ptr<Parts> parts);
 
-  std::unique_ptr<State> state_;
+  std::unique_ptr<Parts> parts_;
+  bool closed_ = false;
 };
 
 }  // namespace ppiterm

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <curses.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/screen_output.h"
+
+namespace ppiterm {
+
+// No terminal that ncurses can drive (TERM unset, unknown or without cursor
+// addressing). what() is a German message for the operator, in UTF-8.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The terminal set up for the program, and the way back. ncurses sets up
+// standard input and output (raw keys: Ctrl+C, Ctrl+Z and Ctrl+\ raise no
+// signal; the keypad on) and reads the terminal's description; the program
+// stays on the terminal's normal screen, so that its last screen remains
+// visible after the end. At the end the modes from before and the end bytes
+// (normal colours and cursor, the terminal's own cursor shape, the keypad
+// off, the cursor below the screen) go out once, through the same restore
+// that a signal runs (console/terminal_restore.h).
+class TerminalSession {
+ public:
+  // Throws TerminalUnavailable.
+  static std::unique_ptr<TerminalSession> open();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Where keys are read from (see console/terminal_keys.h).
+  WINDOW* input() const { return input_; }
+  const TerminalCapabilities& capabilities() const { return capabilities_; }
+
+  // Writes to the terminal; once a write has failed (the terminal has gone
+  // away; SIGPIPE is ignored) nothing more is written and lost() is true.
+  void write(std::string_view bytes);
+  bool lost() const { return lost_; }
+  void ringBell();
+
+  // After a stop from outside (SIGSTOP, then SIGCONT) the shell has had the
+  // terminal: the program's modes and the keypad are set again.
+  void resume();
+
+  // Where the cursor goes at the end (window line, column 1), and whether a
+  // line feed follows there. Kept up to date for a signal at any moment.
+  void setEnd(int line, bool lineFeed);
+
+  // Puts the terminal back; idempotent, the destructor calls it.
+  void close();
+
+ private:
+  TerminalSession() = default;
+  std::string endBytes() const;
+
+  SCREEN* screen_ = nullptr;
+  WINDOW* input_ = nullptr;
+  TerminalCapabilities capabilities_;
+  bool modesSaved_ = false;
+  bool lost_ = false;
+  bool closed_ = false;
+  std::string keypadOn_;    // smkx
+  std::string bell_;        // bel
+  std::string resetBytes_;  // sgr0 op cnorm, the default shape, rmkx
+  int endLine_ = -1;        // -1: the window's size is not known yet
+  bool endLineFeed_ = false;
+  std::string endRegistered_;
+};
+
+}  // namespace ppiterm
