@@ -32,6 +32,9 @@ int shapeParameter(CursorShape shape) {
   return shape == CursorShape::kBlock ? 2 : 4;
 }
 
+// Changes shorter than this are not worth comparing with a repaint.
+constexpr std::size_t kRepaintWorthTrying = 200;
+
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
 }
@@ -250,6 +253,32 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
   visibility_ = visibility;
 }
 
+// The changes, or a repaint where that is shorter: both from the same state.
+std::string ScreenOutput::cheapestChanges(const Screen& screen) {
+  const Drawing before = drawing();
+  std::string diff = changes(screen);
+  if (!placement_.fillsWindow() || !caps_.backColourErase || diff.size() <= kRepaintWorthTrying) {
+    return diff;
+  }
+  const Drawing afterChanges = drawing();
+  restore(before);
+  std::string full = repaint(screen);
+  if (full.size() < diff.size()) return full;
+  restore(afterChanges);
+  return diff;
+}
+
+ScreenOutput::Drawing ScreenOutput::drawing() const {
+  return {shown_, pen_, line_, column_};
+}
+
+void ScreenOutput::restore(const Drawing& drawing) {
+  shown_ = drawing.shown;
+  pen_ = drawing.pen;
+  line_ = drawing.line;
+  column_ = drawing.column;
+}
+
 void ScreenOutput::update(const Screen& screen, const ScreenPlacement& placement,
                           std::string& out) {
   if (!(placement == placement_)) {
@@ -264,36 +293,7 @@ void ScreenOutput::update(const Screen& screen, const ScreenPlacement& placement
     visibility_ = 0;
   }
 
-  if (!shownValid_) {
-    out += repaint(screen);
-  } else {
-    // The changes, or a repaint where that is shorter: both from the same state.
-    const Screen shownBefore = shown_;
-    const auto penBefore = pen_;
-    const int lineBefore = line_;
-    const int columnBefore = column_;
-    std::string diff = changes(screen);
-    if (placement_.fillsWindow() && caps_.backColourErase && diff.size() > 200) {
-      const Screen shownAfterDiff = shown_;
-      const auto penAfterDiff = pen_;
-      const int lineAfterDiff = line_;
-      const int columnAfterDiff = column_;
-      shown_ = shownBefore;
-      pen_ = penBefore;
-      line_ = lineBefore;
-      column_ = columnBefore;
-      std::string full = repaint(screen);
-      if (full.size() < diff.size()) {
-        diff = std::move(full);
-      } else {
-        shown_ = shownAfterDiff;
-        pen_ = penAfterDiff;
-        line_ = lineAfterDiff;
-        column_ = columnAfterDiff;
-      }
-    }
-    out += diff;
-  }
+  out += shownValid_ ? cheapestChanges(screen) : repaint(screen);
   placeCursor(screen, out);
 }
 

@@ -87,6 +87,17 @@ class ScreenOutput {
   void drawRow(const Screen& screen, int row, bool repaint, std::string& out);
   std::string repaint(const Screen& screen);
   std::string changes(const Screen& screen);
+  std::string cheapestChanges(const Screen& screen);
+
+  // What the terminal shows and where its cursor and pen stand.
+  struct Drawing {
+    Screen shown;
+    std::optional<Pen> pen;
+    int line;
+    int column;
+  };
+  Drawing drawing() const;
+  void restore(const Drawing& drawing);
   void placeCursor(const Screen& screen, std::string& out);
 
   TerminalCapabilities caps_;
