@@ -335,6 +335,10 @@ void PtySession::setTerminalModes(const termios& modes) const {
 ScreenCell PtySession::cell(int row, int column) const {
   VTermScreenCell vcell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vcell);
+  return cellOfEmulated(vcell);
+}
+
+ScreenCell cellOfEmulated(const VTermScreenCell& vcell) {
   ScreenCell out;
   const char32_t character = vcell.chars[0] ? vcell.chars[0] : U' ';
   const auto code = unicodeToCp437(character);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <vterm.h>
 #include <vterm_keycodes.h>
 
 #include <chrono>
@@ -130,6 +131,10 @@ class PtySession {
   bool altScreen_ = false;
   std::string output_;
 };
+
+// A cell of an emulated screen as a console cell: the character in CP437
+// ("?" where it has none), the colours as PC colours.
+ScreenCell cellOfEmulated(const VTermScreenCell& cell);
 
 // The full path of the program under test and the common command lines.
 std::string ppitermBinary();

@@ -1,0 +1,114 @@
+// The output on its own, read back through an emulated terminal: from every
+// screen of the fixtures to every other, with each terminal type's
+// capabilities, in a window of the screen's size and of 24 rows, what the
+// terminal shows afterwards is the new screen.
+#include "console/screen_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/pty_session.h"
+#include "support/screen_fixture.h"
+
+// From <term.h>, whose capability macros (lines, columns, ...) would clash
+// with the names here.
+extern "C" int setupterm(const char* term, int fd, int* error);
+
+namespace ppiterm {
+namespace {
+
+TerminalCapabilities capabilitiesOf(const char* term) {
+  const int fd = ::open("/dev/null", O_WRONLY);
+  int error = 0;
+  const int result = setupterm(term, fd, &error);
+  ::close(fd);
+  if (result != 0) ADD_FAILURE() << "no terminfo entry " << term;
+  return TerminalCapabilities::fromTerminfo();
+}
+
+Screen screenOf(const ExpectedScreen& fixture) {
+  Screen screen;
+  screen.cells = fixture.cells;
+  screen.cursor.visible = false;
+  return screen;
+}
+
+// An emulated terminal of `rows` lines that is fed the output.
+class Emulated {
+ public:
+  explicit Emulated(int rows) : rows_(rows), vterm_(vterm_new(rows, kScreenColumns)) {
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulated() { vterm_free(vterm_); }
+  Emulated(const Emulated&) = delete;
+  Emulated& operator=(const Emulated&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
+  ScreenCell cell(int line, int column) const {
+    VTermScreenCell vcell{};
+    vterm_screen_get_cell(screen_, VTermPos{line - 1, column - 1}, &vcell);
+    return cellOfEmulated(vcell);
+  }
+
+ private:
+  int rows_;
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+std::vector<std::string> fixtureNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(PPITERM_FIXTURES)) {
+    if (entry.path().extension() == ".screen") names.push_back(entry.path().stem().string());
+  }
+  return names;
+}
+
+class ScreenOutputTransitions : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenOutputTransitions, EveryScreenFromEveryOther) {
+  const TerminalCapabilities caps = capabilitiesOf(GetParam());
+  const std::vector<std::string> names = fixtureNames();
+  for (int rows : {kScreenRows, kScreenRows - 1}) {
+    for (const std::string& from : names) {
+      for (const std::string& to : names) {
+        SCOPED_TRACE(from + " -> " + to + " in " + std::to_string(rows) + " rows");
+        ScreenOutput output(caps);
+        Emulated terminal(rows);
+        ScreenPlacement placement;
+        placement.windowRows = rows;
+        placement.rows = rows;
+        const ExpectedScreen expected = loadScreenFixture(to);
+        std::string bytes;
+        output.update(screenOf(loadScreenFixture(from)), placement, bytes);
+        output.update(screenOf(expected), placement, bytes);
+        terminal.feed(bytes);
+        ScreenComparison comparison;
+        comparison.blankForegrounds = false;
+        comparison.lastRow = rows;
+        ASSERT_EQ(screenDifference(
+                      expected, [&](int row, int column) { return terminal.cell(row, column); },
+                      comparison),
+                  "");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScreenOutputTransitions,
+                         ::testing::Values("xterm-256color", "tmux-256color", "xterm", "screen",
+                                           "linux"),
+                         [](const auto& param) { return testNameOf(param.param); });
+
+}  // namespace
+}  // namespace ppiterm
