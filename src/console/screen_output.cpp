@@ -140,8 +140,8 @@ void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
 
 // The shortest of the moves the terminal has: an absolute address, a column
 // address or a move to the right on the same line.
-void ScreenOutput::moveTo(int line, int column, std::string& out) {
-  if (line == line_ && column == column_) return;
+std::string ScreenOutput::moveBytes(int line, int column) const {
+  if (line == line_ && column == column_) return "";
   std::string best = parameterised(caps_.cursorAddress, line, column);
   if (line == line_ && column_ >= 0) {
     for (std::string other :
@@ -150,9 +150,34 @@ void ScreenOutput::moveTo(int line, int column, std::string& out) {
       if (!other.empty() && other.size() < best.size()) best = std::move(other);
     }
   }
-  out += best;
+  return best;
+}
+
+void ScreenOutput::moveTo(int line, int column, std::string& out) {
+  out += moveBytes(line, column);
   line_ = line;
   column_ = column;
+}
+
+// Instead of moving over a few unchanged cells, writes them again where that
+// is shorter: plain characters in the colours already set.
+void ScreenOutput::rewriteGap(const Screen& screen, int row, int line, int toColumn,
+                              std::string& out) {
+  if (line != line_ || !pen_ || column_ < placement_.left || column_ >= toColumn) return;
+  const std::size_t moveCost = moveBytes(line, toColumn).size();
+  std::string gap;
+  for (int at = column_; at < toColumn && gap.size() < moveCost; ++at) {
+    const ScreenCell& cell = screen.at(row, at - placement_.left + 1);
+    const Pen pen = penOf(cell);
+    const bool samePen = isBlank(cell)
+                             ? pen.background == pen_->background && pen.reverse == pen_->reverse
+                             : pen == *pen_;
+    if (!samePen || cell.character >= 0x80 || cell.character < 0x20) return;
+    gap.push_back(static_cast<char>(cell.character));
+  }
+  if (gap.size() >= moveCost) return;
+  out += gap;
+  column_ = toColumn;
 }
 
 void ScreenOutput::writeCell(const ScreenCell& cell, int line, int column, std::string& out) {
@@ -197,6 +222,7 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
       }
       return;
     }
+    rewriteGap(screen, row, line, placement_.left + column - 1, out);
     writeCell(cell, line, placement_.left + column - 1, out);
     shown_.at(row, column) = cell;
   }

@@ -82,7 +82,9 @@ class ScreenOutput {
   Pen penOf(const ScreenCell& cell) const;
   bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
   void usePen(const Pen& pen, bool blank, std::string& out);
+  std::string moveBytes(int line, int column) const;
   void moveTo(int line, int column, std::string& out);
+  void rewriteGap(const Screen& screen, int row, int line, int toColumn, std::string& out);
   void writeCell(const ScreenCell& cell, int line, int column, std::string& out);
   void drawRow(const Screen& screen, int row, bool repaint, std::string& out);
   std::string repaint(const Screen& screen);
