@@ -104,6 +104,7 @@ ScreenOutput::Pen ScreenOutput::penOf(const ScreenCell& cell) const {
 
 // A blank shows only its background: its foreground counts for nothing.
 bool ScreenOutput::looksSame(const ScreenCell& a, const ScreenCell& b) const {
+  if (a == b) return true;
   if (a.character != b.character) return false;
   const Pen first = penOf(a);
   const Pen second = penOf(b);
@@ -199,6 +200,12 @@ void ScreenOutput::writeCell(const ScreenCell& cell, int line, int column, std::
 // the window's right edge, is cleared to the end of the line instead, where
 // the terminal clears in the current background or that is the default.
 void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::string& out) {
+  // Most rows of an update are as shown: one comparison of the whole row.
+  const auto first = screen.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
+  if (!repaint && std::equal(first, first + kScreenColumns,
+                             shown_.cells.begin() + (first - screen.cells.begin()))) {
+    return;
+  }
   const int line = placement_.top + row - placement_.firstRow;
   const ScreenCell& last = screen.at(row, kScreenColumns);
   int tail = kScreenColumns + 1;
