@@ -17,16 +17,6 @@ std::string capabilityText(const char* name) {
   return value;
 }
 
-std::string parameterised(const std::string& capability, int first) {
-  if (capability.empty()) return "";
-  return tiparm(capability.c_str(), first);
-}
-
-std::string parameterised(const std::string& capability, int first, int second) {
-  if (capability.empty()) return "";
-  return tiparm(capability.c_str(), first, second);
-}
-
 // DECSCUSR's parameter of each shape: 2 steady block, 4 steady underline.
 int shapeParameter(CursorShape shape) {
   return shape == CursorShape::kBlock ? 2 : 4;
@@ -34,6 +24,8 @@ int shapeParameter(CursorShape shape) {
 
 // Changes shorter than this are not worth comparing with a repaint.
 constexpr std::size_t kRepaintWorthTrying = 200;
+// More expanded capabilities than a 80x25 screen's addresses and colours.
+constexpr std::size_t kMostExpanded = 4096;
 
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
@@ -71,7 +63,32 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   return caps;
 }
 
-ScreenOutput::ScreenOutput(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {}
+ScreenOutput::ScreenOutput(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {
+  for (std::size_t attribute = 0; attribute < pens_.size(); ++attribute) {
+    pens_[attribute] = penFor(static_cast<TextAttribute>(attribute));
+  }
+}
+
+// tiparm interprets the capability's little program each time, which costs
+// more than the rest of an update's work: each result is worked out once.
+std::string ScreenOutput::expanded(Parameterised which, int first, int second) const {
+  const std::uint64_t key = (static_cast<std::uint64_t>(which) << 48) |
+                            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 24) |
+                            static_cast<std::uint32_t>(second);
+  if (const auto found = expanded_.find(key); found != expanded_.end()) return found->second;
+  // Bounded even where a huge window's every address is asked for.
+  if (expanded_.size() >= kMostExpanded) expanded_.clear();
+  // In the order of Parameterised.
+  static constexpr std::string TerminalCapabilities::*kCapability[] = {
+      &TerminalCapabilities::cursorAddress, &TerminalCapabilities::columnAddress,
+      &TerminalCapabilities::cursorRight,   &TerminalCapabilities::setForeground,
+      &TerminalCapabilities::setBackground, &TerminalCapabilities::setCursorShape,
+  };
+  const std::string& capability = caps_.*kCapability[static_cast<std::size_t>(which)];
+  std::string text;
+  if (!capability.empty()) text = tiparm(capability.c_str(), first, second);
+  return expanded_.emplace(key, std::move(text)).first->second;
+}
 
 void ScreenOutput::forget() {
   shownValid_ = false;
@@ -85,10 +102,10 @@ void ScreenOutput::forget() {
 // The PC colours by name: 16 terminal colours where there are, else the 8
 // base colours with bold for the bright foregrounds; without colours only a
 // white background shows, as reverse video.
-ScreenOutput::Pen ScreenOutput::penOf(const ScreenCell& cell) const {
+ScreenOutput::Pen ScreenOutput::penFor(TextAttribute attribute) const {
   Pen pen;
-  int foreground = kPcToAnsiColour[static_cast<std::size_t>(foregroundOf(cell.attribute))];
-  const int background = kPcToAnsiColour[static_cast<std::size_t>(backgroundOf(cell.attribute))];
+  int foreground = kPcToAnsiColour[static_cast<std::size_t>(foregroundOf(attribute))];
+  const int background = kPcToAnsiColour[static_cast<std::size_t>(backgroundOf(attribute))];
   if (caps_.colours == 0) {
     pen.reverse = background == 7;
     return pen;
@@ -130,11 +147,11 @@ void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
     pen_->bold = true;
   }
   if (!blank && want.foreground >= 0 && pen_->foreground != want.foreground) {
-    out += parameterised(caps_.setForeground, want.foreground);
+    out += expanded(Parameterised::kForeground, want.foreground);
     pen_->foreground = want.foreground;
   }
   if (want.background >= 0 && pen_->background != want.background) {
-    out += parameterised(caps_.setBackground, want.background);
+    out += expanded(Parameterised::kBackground, want.background);
     pen_->background = want.background;
   }
 }
@@ -143,12 +160,13 @@ void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
 // address or a move to the right on the same line.
 std::string ScreenOutput::moveBytes(int line, int column) const {
   if (line == line_ && column == column_) return "";
-  std::string best = parameterised(caps_.cursorAddress, line, column);
+  std::string best = expanded(Parameterised::kCursorAddress, line, column);
   if (line == line_ && column_ >= 0) {
-    for (std::string other :
-         {parameterised(caps_.columnAddress, column),
-          column > column_ ? parameterised(caps_.cursorRight, column - column_) : std::string()}) {
-      if (!other.empty() && other.size() < best.size()) best = std::move(other);
+    const std::string columnMove = expanded(Parameterised::kColumnAddress, column);
+    if (!columnMove.empty() && columnMove.size() < best.size()) best = columnMove;
+    if (column > column_) {
+      const std::string right = expanded(Parameterised::kCursorRight, column - column_);
+      if (!right.empty() && right.size() < best.size()) best = right;
     }
   }
   return best;
@@ -279,7 +297,7 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
     moveTo(placement_.top + cursor.row - placement_.firstRow, placement_.left + column - 1, out);
     if (visibility_ != 1) out += caps_.cursorShown;
     if (!caps_.setCursorShape.empty() && shape_ != cursor.shape) {
-      out += parameterised(caps_.setCursorShape, shapeParameter(cursor.shape));
+      out += expanded(Parameterised::kCursorShape, shapeParameter(cursor.shape));
       shape_ = cursor.shape;
     }
   }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/screen.h"
@@ -79,7 +82,20 @@ class ScreenOutput {
     bool operator==(const Pen&) const = default;
   };
 
-  Pen penOf(const ScreenCell& cell) const;
+  enum class Parameterised {
+    kCursorAddress,
+    kColumnAddress,
+    kCursorRight,
+    kForeground,
+    kBackground,
+    kCursorShape
+  };
+  // The capability with its parameters filled in; empty where it has none.
+  std::string expanded(Parameterised which, int first, int second = 0) const;
+
+  Pen penFor(TextAttribute attribute) const;
+  // Looked up, since every cell compared needs its pen.
+  const Pen& penOf(const ScreenCell& cell) const { return pens_[cell.attribute]; }
   bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
   void usePen(const Pen& pen, bool blank, std::string& out);
   std::string moveBytes(int line, int column) const;
@@ -103,6 +119,7 @@ class ScreenOutput {
   void placeCursor(const Screen& screen, std::string& out);
 
   TerminalCapabilities caps_;
+  std::array<Pen, 256> pens_;  // the pen of each attribute
   ScreenPlacement placement_;
   Screen shown_;  // what the terminal shows of the screen
   bool shownValid_ = false;
@@ -111,6 +128,7 @@ class ScreenOutput {
   int column_ = -1;
   int visibility_ = -1;  // 1 shown, 0 hidden, -1 unknown
   std::optional<CursorShape> shape_;
+  mutable std::unordered_map<std::uint64_t, std::string> expanded_;
 };
 
 }  // namespace ppiterm
