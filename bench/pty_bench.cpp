@@ -225,30 +225,25 @@ std::unique_ptr<PtySession> startLoop(const Settings& settings, const Loop& loop
 }
 
 // Sends the key and waits until the screen shows `target`: the cursor in its
-// place and every cell as there. The time it took, up to the moment the
-// cursor and the cells the key changes were seen right; the other cells are
-// checked after that moment (no output is read in between), so that the
-// check of 2,000 cells does not count as the program's time.
+// place and every cell as there. The time it took, up to the read that
+// brought the last of the output: what the emulator then does with the bytes
+// (more of them than the echo's one) and the check of 2,000 cells are this
+// bench's work, not the program's. The cells the key changes are checked
+// first, which turns a partial update away cheaply.
 double pressUntilShown(PtySession& session, std::string_view keys, const Snapshot& target,
                        const std::vector<int>& changed) {
-  double elapsed = -1;
   const auto start = Clock::now();
   session.send(keys);
   const bool shown = session.waitFor([&] {
-    if (!cursorAt(session.emulator(), target) ||
-        !showsCells(session.emulator(), target, &changed)) {
-      return false;
-    }
-    const double seen = millisecondsSince(start);
-    if (!showsCells(session.emulator(), target)) return false;
-    elapsed = seen;
-    return true;
+    return cursorAt(session.emulator(), target) &&
+           showsCells(session.emulator(), target, &changed) &&
+           showsCells(session.emulator(), target);
   });
   if (!shown) {
     throw std::runtime_error("key " + describe(keys) + " never led to the expected screen:\n" +
                              session.screenText());
   }
-  return elapsed;
+  return std::chrono::duration<double, std::milli>(session.lastRead() - start).count();
 }
 
 // Between two keys the program is given a moment to finish its update and go
@@ -263,15 +258,10 @@ double echoKey(PtySession& echo) {
   const std::size_t size = echo.output().size();
   const auto started = Clock::now();
   echo.send("x");
-  double elapsed = -1;
-  if (!echo.waitFor([&] {
-        if (echo.output().size() == size) return false;
-        elapsed = millisecondsSince(started);
-        return true;
-      })) {
+  if (!echo.waitFor([&] { return echo.output().size() > size; })) {
     throw std::runtime_error("the echo program stopped answering");
   }
-  return elapsed;
+  return std::chrono::duration<double, std::milli>(echo.lastRead() - started).count();
 }
 
 using Samples = std::vector<std::pair<std::string, std::vector<double>>>;

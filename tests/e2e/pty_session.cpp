@@ -222,6 +222,7 @@ bool PtySession::pump(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got > 0) {
+        lastRead_ = std::chrono::steady_clock::now();
         feed(buffer, static_cast<std::size_t>(got));
         gotData = true;
         continue;

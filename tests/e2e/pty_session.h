@@ -94,6 +94,8 @@ class PtySession {
   bool altScreen() const { return altScreen_; }
   int bells() const { return bells_; }
   const std::string& output() const { return output_; }  // every byte the program wrote
+  // When the last of output() was read, before the emulator was given it.
+  std::chrono::steady_clock::time_point lastRead() const { return lastRead_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 
@@ -130,6 +132,7 @@ class PtySession {
   int cursorShape_ = 0;
   bool altScreen_ = false;
   std::string output_;
+  std::chrono::steady_clock::time_point lastRead_{};
 };
 
 // A cell of an emulated screen as a console cell: the character in CP437
