@@ -569,7 +569,7 @@ std::string sgrSequence(const Pen& from, const Pen& to) {
   return fresh.size() < incremental.size() ? fresh : incremental;
 }
 
-ByteFloor byteFloor(const Snapshot& before, const Snapshot& after) {
+ByteFloor byteFloor(const Snapshot& before, const Snapshot& after, bool backColourErase) {
   if (before.rows != after.rows || before.columns != after.columns) {
     throw std::invalid_argument("byte floor: the screens differ in size");
   }
@@ -586,6 +586,8 @@ ByteFloor byteFloor(const Snapshot& before, const Snapshot& after) {
   for (std::size_t p = 0; p < solver.pens().size(); ++p) {
     const Pen& pen = solver.pens()[p];
     if (pen.reverse || pen.underline || pen.strike) continue;
+    // Without background colour erase, an erase leaves default blanks.
+    if (!backColourErase && pen.background >= 0) continue;
     if (std::find(solver.backgrounds().begin(), solver.backgrounds().end(), pen.background) ==
         solver.backgrounds().end()) {
       continue;

@@ -22,6 +22,7 @@
 #include "process_stats.h"
 #include "report.h"
 #include "syscall_count.h"
+#include "terminal_type.h"
 
 #ifndef PPITERM_BENCH_FLOORS
 #error "PPITERM_BENCH_FLOORS must name the folder of the floor programs"
@@ -34,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   std::string term = "tmux-256color";
+  bool backColourErase = false;  // from terminfo, for the byte floor
   int keysPerLoop = 400;
   double idleSeconds = 3.0;
   int starts = 15;
@@ -132,8 +134,9 @@ const Step kUpdates[] = {
 };
 
 UpdateFigure updateFigure(const std::string& name, const PtySession& session, std::size_t from,
-                          const Snapshot& before, const Snapshot& after, long writes) {
-  const ByteFloor floor = byteFloor(before, after);
+                          const Snapshot& before, const Snapshot& after, long writes,
+                          bool backColourErase) {
+  const ByteFloor floor = byteFloor(before, after, backColourErase);
   // The floor is only honest if its bytes do show the same change.
   EmulatedScreen replay(after.rows, after.columns);
   replay.feed(std::string_view(session.output()).substr(0, from));
@@ -158,7 +161,8 @@ Snapshot measureUpdates(const Settings& settings, Results& results) {
   const EmulatedScreen fresh(kScreenRows, kScreenColumns);
   const Snapshot first = snapshot(*session);
   results.updates.push_back(updateFigure("first draw", *session, 0, fresh.snapshot(), first,
-                                         ioCounts(session->pid()).writes));
+                                         ioCounts(session->pid()).writes,
+                                         settings.backColourErase));
   for (const Step& step : kUpdates) {
     const Snapshot before = snapshot(*session);
     const std::size_t from = session->output().size();
@@ -166,8 +170,8 @@ Snapshot measureUpdates(const Settings& settings, Results& results) {
     pressAndSettle(*session, step.keys);
     if (step.name == nullptr) continue;
     const long writes = ioCounts(session->pid()).writes - io.writes;
-    results.updates.push_back(
-        updateFigure(step.name, *session, from, before, snapshot(*session), writes));
+    results.updates.push_back(updateFigure(step.name, *session, from, before, snapshot(*session),
+                                           writes, settings.backColourErase));
   }
   results.memoryAfterSession = memoryOf(session->pid());
   session->send("q");
@@ -545,6 +549,8 @@ int run(int argc, char** argv) {
   Results results;
   results.machine = thisMachine();
   results.term = settings.term;
+  settings.backColourErase = erasesInBackground(settings.term);
+  results.backColourErase = settings.backColourErase;
   const Snapshot first = measureUpdates(settings, results);
   measureIdle(settings, results);
   std::vector<Loop> allLoops = loops();

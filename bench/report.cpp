@@ -148,7 +148,10 @@ void printTable(const Results& r, std::ostream& out) {
         met(latencyMet(r, p)));
   }
 
-  heading(out, "Bytes per update (floor: the least output that shows the same change)");
+  heading(out, r.backColourErase
+                   ? "Bytes per update (floor: the least output that shows the same change)"
+                   : "Bytes per update (floor: the least output that shows the same change; no "
+                     "bce, so erases only to the default colours)");
   for (const UpdateFigure& u : r.updates) {
     const bool ok = bytesMet(u);
     row(out, u.name, std::to_string(u.bytes),
@@ -221,6 +224,7 @@ void printJson(const Results& r, std::ostream& out) {
   line += "\"machine\":{\"nproc\":" + std::to_string(r.machine.processors) +
           ",\"cpu\":" + json(r.machine.cpu) + ",\"kernel\":" + json(r.machine.kernel) + "}";
   line += ",\"term\":" + json(r.term);
+  line += std::string(",\"term_bce\":") + (r.backColourErase ? "true" : "false");
   line += ",\"idle_cpu_s_per_s\":" + object(r.idle, [](const IdleFigure& f) {
             return json(f.screen) + ":" + json(f.cpuPerSecond);
           });

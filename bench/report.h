@@ -45,6 +45,7 @@ struct SystemCallFigure {
 struct Results {
   Machine machine;
   std::string term;
+  bool backColourErase = true;  // terminfo's bce of `term`
   double idleSeconds = 0;
   std::vector<IdleFigure> idle;
   double idleBlocked = 0;  // the echo program waiting in read: the floor, measured

@@ -26,6 +26,7 @@ struct Case {
   std::string before;  // bytes that draw the screen before
   std::string change;  // bytes a program writes after them
   std::size_t least;   // the fewest bytes that show the same
+  bool backColourErase = true;
 };
 
 const Case kCases[] = {
@@ -40,6 +41,10 @@ const Case kCases[] = {
      "\x1b[m\x1b[32mB", 7},  // CSI ;32m B
     {"a screen of one background: the pen and an erase", "", "\x1b[44m\x1b[2J", 9},
     {"a blank's foreground shows nothing", "\x1b[44m\x1b[2J", "\x1b[97;44m\x1b[2J", 0},
+    {"without background colour erase, a blue screen is written blank by blank", "",
+     "\x1b[44m\x1b[2J", 108, false},  // CSI 44m, 100 blanks, CSI H
+    {"without background colour erase, an erase to the default colours still counts",
+     "\x1b[44m\x1b[2J", "\x1b[m\x1b[2J", 7, false},
     {"only the cursor: line feeds", "", "\x1b[5;1H", 4},
     {"the cursor hidden", "", "\x1b[?25l", 6},
 };
@@ -50,7 +55,7 @@ TEST_P(ByteFloorTest, IsTheLeastThatShowsTheSameScreen) {
   const Case& c = GetParam();
   const Snapshot before = screenAfter(c.before);
   const Snapshot after = screenAfter(c.before + c.change);
-  const ByteFloor floor = byteFloor(before, after);
+  const ByteFloor floor = byteFloor(before, after, c.backColourErase);
   EXPECT_EQ(floor.bytes(), c.least) << "sequence: " << ::testing::PrintToString(floor.sequence);
   EXPECT_TRUE(sameScreen(screenAfter(c.before + floor.sequence), after))
       << "sequence: " << ::testing::PrintToString(floor.sequence);
