@@ -9,6 +9,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "bus/read_to_end.h"
 #include "bus/system_error_text.h"
 
 namespace ppiterm {
@@ -175,21 +176,13 @@ std::optional<std::string> SimulatedBoardFile::readFile() {
     throw StateFileError("Die Zustandsdatei " + path_ + " ist keine gewöhnliche Datei." +
                          kOtherFileHint);
   }
-  std::string text;
-  char buffer[512];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int errorNumber = errno;
-      ::close(fd);
-      throw StateFileError(systemText(path_, "lesen", errorNumber) + kOtherFileHint);
-    }
-    if (got == 0 || text.size() > kMaxFileSize) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  // A longer file is read no further; it fails as damaged.
+  ReadToEnd read = readToEnd(fd, kMaxFileSize);
   ::close(fd);
-  return text;
+  if (read.errorNumber != 0) {
+    throw StateFileError(systemText(path_, "lesen", read.errorNumber) + kOtherFileHint);
+  }
+  return std::move(read.text);
 }
 
 std::string SimulatedBoardFile::format(const SimulatedBoard::State& state) {

@@ -40,20 +40,29 @@ std::size_t codePoints(std::string_view text) {
 }  // namespace
 
 TerminalCapabilities TerminalCapabilities::fromTerminfo() {
+  struct StringCapability {
+    std::string TerminalCapabilities::*member;
+    const char* name;
+  };
+  static constexpr StringCapability kStrings[] = {
+      {&TerminalCapabilities::cursorAddress, "cup"},
+      {&TerminalCapabilities::columnAddress, "hpa"},
+      {&TerminalCapabilities::cursorRight, "cuf"},
+      {&TerminalCapabilities::clearScreen, "clear"},
+      {&TerminalCapabilities::clearToLineEnd, "el"},
+      {&TerminalCapabilities::resetAttributes, "sgr0"},
+      {&TerminalCapabilities::bold, "bold"},
+      {&TerminalCapabilities::reverse, "rev"},
+      {&TerminalCapabilities::setForeground, "setaf"},
+      {&TerminalCapabilities::setBackground, "setab"},
+      {&TerminalCapabilities::cursorHidden, "civis"},
+      {&TerminalCapabilities::cursorShown, "cnorm"},
+      {&TerminalCapabilities::setCursorShape, "Ss"},
+  };
   TerminalCapabilities caps;
-  caps.cursorAddress = capabilityText("cup");
-  caps.columnAddress = capabilityText("hpa");
-  caps.cursorRight = capabilityText("cuf");
-  caps.clearScreen = capabilityText("clear");
-  caps.clearToLineEnd = capabilityText("el");
-  caps.resetAttributes = capabilityText("sgr0");
-  caps.bold = capabilityText("bold");
-  caps.reverse = capabilityText("rev");
-  caps.setForeground = capabilityText("setaf");
-  caps.setBackground = capabilityText("setab");
-  caps.cursorHidden = capabilityText("civis");
-  caps.cursorShown = capabilityText("cnorm");
-  caps.setCursorShape = capabilityText("Ss");
+  for (const StringCapability& capability : kStrings) {
+    caps.*capability.member = capabilityText(capability.name);
+  }
   const int colours = tigetnum("colors");
   if (!caps.setForeground.empty() && !caps.setBackground.empty()) {
     caps.colours = colours >= 16 ? 16 : colours >= 8 ? 8 : 0;

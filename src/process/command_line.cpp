@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/port_operations.h"
+#include "bus/read_to_end.h"
 #include "bus/system_error_text.h"
 #include "console/cp437_text.h"
 #include "console/entry_item.h"
@@ -279,25 +280,17 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     error = name + " lässt sich nicht öffnen: " + systemErrorText(errno);
     return std::nullopt;
   }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = name + " lässt sich nicht lesen: " + systemErrorText(errno);
-      break;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kMaxScriptSize) {
-      error = name + " ist zu groß für eine Befehlsdatei (mehr als 1 MiB)";
-      break;
-    }
-  }
+  ReadToEnd read = readToEnd(fd, kMaxScriptSize);
   if (fd != 0) ::close(fd);
-  if (!error.empty()) return std::nullopt;
-  return text;
+  if (read.errorNumber != 0) {
+    error = name + " lässt sich nicht lesen: " + systemErrorText(read.errorNumber);
+    return std::nullopt;
+  }
+  if (read.text.size() > kMaxScriptSize) {
+    error = name + " ist zu groß für eine Befehlsdatei (mehr als 1 MiB)";
+    return std::nullopt;
+  }
+  return std::move(read.text);
 }
 
 }  // namespace ppiterm

@@ -100,6 +100,68 @@ std::optional<std::uint8_t> parseByte(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
+// Sets what a recognised option chooses. Returns the message for a value
+// that cannot be used, or an empty text.
+std::string applyOption(int code, Options& options, int& backEnds) {
+  auto choose = [&](BackEnd backEnd) {
+    options.backEnd = backEnd;
+    ++backEnds;
+  };
+  switch (code) {
+    case kSimulate:
+      choose(BackEnd::kSimulated);
+      break;
+    case kDirect:
+      choose(BackEnd::kDirect);
+      break;
+    case kDevice:
+      if (*optarg == '\0') return missingValueText(kDevice);
+      options.device = optarg;
+      choose(BackEnd::kPpdev);
+      break;
+    case kTrace:
+      if (*optarg == '\0') return missingValueText(kTrace);
+      options.traceFile = optarg;
+      break;
+    case kSimState:
+      if (*optarg == '\0') return missingValueText(kSimState);
+      options.simulatedStateFile = optarg;
+      break;
+    case kJson:
+      options.json = true;
+      break;
+    case kSimStatus: {
+      auto byte = parseByte(optarg);
+      if (!byte) return missingValueText(kSimStatus);
+      options.simulatedStatus = byte;
+      break;
+    }
+    case 'h':
+    case kHelp:
+      options.help = true;
+      break;
+    case kVersion:
+      options.version = true;
+      break;
+  }
+  return "";
+}
+
+// The message for options that do not go together, or an empty text.
+std::string combinationError(const Options& options, int backEnds) {
+  if (backEnds > 1) return "nur eine der Optionen --simulate, --device und --direct angeben";
+  if (options.simulatedStatus && options.backEnd != BackEnd::kSimulated) {
+    return "--sim-status gilt nur zusammen mit --simulate";
+  }
+  if (options.simulatedStateFile && options.backEnd != BackEnd::kSimulated) {
+    return "--sim-state gilt nur zusammen mit --simulate";
+  }
+  if (options.json && options.commandWords.empty()) {
+    return "--json gilt nur für Befehle, nicht für die Bildschirme";
+  }
+  return "";
+}
+
 }  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
@@ -117,64 +179,18 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
   for (;;) {
     int code = getopt_long(argv.count(), argv.pointers(), kShortOptions, kLongOptions, nullptr);
     if (code == -1) break;
-    switch (code) {
-      case kSimulate:
-        options.backEnd = BackEnd::kSimulated;
-        ++backEnds;
-        break;
-      case kDirect:
-        options.backEnd = BackEnd::kDirect;
-        ++backEnds;
-        break;
-      case kDevice:
-        if (*optarg == '\0') return fail(missingValueText(kDevice));
-        options.device = optarg;
-        options.backEnd = BackEnd::kPpdev;
-        ++backEnds;
-        break;
-      case kTrace:
-        if (*optarg == '\0') return fail(missingValueText(kTrace));
-        options.traceFile = optarg;
-        break;
-      case kSimState:
-        if (*optarg == '\0') return fail(missingValueText(kSimState));
-        options.simulatedStateFile = optarg;
-        break;
-      case kJson:
-        options.json = true;
-        break;
-      case kSimStatus: {
-        auto byte = parseByte(optarg);
-        if (!byte) return fail(missingValueText(kSimStatus));
-        options.simulatedStatus = byte;
-        break;
-      }
-      case 'h':
-      case kHelp:
-        options.help = true;
-        break;
-      case kVersion:
-        options.version = true;
-        break;
-      case ':':
-        return fail(missingValueText(optopt));
-      default:  // '?'
-        if (optopt >= kSimulate) return fail("Option " + longName(optopt) + " nimmt keinen Wert");
-        if (optopt != 0) return fail(unknownOptionText("-" + std::string(1, char(optopt))));
-        return fail(unknownOptionText(argv[optind - 1]));
+    if (code == ':') return fail(missingValueText(optopt));
+    if (code == '?') {
+      if (optopt >= kSimulate) return fail("Option " + longName(optopt) + " nimmt keinen Wert");
+      if (optopt != 0) return fail(unknownOptionText("-" + std::string(1, char(optopt))));
+      return fail(unknownOptionText(argv[optind - 1]));
     }
+    std::string error = applyOption(code, options, backEnds);
+    if (!error.empty()) return fail(std::move(error));
   }
   for (int i = optind; i < argv.count(); ++i) options.commandWords.push_back(argv[i]);
-  if (backEnds > 1) return fail("nur eine der Optionen --simulate, --device und --direct angeben");
-  if (options.simulatedStatus && options.backEnd != BackEnd::kSimulated) {
-    return fail("--sim-status gilt nur zusammen mit --simulate");
-  }
-  if (options.simulatedStateFile && options.backEnd != BackEnd::kSimulated) {
-    return fail("--sim-state gilt nur zusammen mit --simulate");
-  }
-  if (options.json && options.commandWords.empty()) {
-    return fail("--json gilt nur für Befehle, nicht für die Bildschirme");
-  }
+  std::string error = combinationError(options, backEnds);
+  if (!error.empty()) return fail(std::move(error));
   return result;
 }
 
