@@ -19,19 +19,21 @@ constexpr char32_t kEsc = 27;
 // Longest escape sequence read as one key; longer runs are cut there.
 constexpr std::size_t kMaxSequence = 32;
 
-// ncurses numbers the modified function keys on from F12: Shift+F1 is
-// KEY_F(13), Ctrl+F1 KEY_F(25), Alt+F1 KEY_F(49); Ctrl+Shift (KEY_F(37..48))
-// has no key text.
-struct FunctionKeyBlock {
-  int offset;
+// Each modifier a function key can have, as the two places number it:
+// ncurses numbers the modified function keys on from F12 (Shift+F1 is
+// KEY_F(13), Ctrl+F1 KEY_F(25), Alt+F1 KEY_F(49)), and xterm sends the
+// modifier as a parameter. Ctrl+Shift (KEY_F(37..48), xterm's 6) has no key
+// text.
+struct ModifierCodes {
   Modifier modifier;
+  int functionKeyOffset;
+  int xtermParameter;
 };
-constexpr std::array<FunctionKeyBlock, 4> kFunctionKeyBlocks = {{
-    {0, Modifier::kNone},
-    {12, Modifier::kShift},
-    {24, Modifier::kCtrl},
-    {48, Modifier::kAlt},
-}};
+constexpr ModifierCodes kModifierCodes[] = {
+    {Modifier::kShift, 12, 2},
+    {Modifier::kCtrl, 24, 5},
+    {Modifier::kAlt, 48, 3},
+};
 
 std::vector<std::pair<int, std::string>> fixedKeyCodes() {
   std::vector<std::pair<int, std::string>> table = {
@@ -53,30 +55,69 @@ std::vector<std::pair<int, std::string>> fixedKeyCodes() {
       {KEY_FIND, extended(keys::kHome)},
       {KEY_SELECT, extended(keys::kEnd)},
   };
-  for (const FunctionKeyBlock& block : kFunctionKeyBlocks) {
+  for (int n = 1; n <= 12; ++n) {
+    table.emplace_back(KEY_F(n), extended(keys::functionKeyScan(n, Modifier::kNone)));
+  }
+  for (const ModifierCodes& m : kModifierCodes) {
     for (int n = 1; n <= 12; ++n) {
-      table.emplace_back(KEY_F(block.offset + n),
-                         extended(keys::functionKeyScan(n, block.modifier)));
+      table.emplace_back(KEY_F(m.functionKeyOffset + n),
+                         extended(keys::functionKeyScan(n, m.modifier)));
     }
   }
   return table;
 }
 
-// xterm's modifier parameter: 2 Shift, 3 Alt, 5 Ctrl.
-struct XtermModifier {
-  int parameter;
-  Modifier modifier;
-};
-constexpr std::array<XtermModifier, 3> kXtermModifiers = {{
-    {2, Modifier::kShift},
-    {3, Modifier::kAlt},
-    {5, Modifier::kCtrl},
-}};
+// The keypad in application mode (DEC's VT100 keypad, as xterm, tmux and
+// screen send it): ESC O p..y the digits 0-9, ESC O j..o "* + , - . /",
+// ESC O M Enter. They are the keypad's keys on every terminal, ESC O q
+// included, which xterm's entry names kc1 and ncurses returns as KEY_C1
+// (see KeyDecoder::bindTerminfoKey).
+void addKeypadSequences(std::vector<SequenceKey>& table) {
+  const std::string esc = "\x1b";
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    table.push_back({esc + "O" + static_cast<char>('p' + (digit - '0')), keys::character(digit)});
+  }
+  constexpr std::string_view kSymbols = "*+,-./";  // ESC O j .. ESC O o
+  for (std::size_t i = 0; i < kSymbols.size(); ++i) {
+    table.push_back({esc + "O" + static_cast<char>('j' + i), keys::character(kSymbols[i])});
+  }
+  table.push_back({esc + "OM", keys::character(keys::kEnter)});
+}
 
 // How xterm sends F1..F12: F1-F4 as SS3 P..S (CSI 1;m P..S when modified),
 // F5-F12 as CSI n ~ (CSI n;m ~).
 constexpr std::array<int, 8> kFunctionKeyNumbers = {15, 17, 18, 19, 20, 21, 23, 24};
 
+// F1..F12 as xterm and the Linux console send them, unmodified and with each
+// modifier.
+void addFunctionKeySequences(std::vector<SequenceKey>& table) {
+  const std::string esc = "\x1b";
+  for (int n = 1; n <= 4; ++n) {
+    std::string final(1, static_cast<char>('P' + n - 1));
+    table.push_back({esc + "O" + final, extended(keys::functionKeyScan(n, Modifier::kNone))});
+    for (const ModifierCodes& m : kModifierCodes) {
+      table.push_back({esc + "[1;" + std::to_string(m.xtermParameter) + final,
+                       extended(keys::functionKeyScan(n, m.modifier))});
+    }
+    // The Linux console's F1-F5: ESC [ [ A..E.
+    table.push_back({esc + "[[" + static_cast<char>('A' + n - 1),
+                     extended(keys::functionKeyScan(n, Modifier::kNone))});
+  }
+  table.push_back({esc + "[[E", extended(keys::functionKeyScan(5, Modifier::kNone))});
+  for (int n = 5; n <= 12; ++n) {
+    std::string number = std::to_string(kFunctionKeyNumbers[static_cast<std::size_t>(n - 5)]);
+    table.push_back(
+        {esc + "[" + number + "~", extended(keys::functionKeyScan(n, Modifier::kNone))});
+    for (const ModifierCodes& m : kModifierCodes) {
+      table.push_back({esc + "[" + number + ";" + std::to_string(m.xtermParameter) + "~",
+                       extended(keys::functionKeyScan(n, m.modifier))});
+    }
+  }
+}
+
+// The sequences xterm-like terminals send for keys, whether or not their
+// terminfo entry names them: the fixed ones in one table, then the keypad and
+// the function keys.
 std::vector<SequenceKey> buildXtermSequences() {
   const std::string esc = "\x1b";
   std::vector<SequenceKey> table = {
@@ -112,41 +153,8 @@ std::vector<SequenceKey> buildXtermSequences() {
       {esc + "[13~", extended(keys::functionKeyScan(3, Modifier::kNone))},
       {esc + "[14~", extended(keys::functionKeyScan(4, Modifier::kNone))},
   };
-  // The keypad in application mode (DEC's VT100 keypad, as xterm, tmux and
-  // screen send it): ESC O p..y the digits 0-9, ESC O j..o "* + , - . /",
-  // ESC O M Enter. They are the keypad's keys on every terminal, ESC O q
-  // included, which xterm's entry names kc1 and ncurses returns as KEY_C1
-  // (see KeyDecoder::bindTerminfoKey).
-  for (char digit = '0'; digit <= '9'; ++digit) {
-    table.push_back({esc + "O" + static_cast<char>('p' + (digit - '0')), keys::character(digit)});
-  }
-  constexpr std::string_view kSymbols = "*+,-./";  // ESC O j .. ESC O o
-  for (std::size_t i = 0; i < kSymbols.size(); ++i) {
-    table.push_back({esc + "O" + static_cast<char>('j' + i), keys::character(kSymbols[i])});
-  }
-  table.push_back({esc + "OM", keys::character(keys::kEnter)});
-
-  for (int n = 1; n <= 4; ++n) {
-    std::string final(1, static_cast<char>('P' + n - 1));
-    table.push_back({esc + "O" + final, extended(keys::functionKeyScan(n, Modifier::kNone))});
-    for (const XtermModifier& m : kXtermModifiers) {
-      table.push_back({esc + "[1;" + std::to_string(m.parameter) + final,
-                       extended(keys::functionKeyScan(n, m.modifier))});
-    }
-    // The Linux console's F1-F5: ESC [ [ A..E.
-    table.push_back({esc + "[[" + static_cast<char>('A' + n - 1),
-                     extended(keys::functionKeyScan(n, Modifier::kNone))});
-  }
-  table.push_back({esc + "[[E", extended(keys::functionKeyScan(5, Modifier::kNone))});
-  for (int n = 5; n <= 12; ++n) {
-    std::string number = std::to_string(kFunctionKeyNumbers[static_cast<std::size_t>(n - 5)]);
-    table.push_back(
-        {esc + "[" + number + "~", extended(keys::functionKeyScan(n, Modifier::kNone))});
-    for (const XtermModifier& m : kXtermModifiers) {
-      table.push_back({esc + "[" + number + ";" + std::to_string(m.parameter) + "~",
-                       extended(keys::functionKeyScan(n, m.modifier))});
-    }
-  }
+  addKeypadSequences(table);
+  addFunctionKeySequences(table);
   return table;
 }
 
