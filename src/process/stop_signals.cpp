@@ -5,12 +5,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace ppiterm::stop_signals {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The longest single poll(): well inside an int; a longer wait polls again.
+constexpr long long kLongestWait = 1'000'000;
 
 volatile sig_atomic_t noted = 0;
 // The handler writes a byte here, so that a poll() on the other end wakes up
@@ -47,15 +50,19 @@ int received() {
   return noted;
 }
 
+int waitMilliseconds(std::chrono::steady_clock::duration left) {
+  if (left <= left.zero()) return 0;
+  auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(milliseconds, kLongestWait));
+}
+
 bool pause(std::chrono::milliseconds duration) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + duration;
   while (noted == 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return true;
+    int timeout = waitMilliseconds(deadline - Clock::now());
+    if (timeout == 0) return true;
     pollfd wait{wakeUp[0], POLLIN, 0};
-    // Rounded up, so that the wait never ends just before the deadline.
-    int timeout = static_cast<int>(std::min<long long>(left.count() + 1, 1'000'000));
     if (::poll(&wait, wakeUp[0] < 0 ? 0 : 1, timeout) > 0) {
       char bytes[16];
       while (::read(wakeUp[0], bytes, sizeof bytes) > 0) {

@@ -20,4 +20,9 @@ int received();
 // is noted.
 bool pause(std::chrono::milliseconds duration);
 
+// The poll() time-out, in milliseconds, for a wait with `left` to go: rounded
+// up, so that the wait never ends before the deadline and never spins on a
+// time-out of 0 while time is left; 0 once the deadline has come.
+int waitMilliseconds(std::chrono::steady_clock::duration left);
+
 }  // namespace ppiterm::stop_signals

@@ -334,6 +334,26 @@ TEST(E2eCommands, SignalsEndAWatchAsDone) {
   }
 }
 
+// However short the interval, a watch sleeps between two reads: each pause
+// lasts at least its interval, so in a given time there are no more reads
+// than milliseconds, where a busy loop makes hundreds a millisecond.
+TEST(E2eCommands, AWatchSleepsBetweenReadsAtTheShortestInterval) {
+  using Clock = std::chrono::steady_clock;
+  TempFile trace;
+  const Clock::time_point start = Clock::now();
+  CommandProcess watch(simulated(trace, {"watch", "1", "--interval", "1"}));
+  ASSERT_TRUE(watch.waitForLines(1)) << watch.err();
+  usleep(300'000);
+  watch.signal(SIGTERM);
+  ASSERT_TRUE(watch.waitForExit());
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_EQ(watch.exitCode(), 0) << watch.err();
+  const std::size_t reads = trace.lines().size() / 2;  // address byte, then data
+  EXPECT_GE(reads, 1u);
+  EXPECT_LE(reads, 2 * static_cast<std::size_t>(elapsed.count()) + 20)
+      << "in " << elapsed.count() << " ms";
+}
+
 TEST(E2eCommands, HelpListsTheCommands) {
   CommandResult help = runPpiterm({"--help"});
   EXPECT_EQ(help.exitCode, 0);
