@@ -90,8 +90,12 @@ std::string parsePorts(std::string_view name, const Arguments& arguments, Comman
 }
 
 std::string parseWrite(const Arguments& arguments, Command& command) {
-  if (arguments.size() != 2) {
+  if (arguments.size() < 2) {
     return "write braucht eine Portnummer " + portRangeText(kLastBoardPort) + " und einen Wert";
+  }
+  if (arguments.size() > 2) {
+    return "write: überzähliges Argument " + std::string(arguments[2]) +
+           " (nur Portnummer und Wert; einen Wert mit Leerzeichen in Anführungszeichen setzen)";
   }
   std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
   if (!pn) {
@@ -160,20 +164,35 @@ std::string parseWatch(const Arguments& arguments, Command& command) {
   return parsePorts("watch", ports, command);
 }
 
-// The words of one line of a command file; "#" at the start of a word begins a comment.
-std::vector<std::string> lineWords(std::string_view line) {
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The words of one line of a command file, split as a shell splits them:
+// blanks part the words, a part in double quotes belongs to its word with
+// the quotes removed, and "#" at the start of a word begins a comment.
+// None when a quote is not closed.
+std::optional<std::vector<std::string>> lineWords(std::string_view line) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < line.size()) {
-    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+    if (isBlank(line[i])) {
       ++i;
       continue;
     }
     if (line[i] == '#') break;
-    std::size_t end = line.find_first_of(" \t\r", i);
-    if (end == line.npos) end = line.size();
-    words.emplace_back(line.substr(i, end - i));
-    i = end;
+    std::string word;
+    while (i < line.size() && !isBlank(line[i])) {
+      if (line[i] != '"') {
+        word += line[i++];
+        continue;
+      }
+      std::size_t close = line.find('"', i + 1);
+      if (close == line.npos) return std::nullopt;
+      word.append(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+    }
+    words.push_back(std::move(word));
   }
   return words;
 }
@@ -191,7 +210,9 @@ std::string parseScript(const std::string& path, const ScriptReader& read,
     std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == rest.npos ? std::string_view() : rest.substr(end + 1);
-    std::string lineError = parseWords(lineWords(line), true, read, commands);
+    std::optional<std::vector<std::string>> words = lineWords(line);
+    std::string lineError =
+        words ? parseWords(*words, true, read, commands) : "Anführungszeichen nicht geschlossen";
     if (!lineError.empty()) {
       return (path == "-" ? std::string("Standardeingabe") : path) + ", Zeile " +
              std::to_string(number) + ": " + lineError;

@@ -42,7 +42,8 @@ using ScriptReader =
 // Parses every command before any runs: one that is not understood gives an
 // error and no commands. A command's arguments reach up to the next command
 // word. `run FILE` is replaced by the commands of FILE (one or more a line,
-// "#" begins a comment); a line that is not understood names its line number.
+// split into words as a shell does for double quotes, "#" begins a comment);
+// a line that is not understood names its line number.
 CommandList parseCommands(const std::vector<std::string>& words, const ScriptReader& read);
 
 // A VALUE of `write`: every form the byte entry accepts (decimal, &H, &O;

@@ -262,11 +262,12 @@ TEST(E2eCommands, RunTakesCommandsFromAFileOrStandardInput) {
   EXPECT_EQ(valueOf(fromFile.lines[2]), "90");
   EXPECT_EQ(fromFile.lines[3], "7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0");
 
-  CommandResult fromInput =
-      runPpiterm({"--simulate", "run", "-"}, "init 2=out\nwrite 2 7 read 5\n");
+  CommandResult fromInput = runPpiterm({"--simulate", "run", "-"},
+                                       "init 2=out\nwrite 2 7 read 5\nwrite 2 \"1 2\" read 5\n");
   ASSERT_EQ(fromInput.exitCode, 0) << fromInput.err;
-  ASSERT_EQ(fromInput.lines.size(), 3u);
+  ASSERT_EQ(fromInput.lines.size(), 5u) << fromInput.out;
   EXPECT_EQ(valueOf(fromInput.lines[2]), "7");
+  EXPECT_EQ(valueOf(fromInput.lines[4]), "12") << "a value in quotes may hold blanks";
 
   // A bad line: its number, and no line runs, not even the ones before it.
   directory.write("bad", "init 1=out\nwrite 1 5\nwrite 1 five\n");

@@ -103,7 +103,12 @@ TEST(CommandLine, ACommandLineWithAFaultGivesItsMessageAndNoCommands) {
       {{"write", "7", "1"}, "write: Portnummer 7 ungültig (1 bis 6)"},
       {{"write", "1", "256"},
        "write: Wert 256 ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal oder 0x..)"},
-      {{"write", "1", "2", "3"}, "write braucht eine Portnummer (1 bis 6) und einen Wert"},
+      {{"write", "1", "5", "6"},
+       "write: überzähliges Argument 6 (nur Portnummer und Wert; einen Wert mit Leerzeichen in "
+       "Anführungszeichen setzen)"},
+      {{"write", "1", "2", "5", "5"},
+       "write: überzähliges Argument 5 (nur Portnummer und Wert; einen Wert mit Leerzeichen in "
+       "Anführungszeichen setzen)"},
       {{"init", "7=out"}, "init: 7=out ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
       {{"init", "1=aus"}, "init: 1=aus ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
       {{"init", "1"}, "init: 1 ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
@@ -168,11 +173,38 @@ TEST(CommandLine, RunReadsTheCommandsOfAFileInPlace) {
                                                      read({4}), read({7}, "status"), read({2})}));
 }
 
+// A line is split as a shell splits it: what stands in double quotes is one
+// word, so a value may hold blanks, as the byte entry allows.
+TEST(CommandLine, ALineOfAFileTakesWordsInDoubleQuotes) {
+  const struct {
+    std::string line;
+    std::vector<Command> commands;
+    std::string_view error;
+  } cases[] = {
+      {"write 1 \"2 5 5\"", {write(1, 255)}, ""},
+      {"write 1 \" 7 \" read 4", {write(1, 7), read({4})}, ""},
+      {"write 1 2\" 5\"5", {write(1, 255)}, ""},
+      {"\"write\" \"1\" 9", {write(1, 9)}, ""},
+      {"read 4 # \"not closed", {read({4})}, ""},
+      {"read 4 \"#\"1 # a comment", {}, "script, Zeile 1: read: Portnummer #1 ungültig (1 bis 7)"},
+      {"read 4 \"\"", {}, "script, Zeile 1: read: Portnummer  ungültig (1 bis 7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Files files;
+    files.texts["script"] = c.line + "\n";
+    CommandList list = parse({"run", "script"}, files);
+    EXPECT_EQ(list.error, c.error);
+    EXPECT_TRUE(list.commands == c.commands);
+  }
+}
+
 TEST(CommandLine, ABadLineOfAFileNamesItsNumberAndNothingRuns) {
   Files files;
   files.texts["script"] = "init 1=out\nwrite 1 5\n\nwrite 1 300\nread 4\n";
   files.texts["nested"] = "read 1\nrun script\n";
   files.texts["-"] = "read 1\nbogus\n";
+  files.texts["quote"] = "read 1\nwrite 1 \"2 5 5\nread 2\n";
   const struct {
     Words words;
     std::string_view message;
@@ -182,6 +214,7 @@ TEST(CommandLine, ABadLineOfAFileNamesItsNumberAndNothingRuns) {
        "oktal oder 0x..)"},
       {{"run", "nested"}, "nested, Zeile 2: run ist in einer Befehlsdatei nicht erlaubt"},
       {{"read", "1", "run", "-"}, "Standardeingabe, Zeile 2: unbekannter Befehl: bogus"},
+      {{"run", "quote"}, "quote, Zeile 2: Anführungszeichen nicht geschlossen"},
   };
   for (const auto& c : cases) {
     CommandList list = parse(c.words, files);
