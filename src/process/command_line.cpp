@@ -45,6 +45,11 @@ std::optional<int> parsePort(std::string_view word, int last) {
   return static_cast<int>(*pn);
 }
 
+// A word of the command line as a message shows it: an empty one as "".
+std::string shown(std::string_view word) {
+  return word.empty() ? std::string("\"\"") : std::string(word);
+}
+
 std::string portRangeText(int last) {
   return "(1 bis " + std::to_string(last) + ")";
 }
@@ -62,7 +67,7 @@ std::string parseInit(const Arguments& arguments, Command& command) {
       direction = argument.substr(equals + 1);
     }
     if (!pn || (direction != "in" && direction != "out")) {
-      return "init: " + std::string(argument) +
+      return "init: " + shown(argument) +
              " ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6";
     }
     auto index = static_cast<std::size_t>(*pn);
@@ -77,7 +82,7 @@ std::string parsePorts(std::string_view name, const Arguments& arguments, Comman
   for (std::string_view argument : arguments) {
     std::optional<int> pn = parsePort(argument, kStatusLinesPort);
     if (!pn) {
-      return std::string(name) + ": Portnummer " + std::string(argument) + " ungültig " +
+      return std::string(name) + ": Portnummer " + shown(argument) + " ungültig " +
              portRangeText(kStatusLinesPort);
     }
     command.ports.push_back(*pn);
@@ -94,17 +99,17 @@ std::string parseWrite(const Arguments& arguments, Command& command) {
     return "write braucht eine Portnummer " + portRangeText(kLastBoardPort) + " und einen Wert";
   }
   if (arguments.size() > 2) {
-    return "write: überzähliges Argument " + std::string(arguments[2]) +
+    return "write: überzähliges Argument " + shown(arguments[2]) +
            " (nur Portnummer und Wert; einen Wert mit Leerzeichen in Anführungszeichen setzen)";
   }
   std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
   if (!pn) {
-    return "write: Portnummer " + std::string(arguments[0]) + " ungültig " +
+    return "write: Portnummer " + shown(arguments[0]) + " ungültig " +
            portRangeText(kLastBoardPort);
   }
   std::optional<std::uint8_t> value = parseCommandByte(arguments[1]);
   if (!value) {
-    return "write: Wert " + std::string(arguments[1]) +
+    return "write: Wert " + shown(arguments[1]) +
            " ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal oder 0x..)";
   }
   command.ports = {*pn};
@@ -227,7 +232,7 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
   while (i < words.size()) {
     const std::string& name = words[i];
     if (!isCommandWord(name)) {
-      std::string text = "unbekannter Befehl: " + name;
+      std::string text = "unbekannter Befehl: " + shown(name);
       if (name.starts_with("-")) text += " (Optionen stehen vor dem ersten Befehl)";
       return text;
     }
@@ -296,7 +301,7 @@ CommandList parseCommands(const std::vector<std::string>& words, const ScriptRea
 
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
   int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  std::string name = path == "-" ? std::string("die Standardeingabe") : "die Datei " + path;
+  std::string name = path == "-" ? std::string("die Standardeingabe") : "die Datei " + shown(path);
   if (fd < 0) {
     error = name + " lässt sich nicht öffnen: " + systemErrorText(errno);
     return std::nullopt;

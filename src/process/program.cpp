@@ -34,7 +34,7 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<doub
 // --version (status 0); none when the program is to run.
 std::optional<int> answerCommandLine(const OptionsResult& parsed) {
   if (!parsed.error.empty()) {
-    std::cerr << "ppiterm: " << parsed.error << "\n\n" << usageText();
+    std::cerr << "ppiterm: " << parsed.error << "\n(ppiterm --help zeigt die Optionen)\n";
     return 2;
   }
   if (parsed.options.help) {

@@ -246,6 +246,39 @@ TEST(E2eCommands, StatusesAndTheirMessages) {
   }
 }
 
+// A command line that is not understood gets one line that names the fault
+// and one that points to --help, whether an option or a command is at fault.
+TEST(E2eCommands, ABadCommandLineGetsOneLineAndAHint) {
+  const std::string optionHint = "\n(ppiterm --help zeigt die Optionen)\n";
+  const std::string commandHint = "\n(ppiterm --help zeigt die Befehle)\n";
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"--sim-state", "s", "read", "1"},
+       "ppiterm: --sim-state gilt nur zusammen mit --simulate" + optionHint},
+      {{"--device", "X", "--sim-state", "s"},
+       "ppiterm: --sim-state gilt nur zusammen mit --simulate" + optionHint},
+      {{"--bogus"}, "ppiterm: unbekannte Option --bogus" + optionHint},
+      {{"--simulate", "--trace"}, "ppiterm: --trace braucht einen Dateinamen" + optionHint},
+      {{"--simulate", "write", "1", "5", "6"},
+       "ppiterm: write: überzähliges Argument 6 (nur Portnummer und Wert; einen Wert mit "
+       "Leerzeichen in Anführungszeichen setzen)" +
+           commandHint},
+      {{"--simulate", "write", "1", ""},
+       "ppiterm: write: Wert \"\" ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal "
+       "oder 0x..)" +
+           commandHint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    CommandResult result = runPpiterm(c.words);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 TEST(E2eCommands, RunTakesCommandsFromAFileOrStandardInput) {
   TempDirectory directory;
   directory.write("script",

@@ -103,6 +103,12 @@ TEST(CommandLine, ACommandLineWithAFaultGivesItsMessageAndNoCommands) {
       {{"write", "7", "1"}, "write: Portnummer 7 ungültig (1 bis 6)"},
       {{"write", "1", "256"},
        "write: Wert 256 ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal oder 0x..)"},
+      {{"write", "1", ""},
+       "write: Wert \"\" ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal oder 0x..)"},
+      {{"write", "", "1"}, "write: Portnummer \"\" ungültig (1 bis 6)"},
+      {{"read", ""}, "read: Portnummer \"\" ungültig (1 bis 7)"},
+      {{"init", ""}, "init: \"\" ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
+      {{""}, "unbekannter Befehl: \"\""},
       {{"write", "1", "5", "6"},
        "write: überzähliges Argument 6 (nur Portnummer und Wert; einen Wert mit Leerzeichen in "
        "Anführungszeichen setzen)"},
@@ -187,7 +193,7 @@ TEST(CommandLine, ALineOfAFileTakesWordsInDoubleQuotes) {
       {"\"write\" \"1\" 9", {write(1, 9)}, ""},
       {"read 4 # \"not closed", {read({4})}, ""},
       {"read 4 \"#\"1 # a comment", {}, "script, Zeile 1: read: Portnummer #1 ungültig (1 bis 7)"},
-      {"read 4 \"\"", {}, "script, Zeile 1: read: Portnummer  ungültig (1 bis 7)"},
+      {"read 4 \"\"", {}, "script, Zeile 1: read: Portnummer \"\" ungültig (1 bis 7)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
