@@ -225,8 +225,9 @@ std::string usageText() {
          "  run DATEI             die Befehle aus DATEI (- für die Standardeingabe), auch\n"
          "                        mehrere je Zeile; # beginnt einen Kommentar\n"
          "\n"
-         "Rückgabewert der Befehle: 0 fertig, 1 Port nicht nutzbar, 2 fehlerhafter\n"
-         "Befehl, 3 keine Antwort der Karte, 4 Protokoll (--trace) unvollständig.\n"
+         "Rückgabewert der Befehle: 0 fertig, 1 Port, Datei von --sim-state oder\n"
+         "Standardausgabe nicht nutzbar, 2 fehlerhafter Befehl, 3 keine Antwort der\n"
+         "Karte, 4 Protokoll (--trace) unvollständig.\n"
          "\n"
          "Optionen dürfen abgekürzt werden, solange sie eindeutig bleiben (--simu für\n"
          "--simulate); \"--\" beendet die Optionen.\n";

@@ -279,6 +279,21 @@ TEST(E2eCommands, ABadCommandLineGetsOneLineAndAHint) {
   }
 }
 
+// Output that cannot be written is an end with status 1, as for a port or a
+// file that cannot be used, and not a success that lost its lines.
+TEST(E2eCommands, AnOutputThatCannotBeWrittenEndsWithStatus1) {
+  TempFile trace;
+  std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh",
+                                      ppitermBinary()};
+  for (const std::string& word : simulated(trace, {"read", "1", "read", "2"})) {
+    command.push_back(word);
+  }
+  CommandResult result = runCommand({command, {}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err.find("ppiterm: Die Ausgabe lässt sich nicht schreiben: "), 0u) << result.err;
+  EXPECT_EQ(trace.lines(), (Lines{"W 37B E4", "R 37C FF"})) << "nothing runs after the failed line";
+}
+
 TEST(E2eCommands, RunTakesCommandsFromAFileOrStandardInput) {
   TempDirectory directory;
   directory.write("script",
