@@ -15,6 +15,7 @@
 #include "console/cp437_text.h"
 #include "console/entry_item.h"
 #include "process/getopt_words.h"
+#include "process/hex_byte.h"
 
 namespace ppiterm {
 namespace {
@@ -278,15 +279,7 @@ std::optional<std::uint8_t> parseCommandByte(std::string_view word) {
   std::optional<Cp437String> item = entryItem(utf8ToCp437(word));
   if (!item) return std::nullopt;
   std::string_view text = codeBytes(*item);
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 255) {
-      return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
-  }
+  if (hasHexBytePrefix(text)) return parseHexByte(text);
   ByteEntryVerdict verdict = judgeByteEntry(*item);
   if (verdict.kind != ByteEntryVerdict::Kind::kAccepted) return std::nullopt;
   return verdict.byte;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "process/getopt_words.h"
+#include "process/hex_byte.h"
 
 namespace ppiterm {
 namespace {
@@ -87,13 +88,9 @@ std::string unknownOptionText(std::string_view word) {
 
 // A byte in decimal or 0x-hex.
 std::optional<std::uint8_t> parseByte(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
+  if (hasHexBytePrefix(text)) return parseHexByte(text);
   unsigned value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 255) {
     return std::nullopt;
   }
