@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.h"
-#include "support/headless_terminal.h"
 #include "console/text.h"
 #include "support/console_text.h"
 #include "support/fatal_errors.h"
+#include "support/headless_terminal.h"
 
 namespace ppiterm {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "console/entry_item.h"
-#include "support/headless_terminal.h"
 #include "console/keys.h"
 #include "support/console_text.h"
+#include "support/headless_terminal.h"
 #include "support/typed_keys.h"
 
 namespace ppiterm {

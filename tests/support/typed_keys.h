@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/headless_terminal.h"
 #include "console/keys.h"
+#include "support/headless_terminal.h"
 
 namespace ppiterm {
 
