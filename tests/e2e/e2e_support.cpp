@@ -72,6 +72,16 @@ std::unique_ptr<PtySession> startOnPortMode(const TempFile& trace, std::vector<s
          << shown;
 }
 
+std::unique_ptr<PtySession> startOnTransfer(const TempFile& trace, std::vector<std::string> extra) {
+  std::unique_ptr<PtySession> session = startOnPortMode(trace, std::move(extra));
+  if (!session) return nullptr;
+  ::testing::AssertionResult reached = initialises(*session, trace, "in", "9B", "9B");
+  if (reached) reached = showsScreen(*session, "transfer_start");
+  if (reached) return session;
+  ADD_FAILURE() << "the transfer screen after \"in\": " << reached.message();
+  return nullptr;
+}
+
 ::testing::AssertionResult showsScreen(PtySession& session, std::string_view fixture,
                                        std::chrono::milliseconds timeout) {
   const ExpectedScreen expected = loadScreenFixture(fixture);

@@ -12,6 +12,10 @@
 // Common steps of the end-to-end tests of ppiterm on the simulated board.
 namespace ppiterm {
 
+// The terminal types it is run in, as TERM values.
+inline constexpr const char* kTerminalTypes[] = {"xterm-256color", "tmux-256color", "xterm",
+                                                 "screen", "linux"};
+
 // ppiterm --simulate --trace TRACE [extra...] on an 80x25 terminal.
 std::unique_ptr<PtySession> startSimulated(const TempFile& trace,
                                            std::vector<std::string> extra = {});
@@ -28,6 +32,11 @@ std::unique_ptr<PtySession> startOnPortMode(const TempFile& trace,
 ::testing::AssertionResult initialises(PtySession& session, const TempFile& trace,
                                        std::string_view keys, std::string_view ic01,
                                        std::string_view ic02);
+
+// startOnPortMode, then "in": one initialisation with every port an input and
+// on to the transfer screen; null, with the failure reported, when a step fails.
+std::unique_ptr<PtySession> startOnTransfer(const TempFile& trace,
+                                            std::vector<std::string> extra = {});
 
 struct ExpectedScreen;
 

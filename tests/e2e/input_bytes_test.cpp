@@ -10,11 +10,8 @@ namespace {
 
 TEST(E2eInputBytes, AStrayByteDoesNotSwallowTheNextKey) {
   TempFile trace;
-  auto session = startOnPortMode(trace);
+  auto session = startOnTransfer(trace);
   ASSERT_TRUE(session);
-  session->send("in");
-  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
-  ASSERT_TRUE(traceReaches(*session, trace, 6));
 
   std::size_t reads = 6;
   for (const char* stray : {"\xE4", "\x80", "\xFF", "\xC3", "\xE2\x95", "\xED\xA0"}) {

@@ -115,14 +115,11 @@ TEST(E2eTransfer, ReadsStatusLinesRedrawAndReturn) {
 
 TEST(E2eTransfer, DirectionWordsFollowTheChosenDirections) {
   TempFile trace;
-  auto session = startOnPortMode(trace);
+  auto session = startOnTransfer(trace);
   ASSERT_TRUE(session);
-  session->send("in");
-  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
 
   // Directions changed after leaving the screen reach it through a new
   // initialisation, with the chips programmed for them.
-  ASSERT_TRUE(traceReaches(*session, trace, 6));
   ASSERT_TRUE(initialises(*session, trace, "i15i", "8B", "99"));
   ASSERT_TRUE(showsScreen(*session, "initialisation_pn1_pn5_output"));
   session->send("N");
@@ -131,10 +128,8 @@ TEST(E2eTransfer, DirectionWordsFollowTheChosenDirections) {
 
 TEST(E2eTransfer, StatusLinesAreMaskedToBits3To5) {
   TempFile trace;
-  auto session = startOnPortMode(trace, {"--sim-status", "0xC7"});
+  auto session = startOnTransfer(trace, {"--sim-status", "0xC7"});
   ASSERT_TRUE(session);
-  session->send("in");
-  ASSERT_TRUE(showsScreen(*session, "transfer_start"));
   session->send("7");
   ASSERT_TRUE(traceReaches(*session, trace, 7));
   EXPECT_EQ(readValue(trace.lines()[6], "379") & 0xF8u, 0xC0u);
