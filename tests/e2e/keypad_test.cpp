@@ -64,9 +64,7 @@ TEST_P(Keypad, TogglesReadsAndTypesLikeTheDigits) {
   EXPECT_EQ(session.bells(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, Keypad,
-                         ::testing::Values("tmux-256color", "xterm", "xterm-256color", "screen",
-                                           "linux"),
+INSTANTIATE_TEST_SUITE_P(Terminals, Keypad, ::testing::ValuesIn(kTerminalTypes),
                          [](const auto& param) { return testNameOf(param.param); });
 
 }  // namespace

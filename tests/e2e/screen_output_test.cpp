@@ -105,9 +105,7 @@ TEST_P(ScreenOutputTransitions, EveryScreenFromEveryOther) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, ScreenOutputTransitions,
-                         ::testing::Values("xterm-256color", "tmux-256color", "xterm", "screen",
-                                           "linux"),
+INSTANTIATE_TEST_SUITE_P(Terminals, ScreenOutputTransitions, ::testing::ValuesIn(kTerminalTypes),
                          [](const auto& param) { return testNameOf(param.param); });
 
 }  // namespace
