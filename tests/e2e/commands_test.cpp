@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "e2e/board_run.h"
@@ -19,31 +17,7 @@
 namespace ppiterm {
 namespace {
 
-namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-// A directory for state files and scripts, removed afterwards.
-class TempDirectory {
- public:
-  TempDirectory() {
-    char name[] = "/tmp/ppiterm-e2e-dir-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempDirectory() { fs::remove_all(path_); }
-  std::string path(std::string_view name) const { return path_ + "/" + std::string(name); }
-  void write(std::string_view name, std::string_view text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-  std::string read(std::string_view name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
 
 std::vector<std::string> simulated(const TempFile& trace, std::vector<std::string> words) {
   words.insert(words.begin(), {"--simulate", "--trace", trace.path()});

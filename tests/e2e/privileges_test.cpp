@@ -20,18 +20,15 @@ constexpr unsigned kNobody = 65534;  // nobody:nogroup on Debian
 class TraceDirectory {
  public:
   TraceDirectory(uid_t owner, mode_t mode) {
-    char pattern[] = "/tmp/ppiterm-privileges-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    if (chown(path_.c_str(), owner, owner) != 0 || chmod(path_.c_str(), mode) != 0) {
-      throw std::runtime_error("chown/chmod " + path_);
+    const std::string& path = directory_.path();
+    if (chown(path.c_str(), owner, owner) != 0 || chmod(path.c_str(), mode) != 0) {
+      throw std::runtime_error("chown/chmod " + path);
     }
   }
-  ~TraceDirectory() { std::filesystem::remove_all(path_); }
-  std::string file(const char* name) const { return path_ + "/" + name; }
+  std::string file(const char* name) const { return directory_.path(name); }
 
  private:
-  std::string path_;
+  TempDirectory directory_;
 };
 
 std::string contents(const std::string& path) {

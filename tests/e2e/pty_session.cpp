@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -436,6 +437,27 @@ std::vector<std::string> TempFile::lines() const {
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
+}
+
+TempDirectory::TempDirectory() {
+  char name[] = "/tmp/ppiterm-e2e-dir-XXXXXX";
+  if (!mkdtemp(name)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  path_ = name;
+}
+
+TempDirectory::~TempDirectory() {
+  std::filesystem::remove_all(path_);
+}
+
+void TempDirectory::write(std::string_view name, std::string_view text) const {
+  std::ofstream(path(name), std::ios::binary) << text;
+}
+
+std::string TempDirectory::read(std::string_view name) const {
+  std::ifstream in(path(name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace ppiterm

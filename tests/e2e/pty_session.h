@@ -158,4 +158,20 @@ class TempFile {
   std::string path_;
 };
 
+// A temporary directory that is removed again with all it holds.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string path(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void write(std::string_view name, std::string_view text) const;
+  std::string read(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
 }  // namespace ppiterm

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -56,22 +55,19 @@ class FullTraceDirectory {
   enum class Limit { kTinyFileSystem, kFileSizeLimit };
 
   explicit FullTraceDirectory(Limit limit) {
-    char pattern[] = "/tmp/ppiterm-full-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
     if (limit == Limit::kTinyFileSystem) {
-      mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=4k,mode=0755") == 0;
+      mounted_ = mount("tmpfs", directory_.path().c_str(), "tmpfs", 0, "size=4k,mode=0755") == 0;
     }
   }
+  // Unmounted before the directory itself goes.
   ~FullTraceDirectory() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-    std::filesystem::remove_all(path_);
+    if (mounted_) umount2(directory_.path().c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
-  std::string file() const { return path_ + "/bus.trace"; }
+  std::string file() const { return directory_.path("bus.trace"); }
 
  private:
-  std::string path_;
+  TempDirectory directory_;
   bool mounted_ = false;
 };
 
@@ -108,9 +104,8 @@ TEST(E2eTraceFile, AFileThatCannotGrowKeepsOnlyWholeLines) {
 }
 
 TEST(E2eTraceFile, AFifoWithoutAReaderIsRefusedAtOnce) {
-  char pattern[] = "/tmp/ppiterm-fifo-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string fifo = std::string(pattern) + "/bus.trace";
+  TempDirectory directory;
+  const std::string fifo = directory.path("bus.trace");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   TempFile errors;
   PtySession session({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors.path(), ppitermBinary(),
@@ -121,7 +116,6 @@ TEST(E2eTraceFile, AFifoWithoutAReaderIsRefusedAtOnce) {
       std::string::npos)
       << errors.contents();
   EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.screenText();
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
