@@ -28,8 +28,10 @@ if [ -n "$warnings" ]; then
   exit 1
 fi
 text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+options=$("$prefix/bin/ppiterm" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+[ -n "$options" ] || { echo "install: --help names no option" >&2; exit 1; }
 missing=()
-for option in $("$prefix/bin/ppiterm" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+for option in $options; do
   grep -q -- "$option" <<<"$text" || missing+=("$option")
 done
 if [ ${#missing[@]} -gt 0 ]; then

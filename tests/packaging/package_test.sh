@@ -47,6 +47,8 @@ shown=$("$root/usr/bin/ppiterm" --version) || fail "the unpacked program does no
 
 # The package of each library the loader finds for the program.
 depends=", $(field Depends),"
+libraries=$(ldd "$root/usr/bin/ppiterm" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')
+[ -n "$libraries" ] || fail "ldd finds no shared library for the program"
 while read -r library path; do
   owner=
   for candidate in "$path" "/usr$path" "${path#/usr}"; do
@@ -55,4 +57,4 @@ while read -r library path; do
   [ -n "$owner" ] || fail "no Debian package holds $library ($path)"
   [[ "$depends" == *", $owner "* || "$depends" == *", $owner,"* ]] ||
     fail "Depends ($(field Depends)) does not name $owner, which holds $library"
-done < <(ldd "$root/usr/bin/ppiterm" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')
+done <<<"$libraries"
