@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <limits>
 
 #include "app/port_operations.h"
@@ -16,6 +15,7 @@
 #include "console/entry_item.h"
 #include "process/getopt_words.h"
 #include "process/hex_byte.h"
+#include "process/whole_number.h"
 
 namespace ppiterm {
 namespace {
@@ -31,13 +31,12 @@ bool isCommandWord(std::string_view word) {
 
 // A whole word of decimal digits from `low` to `high`.
 std::optional<long> parseNumberWord(std::string_view word, long low, long high) {
-  long value = 0;
-  auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (word.empty() || word[0] == '-' || error != std::errc() || end != word.data() + word.size() ||
-      value < low || value > high) {
+  std::optional<unsigned long> value = parseWholeNumber<unsigned long>(word);
+  if (!value || *value < static_cast<unsigned long>(low) ||
+      *value > static_cast<unsigned long>(high)) {
     return std::nullopt;
   }
-  return value;
+  return static_cast<long>(*value);
 }
 
 std::optional<int> parsePort(std::string_view word, int last) {

@@ -1,6 +1,6 @@
 #include "process/hex_byte.h"
 
-#include <charconv>
+#include "process/whole_number.h"
 
 namespace ppiterm {
 
@@ -10,13 +10,7 @@ bool hasHexBytePrefix(std::string_view text) {
 
 std::optional<std::uint8_t> parseHexByte(std::string_view text) {
   if (!hasHexBytePrefix(text)) return std::nullopt;
-  text.remove_prefix(2);
-  unsigned value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFF) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(value);
+  return parseWholeNumber<std::uint8_t>(text.substr(2), 16);
 }
 
 }  // namespace ppiterm

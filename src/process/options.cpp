@@ -2,10 +2,9 @@
 
 #include <getopt.h>
 
-#include <charconv>
-
 #include "process/getopt_words.h"
 #include "process/hex_byte.h"
+#include "process/whole_number.h"
 
 namespace ppiterm {
 namespace {
@@ -89,12 +88,7 @@ std::string unknownOptionText(std::string_view word) {
 // A byte in decimal or 0x-hex.
 std::optional<std::uint8_t> parseByte(std::string_view text) {
   if (hasHexBytePrefix(text)) return parseHexByte(text);
-  unsigned value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 255) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(value);
+  return parseWholeNumber<std::uint8_t>(text);
 }
 
 // Sets what a recognised option chooses. Returns the message for a value

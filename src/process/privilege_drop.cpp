@@ -1,12 +1,12 @@
 #include "process/privilege_drop.h"
 
 #include <cerrno>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "bus/system_error_text.h"
+#include "process/whole_number.h"
 
 namespace ppiterm {
 namespace {
@@ -33,15 +33,11 @@ template <typename Id>
 Id idFrom(PrivilegeSystem& system, const char* name) {
   const char* text = system.getenv(name);
   if (!text) refuse(std::string(name) + " fehlt");
-  const std::string_view digits(text);
-  unsigned long long value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  const auto id = static_cast<Id>(value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-      id != value || id == static_cast<Id>(-1)) {
+  const std::optional<Id> id = parseWholeNumber<Id>(text);
+  if (!id || *id == static_cast<Id>(-1)) {
     refuse(std::string(name) + "=\"" + text + "\" ist keine gültige Nummer");
   }
-  return id;
+  return *id;
 }
 
 // The user who started the program through sudo or pkexec; none for a root
