@@ -58,18 +58,14 @@ class Runner {
       case Command::Kind::kInit: {
         env_.board.directions = command.directions;
         computeControlWords(env_.board);
-        std::uint64_t before = unanswered();
-        initialiseBoard(env_.bus, env_.board);
-        if (unanswered() != before)
+        if (!answered([&] { initialiseBoard(env_.bus, env_.board); }))
           return noAnswer("Initialisierung: keine Antwort beim Schreiben");
         return env_.output(env_.json ? controlWordsJson(env_.board) : controlWordsText(env_.board));
       }
       case Command::Kind::kWrite: {
         int pn = command.ports.front();
-        std::uint64_t before = unanswered();
         env_.board.dataValue(pn) = command.value;
-        writePortByte(env_.bus, pn, command.value);
-        if (unanswered() != before)
+        if (!answered([&] { writePortByte(env_.bus, pn, command.value); }))
           return noAnswer(portText(pn) + ": keine Antwort beim Schreiben");
         return report({command.name, pn, command.value, ""});
       }
@@ -128,9 +124,8 @@ class Runner {
   }
 
   std::optional<std::uint8_t> read(int pn) {
-    std::uint64_t before = unanswered();
-    std::uint8_t value = readPortValue(env_.bus, pn);
-    if (unanswered() != before) {
+    std::uint8_t value = 0;
+    if (!answered([&] { value = readPortValue(env_.bus, pn); })) {
       noAnswer(portText(pn) + ": keine Antwort beim Lesen");
       return std::nullopt;
     }
@@ -150,6 +145,15 @@ class Runner {
 
   static std::string portText(int pn) {
     return "Port " + std::to_string(pn) + " (" + std::string(portName(pn)) + ")";
+  }
+
+  // Whether the board answered every access `accesses` makes; a back end
+  // that cannot tell counts as answering.
+  template <typename Accesses>
+  bool answered(Accesses&& accesses) {
+    const std::uint64_t before = unanswered();
+    accesses();
+    return unanswered() == before;
   }
 
   std::uint64_t unanswered() const {
