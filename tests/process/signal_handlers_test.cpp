@@ -16,48 +16,58 @@
 namespace ppiterm {
 namespace {
 
-using SignalHandlers = PseudoTerminalTest;
-
-// A child with the handlers gets `signo`; returns its wait status.
-int statusAfterSignal(int slave, const termios& previous, int signo) {
+// Runs `body` in a child process, which ends with status 0 unless `body`
+// ends it otherwise; returns the child's wait status.
+template <typename Body>
+int statusOfChild(Body body) {
   pid_t child = fork();
   if (child == 0) {
-    rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    signal_handlers::install();
-    terminal_restore::registerTerminal(slave, previous, "restored");
-    raise(signo);
-    _exit(99);
+    body();
+    _exit(0);
   }
   int status = 0;
   waitpid(child, &status, 0);
   return status;
 }
 
-TEST_F(SignalHandlers, EndingSignalsRestoreAndExitWith128PlusSignal) {
-  for (int signo : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
-    int status = statusAfterSignal(slave_, previous_, signo);
-    ASSERT_TRUE(WIFEXITED(status)) << signo;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signo) << signo;
+class SignalHandlers : public PseudoTerminalTest {
+ protected:
+  // A child with the handlers and the terminal registered gets `signo`;
+  // returns its wait status after checking that the terminal was restored,
+  // and puts the terminal back in raw mode for the next signal.
+  int statusAfterSignal(int signo) {
+    const int status = statusOfChild([&] {
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      signal_handlers::install();
+      terminal_restore::registerTerminal(slave_, previous_, "restored");
+      raise(signo);
+      _exit(99);
+    });
     EXPECT_EQ(output(), "restored") << signo;
     EXPECT_TRUE(modesRestored()) << signo;
     termios raw = previous_;
     cfmakeraw(&raw);
     tcsetattr(slave_, TCSANOW, &raw);
+    return status;
+  }
+};
+
+TEST_F(SignalHandlers, EndingSignalsRestoreAndExitWith128PlusSignal) {
+  for (int signo : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    int status = statusAfterSignal(signo);
+    ASSERT_TRUE(WIFEXITED(status)) << signo;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signo) << signo;
   }
 }
 
 TEST_F(SignalHandlers, AHangUpIgnoredFromTheStartStaysIgnored) {
-  pid_t child = fork();
-  if (child == 0) {
+  int status = statusOfChild([&] {
     signal(SIGHUP, SIG_IGN);
     signal_handlers::install();
     terminal_restore::registerTerminal(slave_, previous_, "restored");
     raise(SIGHUP);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(output(), "");
@@ -65,43 +75,32 @@ TEST_F(SignalHandlers, AHangUpIgnoredFromTheStartStaysIgnored) {
 
 TEST_F(SignalHandlers, FatalSignalsRestoreAndKeepTheirDefaultAction) {
   for (int signo : {SIGSEGV, SIGABRT, SIGFPE}) {
-    int status = statusAfterSignal(slave_, previous_, signo);
+    int status = statusAfterSignal(signo);
     ASSERT_TRUE(WIFSIGNALED(status)) << signo;
     EXPECT_EQ(WTERMSIG(status), signo);
-    EXPECT_EQ(output(), "restored") << signo;
-    EXPECT_TRUE(modesRestored()) << signo;
-    termios raw = previous_;
-    cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
   }
 }
 
 TEST_F(SignalHandlers, BrokenPipeDoesNotKill) {
-  pid_t child = fork();
-  if (child == 0) {
+  int status = statusOfChild([] {
     signal_handlers::install();
     int pipeFds[2];
     if (pipe(pipeFds) != 0) _exit(98);
     ::close(pipeFds[0]);
     bool failed = ::write(pipeFds[1], "x", 1) < 0 && errno == EPIPE;
     _exit(failed ? 0 : 97);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SignalHandlers, AContinueReachesTheTerminalRestore) {
-  pid_t child = fork();
-  if (child == 0) {
+  int status = statusOfChild([] {
     signal_handlers::install();
     terminal_restore::takeContinued();
     raise(SIGCONT);
     _exit(terminal_restore::takeContinued() ? 0 : 97);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -109,8 +108,7 @@ TEST_F(SignalHandlers, AContinueReachesTheTerminalRestore) {
 // What ncurses does in newterm(): its own handlers for these signals. They
 // are the program's again once the set-up is over.
 TEST_F(SignalHandlers, KeptAcrossTheCursesSetUp) {
-  pid_t child = fork();
-  if (child == 0) {
+  int status = statusOfChild([] {
     signal_handlers::install();
     struct sigaction before[CursesSignalsKept::kSignals.size()];
     for (std::size_t i = 0; i < CursesSignalsKept::kSignals.size(); ++i) {
@@ -125,10 +123,7 @@ TEST_F(SignalHandlers, KeptAcrossTheCursesSetUp) {
       sigaction(CursesSignalsKept::kSignals[i], nullptr, &now);
       if (now.sa_handler != before[i].sa_handler) _exit(90 + static_cast<int>(i));
     }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
