@@ -12,6 +12,7 @@ namespace ppiterm {
 namespace {
 
 constexpr const char* kOtherFileHint = "mit --trace eine andere Datei wählen.";
+constexpr const char* kKindHint = "mit --trace eine Datei, eine FIFO oder ein Terminal wählen.";
 
 // What the trace may go to; the kinds refused are named for the operator.
 const char* refusedKind(mode_t mode) {
@@ -31,8 +32,7 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system)
   // socket by mistake.
   if (system_.stat(path_.c_str(), &info) == 0) {
     if (const char* kind = refusedKind(info.st_mode)) {
-      refuse(std::string("ist ") + kind,
-             "mit --trace eine Datei, eine FIFO oder ein Terminal wählen.");
+      refuse(std::string("ist ") + kind, kKindHint);
     }
   }
   // Non-blocking: a FIFO that nobody reads fails at once (ENXIO) instead of
@@ -55,8 +55,7 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system)
   }
   if (const char* kind = refusedKind(info.st_mode)) {
     system_.close(fd_);
-    refuse(std::string("ist ") + kind,
-           "mit --trace eine Datei, eine FIFO oder ein Terminal wählen.");
+    refuse(std::string("ist ") + kind, kKindHint);
   }
   loss_.regularFile = S_ISREG(info.st_mode);
 }
