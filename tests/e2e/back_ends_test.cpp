@@ -18,16 +18,6 @@ namespace {
 
 constexpr std::string_view kPrompt = "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): ";
 
-// The value of a port as the transfer screen shows it on `row`: decimal
-// (from column 37, after the sign position) and hexadecimal.
-::testing::AssertionResult showsValue(PtySession& session, int row, unsigned value) {
-  std::string decimal = " " + std::to_string(value);
-  decimal.resize(4, ' ');
-  auto shown = showsText(session, row, 37, decimal);
-  if (!shown) return shown;
-  return showsText(session, row, 43, hexByte(value) + " HEX");
-}
-
 // On the model: the board saw what the program traced, no more and no less.
 void expectBoardSawTheTrace(const BoardRun& run) {
   if (run.model()) {

@@ -3,7 +3,10 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
+#include "support/hex_byte.h"
 #include "support/screen_fixture.h"
 
 namespace ppiterm {
@@ -12,6 +15,16 @@ namespace {
 std::string ending(const PtySession& session) {
   if (!session.exited()) return "";
   return "\n(the program has ended with status " + std::to_string(session.exitCode()) + ")";
+}
+
+// The bits of `value`, highest first, spaced as the transfer screen shows them.
+std::string bitPattern(unsigned value) {
+  std::string text;
+  for (int bit = 7; bit >= 0; --bit) {
+    if (bit == 3) text += " ";
+    text += ((value >> bit) & 1u) ? " 1" : " 0";
+  }
+  return text;
 }
 
 bool rowBlank(const ExpectedScreen& screen, int row) {
@@ -112,6 +125,17 @@ std::unique_ptr<PtySession> startOnTransfer(const TempFile& trace, std::vector<s
   return ::testing::AssertionFailure()
          << "row " << row << " does not show \"" << text << "\" from column " << column << ":\n"
          << session.screenText() << ending(session);
+}
+
+::testing::AssertionResult showsValue(PtySession& session, int row, unsigned value) {
+  std::string decimal = " " + std::to_string(value);
+  decimal.resize(4, ' ');
+  for (auto [column, text] : {std::pair{37, decimal}, std::pair{43, hexByte(value) + " HEX"},
+                              std::pair{53, bitPattern(value)}}) {
+    auto shown = showsText(session, row, column, text);
+    if (!shown) return shown;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult traceReaches(PtySession& session, const TempFile& trace,

@@ -60,6 +60,11 @@ ScreenView screenViewOf(const PtySession& session, const ExpectedScreen& screen)
 ::testing::AssertionResult showsText(PtySession& session, int row, int column,
                                      std::string_view text, std::chrono::milliseconds timeout = 5s);
 
+// Waits until the transfer screen shows `value` in its three forms on `row`:
+// decimal from column 37 (sign position first, columns 37 to 40 cleared),
+// hexadecimal field at 43, bits at 53.
+::testing::AssertionResult showsValue(PtySession& session, int row, unsigned value);
+
 // Waits until the trace holds `count` accesses.
 ::testing::AssertionResult traceReaches(PtySession& session, const TempFile& trace,
                                         std::size_t count, std::chrono::milliseconds timeout = 5s);

@@ -5,32 +5,9 @@
 #include <regex>
 
 #include "e2e/e2e_support.h"
-#include "support/hex_byte.h"
 
 namespace ppiterm {
 namespace {
-
-std::string bitPattern(unsigned value) {
-  std::string text;
-  for (int bit = 7; bit >= 0; --bit) {
-    if (bit == 3) text += " ";
-    text += ((value >> bit) & 1u) ? " 1" : " 0";
-  }
-  return text;
-}
-
-// The three forms of `value` on `row`: decimal from column 37 (sign position
-// first, columns 37 to 40 cleared), hexadecimal field at 43, bits at 53.
-::testing::AssertionResult showsValue(PtySession& session, int row, unsigned value) {
-  std::string decimal = " " + std::to_string(value);
-  decimal.resize(4, ' ');
-  for (auto [column, text] : {std::pair{37, decimal}, std::pair{43, hexByte(value) + " HEX"},
-                              std::pair{53, bitPattern(value)}}) {
-    auto shown = showsText(session, row, column, text);
-    if (!shown) return shown;
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // The X stands on `markedRow` (0: on no row) and column 13 is blank elsewhere.
 ::testing::AssertionResult markerOnlyOn(PtySession& session, int markedRow) {
