@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "console/utf8.h"
+
 namespace ppiterm::bench {
 
 namespace {
@@ -225,17 +227,10 @@ Pen blankPen(Pen pen, int background) {
   return pen;
 }
 
-std::size_t utf8Length(const Cell& cell) {
-  if (cell.blank()) return 1;
-  std::string bytes;
-  for (char32_t c : cell.text) appendUtf8(bytes, c);
-  return bytes.size();
-}
-
 std::string cellBytes(const Cell& cell) {
   if (cell.blank()) return " ";
   std::string bytes;
-  for (char32_t c : cell.text) appendUtf8(bytes, c);
+  for (char32_t c : cell.text) utf8::append(bytes, c);
   return bytes;
 }
 
@@ -272,7 +267,7 @@ class Solver {
     }
     for (const Cell& cell : after.cells) {
       cellPen_.push_back(find(cell.pen));
-      cellLength_.push_back(static_cast<int>(utf8Length(cell)));
+      cellLength_.push_back(static_cast<int>(cellBytes(cell).size()));
       if (plainBlank(cell)) {
         cellBackground_.push_back(static_cast<int>(
             std::lower_bound(backgrounds.begin(), backgrounds.end(), cell.pen.shownBackground()) -

@@ -89,6 +89,4 @@ class EmulatedScreen {
   int cursorShape_ = 0;
 };
 
-void appendUtf8(std::string& out, char32_t character);
-
 }  // namespace ppiterm::bench
