@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -332,6 +333,20 @@ void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Resul
 
 // ---------------------------------------------------------------- system calls
 
+// The calls of a run with `keys` keys less those of one without keys, per key.
+SystemCallFigure perKeyFigure(const std::string& name, const std::map<std::string, long>& base,
+                              const std::map<std::string, long>& counted, int keys) {
+  SystemCallFigure figure;
+  figure.name = name;
+  for (const auto& [call, calls] : counted) {
+    const auto old = base.find(call);
+    const double perKey = static_cast<double>(calls - (old == base.end() ? 0 : old->second)) / keys;
+    if (std::abs(perKey) >= 0.005) figure.byName[call] = perKey;
+    figure.perKey += perKey;
+  }
+  return figure;
+}
+
 // The calls of a run with `keys` keys of the loop, less those of a run that
 // only starts, sets up and ends: what the keys cost, per key.
 SystemCallFigure systemCallsOf(const Settings& settings, const Loop& loop) {
@@ -349,15 +364,7 @@ SystemCallFigure systemCallsOf(const Settings& settings, const Loop& loop) {
   const int sent =
       ((keys + static_cast<int>(loop.cycle.size()) - 1) / static_cast<int>(loop.cycle.size())) *
       static_cast<int>(loop.cycle.size());
-  SystemCallFigure figure;
-  figure.name = loop.name;
-  for (const auto& [name, calls] : counted) {
-    const auto old = base.find(name);
-    const double perKey = static_cast<double>(calls - (old == base.end() ? 0 : old->second)) / sent;
-    if (std::abs(perKey) >= 0.005) figure.byName[name] = perKey;
-    figure.perKey += perKey;
-  }
-  return figure;
+  return perKeyFigure(loop.name, base, counted, sent);
 }
 
 SystemCallFigure echoSystemCalls(const Settings& settings) {
@@ -378,16 +385,7 @@ SystemCallFigure echoSystemCalls(const Settings& settings) {
   };
   const auto base = run(0);
   const auto counted = run(settings.countedKeys);
-  SystemCallFigure figure;
-  figure.name = "echo";
-  for (const auto& [name, calls] : counted) {
-    const auto old = base.find(name);
-    const double perKey =
-        static_cast<double>(calls - (old == base.end() ? 0 : old->second)) / settings.countedKeys;
-    if (std::abs(perKey) >= 0.005) figure.byName[name] = perKey;
-    figure.perKey += perKey;
-  }
-  return figure;
+  return perKeyFigure("echo", base, counted, settings.countedKeys);
 }
 
 void measureSystemCalls(const Settings& settings, const std::vector<Loop>& allLoops,
