@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/utf8.h"
+
 // A strict reader of one JSON text (RFC 8259), so that the tests check the
 // program's JSON lines as a JSON consumer would, not by comparing strings.
 namespace ppiterm {
@@ -147,7 +149,7 @@ class JsonReader {
           } else if (code >= 0xDC00 && code < 0xE000) {
             return false;
           }
-          appendUtf8(out, code);
+          utf8::append(out, static_cast<char32_t>(code));
           break;
         }
         default:
@@ -191,23 +193,6 @@ class JsonReader {
       code = code * 16 + static_cast<std::uint32_t>(digit);
     }
     return true;
-  }
-  static void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
   }
   bool literal(std::string_view word) {
     if (text_.substr(at_, word.size()) != word) return false;
