@@ -11,12 +11,6 @@
 namespace ppiterm {
 namespace {
 
-std::string capabilityText(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
-  return value;
-}
-
 // DECSCUSR's parameter of each shape: 2 steady block, 4 steady underline.
 int shapeParameter(CursorShape shape) {
   return shape == CursorShape::kBlock ? 2 : 4;
@@ -38,6 +32,12 @@ std::size_t codePoints(std::string_view text) {
 }
 
 }  // namespace
+
+std::string terminfoText(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  return value;
+}
 
 TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   struct StringCapability {
@@ -61,7 +61,7 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   };
   TerminalCapabilities caps;
   for (const StringCapability& capability : kStrings) {
-    caps.*capability.member = capabilityText(capability.name);
+    caps.*capability.member = terminfoText(capability.name);
   }
   const int colours = tigetnum("colors");
   if (!caps.setForeground.empty() && !caps.setBackground.empty()) {

@@ -16,6 +16,10 @@
 // can feed its output to an emulated terminal.
 namespace ppiterm {
 
+// A string capability of the terminal that ncurses (or setupterm) has set
+// up; empty where the terminal has none.
+std::string terminfoText(const char* name);
+
 // What the output needs of terminfo.
 struct TerminalCapabilities {
   std::string cursorAddress;        // cup

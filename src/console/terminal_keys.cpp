@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "console/screen_output.h"
+
 namespace ppiterm {
 namespace {
 
@@ -19,22 +21,15 @@ constexpr std::size_t kMaxPending = 256;
 constexpr int kRestOfCharacterMs = 50;
 constexpr int kEsc = 27;
 
-// A terminfo string, or nullptr where the terminal has none.
-const char* capability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
-  return value;
-}
-
 }  // namespace
 
 TerminalKeys::TerminalKeys(WINDOW* input, Hooks hooks) : input_(input), hooks_(std::move(hooks)) {}
 
 void TerminalKeys::bindTerminalKeys() {
   for (const NamedKey& key : terminfoKeys()) {
-    const char* sequence = capability(key.capability);
-    if (sequence == nullptr) continue;
-    int code = key_defined(sequence);
+    const std::string sequence = terminfoText(key.capability);
+    if (sequence.empty()) continue;
+    int code = key_defined(sequence.c_str());
     if (code > 0) decoder_.bindTerminfoKey(code, sequence, key);
   }
   int nextCode = kFirstPrivateKeyCode;

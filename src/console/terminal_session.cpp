@@ -25,12 +25,6 @@ constexpr const char* kNoCursorAddressing =
 // DECSCUSR 0: the terminal's own default cursor shape, the one the user configured.
 constexpr int kTerminalDefaultShape = 0;
 
-std::string capabilityText(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
-  return value;
-}
-
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -65,7 +59,7 @@ void useUtf8Locale() {
 // the switch back follows at once.
 void stayOnNormalScreen() {
   curs_set(1);
-  const std::string leave = capabilityText("rmcup");
+  const std::string leave = terminfoText("rmcup");
   if (!leave.empty()) writeAll(STDOUT_FILENO, leave);
 }
 
@@ -82,7 +76,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) throw TerminalUnavailable(kNoTerminal);
   set_term(screen);
-  if (capabilityText("cup").empty()) {
+  if (terminfoText("cup").empty()) {
     endwin();
     delscreen(screen);
     throw TerminalUnavailable(kNoCursorAddressing);
@@ -101,12 +95,12 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
 
   session->capabilities_ = TerminalCapabilities::fromTerminfo();
   const std::string& setShape = session->capabilities_.setCursorShape;
-  session->keypadOn_ = capabilityText("smkx");
-  session->bell_ = capabilityText("bel");
+  session->keypadOn_ = terminfoText("smkx");
+  session->bell_ = terminfoText("bel");
   if (session->bell_.empty()) session->bell_ = "\a";
-  session->resetBytes_ = capabilityText("sgr0") + capabilityText("op") + capabilityText("cnorm") +
+  session->resetBytes_ = terminfoText("sgr0") + terminfoText("op") + terminfoText("cnorm") +
                          (setShape.empty() ? "" : tiparm(setShape.c_str(), kTerminalDefaultShape)) +
-                         capabilityText("rmkx");
+                         terminfoText("rmkx");
   if (haveModes) {
     session->endRegistered_ = session->endBytes();
     terminal_restore::registerTerminal(STDOUT_FILENO, previous, session->endRegistered_);
@@ -134,7 +128,7 @@ void TerminalSession::resume() {
 
 std::string TerminalSession::endBytes() const {
   std::string bytes = resetBytes_;
-  if (endLine_ >= 0) bytes += tiparm(capabilityText("cup").c_str(), endLine_, 0);
+  if (endLine_ >= 0) bytes += tiparm(capabilities_.cursorAddress.c_str(), endLine_, 0);
   if (endLineFeed_) bytes += "\r\n";
   return bytes;
 }
