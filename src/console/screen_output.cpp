@@ -270,7 +270,6 @@ std::string ScreenOutput::repaint(const Screen& screen) {
   std::string out;
   const bool clearInBackground =
       placement_.fillsWindow() && caps_.backColourErase && !caps_.clearScreen.empty();
-  const int lastRow = placement_.firstRow + placement_.rows - 1;
   if (clearInBackground) {
     const ScreenCell background{' ', screen.at(placement_.firstRow, 1).attribute};
     usePen(penOf(background), true, out);
@@ -281,7 +280,7 @@ std::string ScreenOutput::repaint(const Screen& screen) {
     pen_ = Pen{};
   }
   line_ = column_ = 0;
-  for (int row = placement_.firstRow; row <= lastRow; ++row) {
+  for (int row = placement_.firstRow; row <= placement_.lastRow(); ++row) {
     drawRow(screen, row, !clearInBackground, out);
   }
   shownValid_ = true;
@@ -290,17 +289,21 @@ std::string ScreenOutput::repaint(const Screen& screen) {
 
 std::string ScreenOutput::changes(const Screen& screen) {
   std::string out;
-  const int lastRow = placement_.firstRow + placement_.rows - 1;
-  for (int row = placement_.firstRow; row <= lastRow; ++row) drawRow(screen, row, false, out);
+  for (int row = placement_.firstRow; row <= placement_.lastRow(); ++row) {
+    drawRow(screen, row, false, out);
+  }
   return out;
+}
+
+bool ScreenOutput::cursorShown(const Screen& screen) const {
+  const Cursor& cursor = screen.cursor;
+  return cursor.visible && cursor.row >= placement_.firstRow && cursor.row <= placement_.lastRow();
 }
 
 // The cursor last, where it is shown: its cell, its visibility, its shape.
 void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
   const Cursor& cursor = screen.cursor;
-  const int lastRow = placement_.firstRow + placement_.rows - 1;
-  const bool inView = cursor.row >= placement_.firstRow && cursor.row <= lastRow;
-  const int visibility = cursor.visible && inView ? 1 : 0;
+  const int visibility = cursorShown(screen) ? 1 : 0;
   if (visibility == 1) {
     const int column = std::clamp(cursor.column, 1, kScreenColumns);  // 81 shows at 80
     moveTo(placement_.top + cursor.row - placement_.firstRow, placement_.left + column - 1, out);
@@ -314,14 +317,16 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
 }
 
 // The changes, or a repaint where that is shorter: both from the same state.
+// A repaint reads nothing of what was shown but the pen, so only the pen is
+// kept for it: no copy of the screen on every update.
 std::string ScreenOutput::cheapestChanges(const Screen& screen) {
-  const Drawing before = drawing();
+  const std::optional<Pen> penBefore = pen_;
   std::string diff = changes(screen);
   if (!placement_.fillsWindow() || !caps_.backColourErase || diff.size() <= kRepaintWorthTrying) {
     return diff;
   }
   const Drawing afterChanges = drawing();
-  restore(before);
+  pen_ = penBefore;
   std::string full = repaint(screen);
   if (full.size() < diff.size()) return full;
   restore(afterChanges);
@@ -345,10 +350,7 @@ void ScreenOutput::update(const Screen& screen, const ScreenPlacement& placement
     placement_ = placement;
     shownValid_ = false;
   }
-  const int lastRow = placement_.firstRow + placement_.rows - 1;
-  const bool cursorShown = screen.cursor.visible && screen.cursor.row >= placement_.firstRow &&
-                           screen.cursor.row <= lastRow;
-  if (!cursorShown && visibility_ != 0) {
+  if (!cursorShown(screen) && visibility_ != 0) {
     out += caps_.cursorHidden;
     visibility_ = 0;
   }

@@ -52,6 +52,7 @@ struct ScreenPlacement {
   int firstRow = 1;  // the first screen row shown
   int rows = kScreenRows;
 
+  int lastRow() const { return firstRow + rows - 1; }
   bool fillsWindow() const {
     return top == 0 && left == 0 && rows == windowRows && windowColumns == kScreenColumns;
   }
@@ -120,6 +121,7 @@ class ScreenOutput {
   };
   Drawing drawing() const;
   void restore(const Drawing& drawing);
+  bool cursorShown(const Screen& screen) const;
   void placeCursor(const Screen& screen, std::string& out);
 
   TerminalCapabilities caps_;
