@@ -75,8 +75,7 @@ WindowLayout::EndPosition WindowLayout::endPosition(const Screen* latest) const 
   const ScreenPlacement placement = placementOf(latest != nullptr ? *latest : Screen{});
   const int below = placement.top + placement.rows;
   if (below < lines_) return {below, false};
-  const int bottomRow = placement.firstRow + placement.rows - 1;
-  return {lines_ - 1, latest != nullptr && !rowBlank(*latest, bottomRow)};
+  return {lines_ - 1, latest != nullptr && !rowBlank(*latest, placement.lastRow())};
 }
 
 }  // namespace ppiterm
