@@ -9,7 +9,7 @@
 # namespaces; exit status 77 when neither is there.
 set -euo pipefail
 
-hidden_packages=(libvterm-dev libgtest-dev libgmock-dev googletest)
+hidden_packages=(libvterm-dev libgtest-dev libgmock-dev googletest nlohmann-json3-dev)
 
 if [ -z "${PPITERM_WITHOUT_TEST_LIBRARIES:-}" ]; then
   flags=(--mount --propagation private)

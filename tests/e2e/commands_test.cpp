@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "e2e/board_run.h"
@@ -12,7 +13,6 @@
 #include "e2e/e2e_support.h"
 #include "support/byte_entry_cases.h"
 #include "support/hex_byte.h"
-#include "support/json_value.h"
 
 namespace ppiterm {
 namespace {
@@ -100,15 +100,15 @@ TEST(E2eCommands, JsonLinesAreJsonObjects) {
       simulated(trace, {"--json", "init", "1=out", "write", "1", "0x5A", "read", "4", "status"}));
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ASSERT_EQ(result.lines.size(), 4u) << result.out;
-  std::vector<JsonValue> objects;
+  std::vector<nlohmann::json> objects;
   for (const std::string& line : result.lines) {
-    std::optional<JsonValue> object = JsonReader::parse(line);
-    ASSERT_TRUE(object && object->type == JsonValue::Type::kObject) << line;
-    objects.push_back(*object);
+    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << line;
+    objects.push_back(object);
   }
-  EXPECT_EQ(objects[0]["command"].string, "init");
-  EXPECT_EQ(objects[0]["ic01"].number, 0x8B);
-  EXPECT_EQ(objects[0]["ic02"].number, 0x9B);
+  EXPECT_EQ(objects[0].value("command", ""), "init");
+  EXPECT_EQ(objects[0].value("ic01", -1), 0x8B);
+  EXPECT_EQ(objects[0].value("ic02", -1), 0x9B);
   const struct {
     const char* command;
     int port;
@@ -118,11 +118,11 @@ TEST(E2eCommands, JsonLinesAreJsonObjects) {
                 {"read", 4, "IC02 Port A", 90},
                 {"status", 7, "benutzerdef. Eingang", 0x38}};
   for (std::size_t i = 0; i < 3; ++i) {
-    const JsonValue& object = objects[i + 1];
-    EXPECT_EQ(object["command"].string, values[i].command);
-    EXPECT_EQ(object["port"].number, values[i].port);
-    EXPECT_EQ(object["name"].string, values[i].name);
-    EXPECT_EQ(object["value"].number, values[i].value);
+    const nlohmann::json& object = objects[i + 1];
+    EXPECT_EQ(object.value("command", ""), values[i].command);
+    EXPECT_EQ(object.value("port", -1), values[i].port);
+    EXPECT_EQ(object.value("name", ""), values[i].name);
+    EXPECT_EQ(object.value("value", -1), values[i].value);
   }
 }
 
