@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The screens and the trace in README.md, taken from the running program on
-# the simulated board. Each block stands between `<!-- screen: NAME -->` and
-# `<!-- /screen -->`; this script writes them anew, or with --check only says
-# whether they are still what the program shows.
+# The screens and the trace in README.md and doc/hardware.md, taken from the
+# running program on the simulated board. Each block stands between
+# `<!-- screen: NAME -->` and `<!-- /screen -->`; this script writes them anew,
+# or with --check only says whether they are still what the program shows.
 #   tools/readme-screens.sh [--check] [SCREEN_CAPTURE [PPITERM]]
 # The defaults are the programs of the test build (`make unit` builds them).
 set -euo pipefail
@@ -35,41 +35,37 @@ transfer=("${initialised[@]}" --keys n --wait "Datenübertragung der Ports")
 loopback=("${transfer[@]}" --keys 1 --wait "eingeben" --keys '&H55\r' --wait "55 HEX" --keys 4
   --wait "4 X IC02" --keys 7 --wait "38 HEX")
 
-screen port-mode "${start[@]}" --print --keys q
-screen error-box "${start[@]}" --keys x --wait "Falsche Eingabe" --print --keys z \
-  --wait "Betriebsart der Ports" --keys q
-screen port-1-output "${port1_output[@]}" --print --keys q
-screen initialisation "${initialised[@]}" --print --keys q
-screen byte-entry "${transfer[@]}" --keys 1 --wait "eingeben" --keys '&H55' --print \
-  --keys '\r' --wait "55 HEX" --keys q
 screen loopback "${loopback[@]}" --print --keys q
 cp "$work/loopback.trace" "$work/loopback-trace"
-# Keys only ring the bell while the notice is shown; the capture ends the program.
-"$capture" --rows 23 --columns 80 --wait "Fenster zu klein" --print \
-  -- "$ppiterm" --simulate >"$work/too-small"
 
-# README with every block replaced; a block whose name has no output is an error.
-awk -v dir="$work" '
-  match($0, /^<!-- screen: [a-z0-9-]+ -->$/) {
-    print
-    name = substr($0, 14, length($0) - 17)
-    file = dir "/" name
-    if ((getline line < file) < 0) { print "readme-screens: no screen " name > "/dev/stderr"; exit 1 }
-    print "```text"
-    do { print line } while ((getline line < file) > 0)
-    print "```"
-    skipping = 1
-    next
-  }
-  /^<!-- \/screen -->$/ { skipping = 0 }
-  !skipping { print }
-' README.md >"$work/README.md"
-
-if [ "$check" = yes ]; then
-  if ! diff -u README.md "$work/README.md" >&2; then
-    echo "readme-screens: README.md no longer shows what the program shows; run tools/readme-screens.sh" >&2
-    exit 1
+# Each document with every block replaced; a block whose name has no output is an error.
+documents=(README.md doc/hardware.md)
+stale=no
+for document in "${documents[@]}"; do
+  mkdir -p "$work/new/$(dirname "$document")"
+  awk -v dir="$work" '
+    match($0, /^<!-- screen: [a-z0-9-]+ -->$/) {
+      print
+      name = substr($0, 14, length($0) - 17)
+      file = dir "/" name
+      if ((getline line < file) < 0) { print "readme-screens: no screen " name > "/dev/stderr"; exit 1 }
+      print "```text"
+      do { print line } while ((getline line < file) > 0)
+      close(file)
+      print "```"
+      skipping = 1
+      next
+    }
+    /^<!-- \/screen -->$/ { skipping = 0 }
+    !skipping { print }
+  ' "$document" >"$work/new/$document"
+  if [ "$check" = yes ]; then
+    if ! diff -u "$document" "$work/new/$document" >&2; then
+      echo "readme-screens: $document no longer shows what the program shows; run tools/readme-screens.sh" >&2
+      stale=yes
+    fi
+  else
+    cp "$work/new/$document" "$document"
   fi
-else
-  cp "$work/README.md" README.md
-fi
+done
+[ "$stale" = no ]

@@ -35,7 +35,8 @@ dpkg-deb -x "$deb" "$root"
 contents=$(cd "$root" && find . ! -type d | sort)
 expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/copyright\n./usr/share/man/man1/ppiterm.1.gz'
 [ "$contents" = "$expected" ] || fail $'contents:\n'"$contents"
-grep -q '^ppiterm$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file does not name ppiterm"
+grep -q '^Upstream-Name: ppiterm$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file does not name ppiterm"
+grep -q '^Copyright: .* the ppiterm developers$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file has no copyright notice"
 
 # Debian wants manual pages compressed; the compressed page still renders cleanly.
 gzip -t "$root/usr/share/man/man1/ppiterm.1.gz" || fail "the manual page is not a gzip file"
