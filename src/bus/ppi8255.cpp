@@ -3,8 +3,6 @@
 namespace ppiterm {
 namespace {
 
-constexpr std::uint8_t kModeSetFlag = 0x80;
-
 // Direction bits of the mode-set word (1 = input) and the port bits each one
 // governs.
 struct DirectionBit {
@@ -33,7 +31,7 @@ void Ppi8255::write(int reg, std::uint8_t value) {
     latches_[static_cast<std::size_t>(reg)] = value;
     return;
   }
-  if (value & kModeSetFlag) {
+  if (isModeSet(value)) {
     controlWord_ = value;
     latches_ = {};
     return;

@@ -21,6 +21,10 @@ struct PinDrive {
 class Ppi8255 {
  public:
   static constexpr std::uint8_t kResetControlWord = 0x9B;
+  // Bit 7 of a control register write: a mode-set word when set, a bit
+  // set/reset of port C when clear.
+  static constexpr std::uint8_t kModeSetFlag = 0x80;
+  static constexpr bool isModeSet(std::uint8_t controlByte) { return controlByte & kModeSetFlag; }
 
   Ppi8255() { reset(); }
 

@@ -4,14 +4,7 @@ namespace ppiterm {
 namespace {
 
 constexpr std::uint8_t kFloatingBus = 0xFF;
-
-constexpr std::uint8_t kChipIc01 = 0xE;
-constexpr std::uint8_t kChipIc02 = 0xD;
-constexpr std::uint8_t kReadBit = 0x04;
-constexpr std::uint8_t kWriteBit = 0x08;
 constexpr int kControlRegister = 3;
-
-constexpr std::uint8_t kModeSetFlag = 0x80;
 
 SimulatedBoard::ChipState chipState(const Ppi8255& chip) {
   return {chip.controlWord(),
@@ -24,11 +17,6 @@ void restoreChip(Ppi8255& chip, const SimulatedBoard::ChipState& state) {
   chip.reset();
   chip.write(kControlRegister, state.controlWord);
   for (int reg = 0; reg < 3; ++reg) chip.write(reg, state.latches[static_cast<std::size_t>(reg)]);
-}
-
-// A line that no chip pulls down reads high.
-std::uint8_t level(const PinDrive& drive) {
-  return static_cast<std::uint8_t>(drive.value | ~drive.mask);
 }
 
 }  // namespace
@@ -50,8 +38,7 @@ std::uint8_t SimulatedBoard::inByte(std::uint16_t address) {
       return control_;
     case static_cast<int>(PortRegister::kEppAddress):
       // The board cannot give its address byte back.
-      timedOut_ = true;
-      ++unanswered_;
+      timeOut();
       return kFloatingBus;
     case static_cast<int>(PortRegister::kEppData):
       return readData();
@@ -69,12 +56,7 @@ void SimulatedBoard::outByte(std::uint16_t address, std::uint8_t value) {
       writeControl(value);
       break;
     case static_cast<int>(PortRegister::kEppAddress):
-      if (inReset()) {
-        timedOut_ = true;
-        ++unanswered_;
-      } else {
-        addressLatch_ = value;
-      }
+      writeAddress(value);
       break;
     case static_cast<int>(PortRegister::kEppData):
       writeData(value);
@@ -85,74 +67,70 @@ void SimulatedBoard::outByte(std::uint16_t address, std::uint8_t value) {
 }
 
 std::uint8_t SimulatedBoard::pins(PpiPort port) const {
-  return static_cast<std::uint8_t>(level(ic01_.drive(port)) & level(ic02_.drive(port)));
+  return cable_.levels(port, ic01().drive(port), ic02().drive(port));
 }
 
-SimulatedBoard::Selection SimulatedBoard::select(Access access) {
-  Selection none{nullptr, 0};
-  if (inReset()) return none;
-  bool read = addressLatch_ & kReadBit;
-  bool write = addressLatch_ & kWriteBit;
-  if (read == write || read != (access == Access::kRead)) return none;
-  int reg = addressLatch_ & 3;
-  if (read && reg == kControlRegister) return none;
-  switch (addressLatch_ >> 4) {
-    case kChipIc01:
-      return {&ic01_, reg};
-    case kChipIc02:
-      return {&ic02_, reg};
-    default:
-      return none;
+void SimulatedBoard::timeOut() {
+  timedOut_ = true;
+  ++unanswered_;
+}
+
+void SimulatedBoard::writeAddress(std::uint8_t value) {
+  if (inReset()) {
+    timeOut();
+    return;
   }
+  decoder_.latch(value);
 }
 
 std::uint8_t SimulatedBoard::readData() {
-  Selection selected = select(Access::kRead);
-  if (!selected.chip) {
-    timedOut_ = true;
-    ++unanswered_;
+  const std::optional<ChipRegister> selected =
+      inReset() ? std::nullopt : decoder_.select(Access::kRead);
+  if (!selected) {
+    timeOut();
     return kFloatingBus;
   }
-  return selected.chip->read(selected.reg, pins(static_cast<PpiPort>(selected.reg)));
+  return chip(selected->chip).read(selected->reg, pins(static_cast<PpiPort>(selected->reg)));
 }
 
 void SimulatedBoard::writeData(std::uint8_t value) {
-  Selection selected = select(Access::kWrite);
-  if (!selected.chip) {
-    timedOut_ = true;
-    ++unanswered_;
+  const std::optional<ChipRegister> selected =
+      inReset() ? std::nullopt : decoder_.select(Access::kWrite);
+  if (!selected) {
+    timeOut();
     return;
   }
-  selected.chip->write(selected.reg, value);
-}
-
-SimulatedBoard::State SimulatedBoard::state() const {
-  return {statusLines_, dataRegister_,    control_,        addressLatch_,
-          timedOut_,    chipState(ic01_), chipState(ic02_)};
-}
-
-bool SimulatedBoard::restore(const State& state) {
-  if (!(state.ic01.controlWord & kModeSetFlag) || !(state.ic02.controlWord & kModeSetFlag)) {
-    return false;
-  }
-  if (!(state.control & kResetBit) && (state.ic01 != ChipState{} || state.ic02 != ChipState{}))
-    return false;
-  statusLines_ = state.statusLines;
-  dataRegister_ = state.dataRegister;
-  control_ = state.control;
-  addressLatch_ = state.addressLatch;
-  timedOut_ = state.timedOut;
-  restoreChip(ic01_, state.ic01);
-  restoreChip(ic02_, state.ic02);
-  return true;
+  chip(selected->chip).write(selected->reg, value);
 }
 
 void SimulatedBoard::writeControl(std::uint8_t value) {
   control_ = value;
+  resetLine_.follow(value);
   if (inReset()) {
-    ic01_.reset();
-    ic02_.reset();
+    for (Ppi8255& each : chips_) each.reset();
   }
+}
+
+SimulatedBoard::State SimulatedBoard::state() const {
+  return {statusLines_, dataRegister_,     control_,         decoder_.latched(),
+          timedOut_,    chipState(ic01()), chipState(ic02())};
+}
+
+bool SimulatedBoard::restore(const State& state) {
+  if (!Ppi8255::isModeSet(state.ic01.controlWord) || !Ppi8255::isModeSet(state.ic02.controlWord)) {
+    return false;
+  }
+  const BoardResetLine resetLine(state.control);
+  if (resetLine.held() && (state.ic01 != ChipState{} || state.ic02 != ChipState{})) return false;
+  statusLines_ = state.statusLines;
+  dataRegister_ = state.dataRegister;
+  control_ = state.control;
+  resetLine_ = resetLine;
+  decoder_.latch(state.addressLatch);
+  timedOut_ = state.timedOut;
+  restoreChip(chip(BoardChip::kIc01), state.ic01);
+  restoreChip(chip(BoardChip::kIc02), state.ic02);
+  return true;
 }
 
 }  // namespace ppiterm

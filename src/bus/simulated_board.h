@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "bus/board_address_decoder.h"
+#include "bus/board_reset_line.h"
+#include "bus/loopback_cable.h"
 #include "bus/no_answer_count.h"
 #include "bus/port_io.h"
 #include "bus/port_registers.h"
@@ -10,30 +13,23 @@
 
 namespace ppiterm {
 
-// The printer port at `base` with the board on it, in software: the port's
-// status, control, EPP address and EPP data registers, the board's address
-// decoder and reset line, its two 8255 chips IC01 and IC02, and a loopback
-// cable that joins port A of IC01 to port A of IC02, B to B and C to C.
+// The printer port at `base` with the board on it, in software, built from
+// the board's parts: the port's status, control, EPP address and EPP data
+// registers, the address decoder (board_address_decoder.h), the reset line
+// (board_reset_line.h), the two 8255 chips IC01 and IC02 (ppi8255.h) and the
+// loopback cable between them (loopback_cable.h).
 //
 // The model follows the hardware, not what the program expects of it:
-// - Control bit 2 (INIT, not inverted at its pin) is the board's /RESET.
-//   While it is 0 both chips are held in reset and the board answers no EPP
-//   cycle, so every cycle times out. The port starts with control 0x0C, as
-//   the ppdev driver leaves it after its first claim: INIT high, so the chips
-//   run, in their power-on state (the same as after a reset).
-// - An address cycle latches the address byte. High nibble 0xE selects IC01
-//   and 0xD IC02, bit 2 a read and bit 3 a write, bits 1-0 the register
-//   (3 = control). The latch keeps its byte across a board reset and starts
-//   at 0, which selects nothing.
-// - A data cycle reaches a chip only if the latched byte selects one chip
-//   and exactly one of bits 2/3, that bit matches the direction of the cycle,
-//   and it is not a read of the control register. Otherwise the decoder
-//   selects nothing, no one answers the handshake and the cycle times out:
-//   a write is lost, a read yields 0xFF (the data lines float high).
+// - The port starts with control 0x0C, as the ppdev driver leaves it after
+//   its first claim: INIT high, so the chips run, in their power-on state
+//   (the same as after a reset).
+// - While the reset line is held, both chips stay in reset and the board
+//   answers no EPP cycle.
+// - A data cycle that the decoder gives to no chip is not answered: no one
+//   completes the handshake and the cycle times out. A write is lost, a read
+//   yields 0xFF (the data lines float high).
 // - A timed-out cycle sets status bit 0. The bit stays set until the status
 //   register is read: that read still shows it and then clears it.
-// - A pin driven by neither chip reads 1 (pull-ups), one driven by both the
-//   AND of the two.
 // - The status register reads `statusLines` with bit 0 replaced by the
 //   time-out flag. Writes to it are ignored.
 // - The data register at +0 is a plain latch. Any other I/O address,
@@ -45,7 +41,6 @@ class SimulatedBoard : public PortIo, public NoAnswerCount {
   static constexpr std::uint8_t kDefaultStatus = 0x78;
   static constexpr std::uint8_t kInitialControl = 0x0C;
   static constexpr std::uint8_t kTimeoutBit = 0x01;
-  static constexpr std::uint8_t kResetBit = 0x04;  // INIT, the board's /RESET
 
   explicit SimulatedBoard(std::uint8_t statusLines = kDefaultStatus,
                           std::uint16_t base = kPrinterPortBase);
@@ -80,38 +75,39 @@ class SimulatedBoard : public PortIo, public NoAnswerCount {
   // The levels the outside world puts on the port's status lines.
   void setStatusLines(std::uint8_t lines) { statusLines_ = lines; }
 
+  // The cable, for a test or a self-test that puts faults on its lines.
+  LoopbackCable& cable() { return cable_; }
+
   // For tests: the state of the board as it stands, read without side effects.
-  const Ppi8255& ic01() const { return ic01_; }
-  const Ppi8255& ic02() const { return ic02_; }
+  const Ppi8255& ic01() const { return chip(BoardChip::kIc01); }
+  const Ppi8255& ic02() const { return chip(BoardChip::kIc02); }
+  const Ppi8255& chip(BoardChip which) const { return chips_[static_cast<std::size_t>(which)]; }
   // The levels on the cable's lines of one port.
   std::uint8_t pins(PpiPort port) const;
   std::uint8_t controlRegister() const { return control_; }
-  std::uint8_t addressLatch() const { return addressLatch_; }
+  std::uint8_t addressLatch() const { return decoder_.latched(); }
   bool timedOut() const { return timedOut_; }
-  bool inReset() const { return !(control_ & kResetBit); }
+  bool inReset() const { return resetLine_.held(); }
 
  private:
-  struct Selection {
-    Ppi8255* chip;
-    int reg;
-  };
-
-  // The chip register the latched address byte selects for a data cycle of
-  // direction `access`; chip is null when it selects none.
-  Selection select(Access access);
+  Ppi8255& chip(BoardChip which) { return chips_[static_cast<std::size_t>(which)]; }
+  // A cycle no one answered.
+  void timeOut();
   std::uint8_t readData();
   void writeData(std::uint8_t value);
+  void writeAddress(std::uint8_t value);
   void writeControl(std::uint8_t value);
 
   std::uint16_t base_;
   std::uint8_t statusLines_;
   std::uint8_t dataRegister_ = 0;
   std::uint8_t control_ = kInitialControl;
-  std::uint8_t addressLatch_ = 0;
   bool timedOut_ = false;
   std::uint64_t unanswered_ = 0;
-  Ppi8255 ic01_;
-  Ppi8255 ic02_;
+  BoardAddressDecoder decoder_;
+  BoardResetLine resetLine_{kInitialControl};
+  std::array<Ppi8255, 2> chips_;  // IC01, IC02
+  LoopbackCable cable_;
 };
 
 }  // namespace ppiterm

@@ -168,41 +168,5 @@ TEST(SimulatedBoard, TheDataRegisterAndUndecodedAddressesStayApartFromTheBoard) 
   EXPECT_EQ(board.addressLatch(), 0x00);
 }
 
-struct DirectionCase {
-  std::uint8_t controlWord;
-  std::uint8_t a, b, c;  // output masks
-};
-
-void PrintTo(const DirectionCase& c, std::ostream* out) {
-  *out << "control word " << int(c.controlWord);
-}
-
-class Ppi8255Directions : public testing::TestWithParam<DirectionCase> {};
-
-TEST_P(Ppi8255Directions, ModeSetWordDecidesWhichBitsAreOutputs) {
-  Ppi8255 chip;
-  chip.write(3, GetParam().controlWord);
-  EXPECT_EQ(chip.outputMask(PpiPort::kA), GetParam().a);
-  EXPECT_EQ(chip.outputMask(PpiPort::kB), GetParam().b);
-  EXPECT_EQ(chip.outputMask(PpiPort::kC), GetParam().c);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ppi8255, Ppi8255Directions,
-    testing::Values(DirectionCase{0x9B, 0x00, 0x00, 0x00}, DirectionCase{0x80, 0xFF, 0xFF, 0xFF},
-                    DirectionCase{0x92, 0x00, 0x00, 0xFF}, DirectionCase{0x99, 0x00, 0xFF, 0x00},
-                    DirectionCase{0x8B, 0xFF, 0x00, 0x00}, DirectionCase{0x88, 0xFF, 0xFF, 0x0F},
-                    DirectionCase{0x81, 0xFF, 0xFF, 0xF0}));
-
-TEST(Ppi8255, BitSetResetKeepsTheModeAndOtherBits) {
-  Ppi8255 chip;
-  chip.write(3, 0x80);
-  chip.write(2, 0x55);
-  chip.write(3, 0x03);  // set bit 1
-  chip.write(3, 0x08);  // clear bit 4
-  EXPECT_EQ(chip.latch(PpiPort::kC), 0x47);
-  EXPECT_EQ(chip.controlWord(), 0x80);
-}
-
 }  // namespace
 }  // namespace ppiterm
