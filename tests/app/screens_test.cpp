@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -244,12 +245,42 @@ TEST(TransferScreen, QuitEndsWithTheScreenLeftAsItIs) {
   EXPECT_EQ(app.text(8, 36, 40), "  1  ");
 }
 
+// A headless terminal that notes how deep in the stack each key is read: the
+// lowest frame address after the first `markAfter` keys and after all of them.
+class StackDepthTerminal : public HeadlessTerminal {
+ public:
+  std::string readKey(bool wait) override {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    deepest = std::min(deepest, frame);
+    if (++reads == markAfter) deepestAtMark = deepest;
+    return HeadlessTerminal::readKey(wait);
+  }
+  std::size_t markAfter = 0;
+  std::size_t reads = 0;
+  std::uintptr_t deepest = UINTPTR_MAX;
+  std::uintptr_t deepestAtMark = 0;
+};
+
+// A screen that called the next one would need a frame more for each switch:
+// after the first rounds, the keys are read no deeper in the stack.
 TEST(ScreenLoop, ManySwitchesNeedNoGrowingStack) {
-  App app;
-  std::string keys;
-  for (int i = 0; i < 5000; ++i) keys += "inlix z";
-  app.run(keys.c_str());
-  EXPECT_EQ(app.difference("port_mode_start"), "");
+  StackDepthTerminal terminal;
+  Console console{terminal};
+  BoardState board;
+  RecordingPort port;
+  EppBus bus{port, board.lptBase};
+  AppContext app{board, console, bus};
+  constexpr std::string_view kRound = "inlix z";  // through every screen and back
+  for (int round = 0; round < 5000; ++round) terminal.type(kRound);
+  terminal.markAfter = 10 * kRound.size();
+  EXPECT_THROW(runApplication(app), InputEnded);
+  ASSERT_GT(terminal.reads, terminal.markAfter);
+  EXPECT_EQ(terminal.deepest, terminal.deepestAtMark)
+      << "the stack grew by " << terminal.deepestAtMark - terminal.deepest
+      << " bytes over 4990 rounds";
+  EXPECT_EQ(screenDifference(loadScreenFixture("port_mode_start"),
+                             [&](int row, int column) { return console.cell(row, column); }),
+            "");
 }
 
 }  // namespace
