@@ -1,7 +1,5 @@
 #include "console/key_decoder.h"
 
-#include <curses.h>
-
 #include <array>
 #include <utility>
 
@@ -20,10 +18,9 @@ constexpr char32_t kEsc = 27;
 constexpr std::size_t kMaxSequence = 32;
 
 // Each modifier a function key can have, as the two places number it:
-// ncurses numbers the modified function keys on from F12 (Shift+F1 is
-// KEY_F(13), Ctrl+F1 KEY_F(25), Alt+F1 KEY_F(49)), and xterm sends the
-// modifier as a parameter. Ctrl+Shift (KEY_F(37..48), xterm's 6) has no key
-// text.
+// terminfo numbers the modified function keys on from F12 (Shift+F1 is
+// kf13, Ctrl+F1 kf25, Alt+F1 kf49), and xterm sends the modifier as a
+// parameter. Ctrl+Shift (kf37-kf48, xterm's 6) has no key text.
 struct ModifierCodes {
   Modifier modifier;
   int functionKeyOffset;
@@ -35,43 +32,10 @@ constexpr ModifierCodes kModifierCodes[] = {
     {Modifier::kAlt, 48, 3},
 };
 
-std::vector<std::pair<int, std::string>> fixedKeyCodes() {
-  std::vector<std::pair<int, std::string>> table = {
-      {KEY_UP, extended(keys::kUp)},
-      {KEY_DOWN, extended(keys::kDown)},
-      {KEY_LEFT, extended(keys::kLeft)},
-      {KEY_RIGHT, extended(keys::kRight)},
-      {KEY_HOME, extended(keys::kHome)},
-      {KEY_END, extended(keys::kEnd)},
-      {KEY_PPAGE, extended(keys::kPgUp)},
-      {KEY_NPAGE, extended(keys::kPgDn)},
-      {KEY_IC, extended(keys::kIns)},
-      {KEY_DC, extended(keys::kDel)},
-      {KEY_BTAB, extended(keys::kShiftTab)},
-      {KEY_BACKSPACE, keys::character(keys::kBackspace)},
-      {KEY_ENTER, keys::character(keys::kEnter)},
-      // The VT220 names of Home and End. The keypad's block (KEY_A1 ...
-      // KEY_C3) is bound from terminfoKeys(), by the sequence of the entry.
-      {KEY_FIND, extended(keys::kHome)},
-      {KEY_SELECT, extended(keys::kEnd)},
-  };
-  for (int n = 1; n <= 12; ++n) {
-    table.emplace_back(KEY_F(n), extended(keys::functionKeyScan(n, Modifier::kNone)));
-  }
-  for (const ModifierCodes& m : kModifierCodes) {
-    for (int n = 1; n <= 12; ++n) {
-      table.emplace_back(KEY_F(m.functionKeyOffset + n),
-                         extended(keys::functionKeyScan(n, m.modifier)));
-    }
-  }
-  return table;
-}
-
 // The keypad in application mode (DEC's VT100 keypad, as xterm, tmux and
 // screen send it): ESC O p..y the digits 0-9, ESC O j..o "* + , - . /",
 // ESC O M Enter. They are the keypad's keys on every terminal, ESC O q
-// included, which xterm's entry names kc1 and ncurses returns as KEY_C1
-// (see KeyDecoder::bindTerminfoKey).
+// included, which xterm's entry names kc1 (see KeyDecoder::bindTerminfoKey).
 void addKeypadSequences(std::vector<SequenceKey>& table) {
   const std::string esc = "\x1b";
   for (char digit = '0'; digit <= '9'; ++digit) {
@@ -158,18 +122,29 @@ std::vector<SequenceKey> buildXtermSequences() {
   return table;
 }
 
-bool isByte(const KeyEvent& event, char32_t c) {
-  return !event.isCode && event.value == c;
+bool inRange(char byte, unsigned low, unsigned high) {
+  const auto value = static_cast<unsigned char>(byte);
+  return value >= low && value <= high;
 }
 
-bool inRange(const KeyEvent& event, char32_t low, char32_t high) {
-  return !event.isCode && event.value >= low && event.value <= high;
-}
-
-}  // namespace
-
-const std::vector<NamedKey>& terminfoKeys() {
-  static const std::vector<NamedKey> table = {
+std::vector<NamedKey> buildTerminfoKeys() {
+  std::vector<NamedKey> table = {
+      {"kcuu1", extended(keys::kUp)},
+      {"kcud1", extended(keys::kDown)},
+      {"kcub1", extended(keys::kLeft)},
+      {"kcuf1", extended(keys::kRight)},
+      {"khome", extended(keys::kHome)},
+      {"kend", extended(keys::kEnd)},
+      {"kpp", extended(keys::kPgUp)},
+      {"knp", extended(keys::kPgDn)},
+      {"kich1", extended(keys::kIns)},
+      {"kdch1", extended(keys::kDel)},
+      {"kcbt", extended(keys::kShiftTab)},
+      {"kent", keys::character(keys::kEnter)},
+      {"kbs", keys::character(keys::kBackspace)},
+      // The VT220 names of Home and End.
+      {"kfnd", extended(keys::kHome)},
+      {"kslt", extended(keys::kEnd)},
       {"kLFT5", extended(keys::kCtrlLeft)},
       {"kRIT5", extended(keys::kCtrlRight)},
       {"kHOM5", extended(keys::kCtrlHome)},
@@ -185,6 +160,29 @@ const std::vector<NamedKey>& terminfoKeys() {
       {"kc1", keys::character('1')},
       {"kc3", keys::character('3')},
   };
+  // kf1..kf60 as strings that outlive the table: the capability names.
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (int n = 1; n <= 60; ++n) names.push_back("kf" + std::to_string(n));
+    return names;
+  }();
+  for (int n = 1; n <= 12; ++n) {
+    table.push_back({kNames[static_cast<std::size_t>(n - 1)].c_str(),
+                     extended(keys::functionKeyScan(n, Modifier::kNone))});
+  }
+  for (const ModifierCodes& m : kModifierCodes) {
+    for (int n = 1; n <= 12; ++n) {
+      table.push_back({kNames[static_cast<std::size_t>(m.functionKeyOffset + n - 1)].c_str(),
+                       extended(keys::functionKeyScan(n, m.modifier))});
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
+const std::vector<NamedKey>& terminfoKeys() {
+  static const std::vector<NamedKey> table = buildTerminfoKeys();
   return table;
 }
 
@@ -205,48 +203,54 @@ std::string characterKeyText(char32_t c) {
 }
 
 KeyDecoder::KeyDecoder() {
-  for (auto& [code, text] : fixedKeyCodes()) bind(code, std::move(text));
   for (const SequenceKey& row : xtermSequences()) {
     sequences_.emplace(row.sequence.substr(1), row.text);  // keyed without the ESC
   }
 }
 
-void KeyDecoder::bind(int code, std::string text) {
-  codes_.emplace(static_cast<std::uint32_t>(code), std::move(text));
+void KeyDecoder::bindTerminfoKey(std::string_view sequence, const NamedKey& key) {
+  if (sequence.size() < 2) return;
+  const bool escapeSequence =
+      sequence[0] == '\x1b' && (sequence[1] == '[' || sequence[1] == 'O') && sequence.size() > 2;
+  if (escapeSequence) {
+    sequences_.emplace(std::string(sequence.substr(1)), key.text);
+    return;
+  }
+  for (const SequenceKey& other : others_) {
+    if (other.sequence == sequence) return;
+  }
+  others_.push_back({std::string(sequence), key.text});
 }
 
-void KeyDecoder::bindTerminfoKey(int code, std::string_view sequence, const NamedKey& key) {
-  if (sequence.size() > 1 && sequence[0] == '\x1b') {
-    auto found = sequences_.find(std::string(sequence.substr(1)));
-    if (found != sequences_.end()) {
-      bind(code, found->second);
-      return;
+KeyDecoder::OtherMatch KeyDecoder::matchOther(std::string_view waiting, std::size_t at) const {
+  OtherMatch match;
+  const std::string_view rest = waiting.substr(at);
+  for (const SequenceKey& other : others_) {
+    if (rest.starts_with(other.sequence)) {
+      if (match.key == nullptr || other.sequence.size() > match.key->sequence.size()) {
+        match.key = &other;
+      }
+    } else if (std::string_view(other.sequence).starts_with(rest)) {
+      match.prefix = true;
     }
   }
-  bind(code, key.text);
+  return match;
 }
 
-std::string KeyDecoder::codeText(std::uint32_t code) const {
-  auto found = codes_.find(code);
-  return found == codes_.end() ? std::string() : found->second;
-}
-
-KeyDecoder::Decoded KeyDecoder::decode(std::span<const KeyEvent> waiting,
-                                       bool moreMayFollow) const {
+KeyDecoder::Decoded KeyDecoder::decode(std::string_view waiting, bool moreMayFollow) const {
   if (waiting.empty()) return {};
   return decodeAt(waiting, 0, true, moreMayFollow);
 }
 
-KeyDecoder::Decoded KeyDecoder::decodeAt(std::span<const KeyEvent> waiting, std::size_t at,
-                                         bool altAllowed, bool moreMayFollow) const {
-  const KeyEvent& event = waiting[at];
-  if (event.isCode) return {codeText(event.value), 1};
-  if (event.value != kEsc) {
-    std::string bytes;  // a character's bytes: at most 4
-    while (bytes.size() < 4 && at + bytes.size() < waiting.size() &&
-           !waiting[at + bytes.size()].isCode) {
-      bytes.push_back(static_cast<char>(waiting[at + bytes.size()].value));
-    }
+KeyDecoder::Decoded KeyDecoder::decodeAt(std::string_view waiting, std::size_t at, bool altAllowed,
+                                         bool moreMayFollow) const {
+  if (!others_.empty() && altAllowed && inRange(waiting[at], 0, 0x1F)) {
+    const OtherMatch other = matchOther(waiting, at);
+    if (other.prefix && moreMayFollow) return {"", 0};
+    if (other.key != nullptr) return {other.key->text, other.key->sequence.size()};
+  }
+  if (waiting[at] != kEsc) {
+    const std::string_view bytes = waiting.substr(at, 4);  // a character's bytes: at most 4
     const utf8::Decoded character = utf8::decode(bytes, 0);
     if (character.valid) return {characterKeyText(character.character), character.length};
     if (moreMayFollow && at + bytes.size() == waiting.size() && utf8::isTruncated(bytes, 0)) {
@@ -255,11 +259,15 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::span<const KeyEvent> waiting, std:
     return {keys::character(kUnknownCharacter), 1};
   }
 
-  std::size_t rest = waiting.size() - at - 1;
-  if (rest == 0) return {keys::character(keys::kEscape), 1};
-  const KeyEvent& next = waiting[at + 1];
-  bool introducesSequence = isByte(next, '[') || isByte(next, 'O');
-  if (introducesSequence && rest >= 2) return decodeSequence(waiting, at);
+  const std::size_t rest = waiting.size() - at - 1;
+  if (rest == 0) {
+    if (moreMayFollow) return {"", 0};
+    return {keys::character(keys::kEscape), 1};
+  }
+  const char next = waiting[at + 1];
+  const bool introducesSequence = next == '[' || next == 'O';
+  if (introducesSequence && rest == 1 && moreMayFollow) return {"", 0};
+  if (introducesSequence && rest >= 2) return decodeSequence(waiting, at, moreMayFollow);
   if (!altAllowed) return {keys::character(keys::kEscape), 1};
 
   // Esc followed at once by a key: Alt with that key. Only Alt with a letter,
@@ -267,47 +275,46 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::span<const KeyEvent> waiting, std:
   Decoded inner = decodeAt(waiting, at + 1, false, moreMayFollow);
   if (inner.used == 0) return inner;
   std::uint8_t scan = 0;
-  if (inner.used == 1 && !next.isCode && next.value < 128) {
-    scan = keys::altScan(static_cast<char>(next.value));
-  }
+  if (inner.used == 1 && static_cast<unsigned char>(next) < 128) scan = keys::altScan(next);
   return {scan != 0 ? extended(scan) : std::string(), inner.used + 1};
 }
 
 // ESC [ parameters intermediates final, or ESC O parameters final; the Linux
 // console's ESC [ [ X as well. An unterminated run is consumed up to the first
-// event that cannot belong to it.
-KeyDecoder::Decoded KeyDecoder::decodeSequence(std::span<const KeyEvent> waiting,
-                                               std::size_t at) const {
-  std::size_t end = std::min(waiting.size(), at + kMaxSequence);
-  std::size_t i = at + 1;
-  std::string body(1, static_cast<char>(waiting[i].value));  // '[' or 'O'
-  ++i;
-  auto take = [&] { body.push_back(static_cast<char>(waiting[i++].value)); };
+// byte that cannot belong to it, or waited for where it may still go on.
+KeyDecoder::Decoded KeyDecoder::decodeSequence(std::string_view waiting, std::size_t at,
+                                               bool moreMayFollow) const {
+  const std::size_t end = std::min(waiting.size(), at + kMaxSequence);
+  std::size_t i = at + 2;
   auto finish = [&](bool complete) {
     std::string key;
     if (complete) {
-      auto found = sequences_.find(body);
+      auto found = sequences_.find(std::string(waiting.substr(at + 1, i - at - 1)));
       if (found != sequences_.end()) key = found->second;
     }
     return Decoded{std::move(key), i - at};
   };
+  // Cut off by the end of what is waiting, short of the longest sequence.
+  const bool mayGoOn = moreMayFollow && waiting.size() < at + kMaxSequence;
 
-  if (body == "[" && isByte(waiting[i], '[')) {
-    take();
+  if (waiting[at + 1] == '[' && waiting[i] == '[') {
+    ++i;
     if (i < end && inRange(waiting[i], 0x40, 0x7E)) {
-      take();
+      ++i;
       return finish(true);
     }
+    if (i == waiting.size() && mayGoOn) return {"", 0};
     return finish(false);
   }
-  while (i < end && inRange(waiting[i], 0x30, 0x3F)) take();
-  if (body[0] == '[') {
-    while (i < end && inRange(waiting[i], 0x20, 0x2F)) take();
+  while (i < end && inRange(waiting[i], 0x30, 0x3F)) ++i;
+  if (waiting[at + 1] == '[') {
+    while (i < end && inRange(waiting[i], 0x20, 0x2F)) ++i;
   }
   if (i < end && inRange(waiting[i], 0x40, 0x7E)) {
-    take();
+    ++i;
     return finish(true);
   }
+  if (i == waiting.size() && mayGoOn) return {"", 0};
   return finish(false);
 }
 

@@ -9,26 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
-// Turns what ncurses delivers (key codes and the input's bytes) into the key
-// texts of console/keys.h. Pure data and lookups: the terminal back end feeds
-// it the events that are waiting and binds the key codes that ncurses assigns
-// at run time; the tests feed it sequences directly.
+// Turns the bytes that the terminal sends into the key texts of
+// console/keys.h. Pure data and lookups: the terminal back end feeds it the
+// bytes that are waiting and binds the sequences of this terminal's terminfo
+// entry; the tests feed it sequences directly.
 namespace ppiterm {
 
-// One result of wgetch: a key code, or one byte of the input as it came.
-// Typed characters are decoded from their UTF-8 bytes here, not by ncurses,
-// so that a byte that is no part of valid UTF-8 cannot swallow the next key.
-struct KeyEvent {
-  bool isCode = false;
-  std::uint32_t value = 0;
-
-  static constexpr KeyEvent code(int c) { return {true, static_cast<std::uint32_t>(c)}; }
-  static constexpr KeyEvent byte(std::uint8_t b) { return {false, b}; }
-  bool operator==(const KeyEvent&) const = default;
-};
-
-// A key that terminfo names by a capability; its code is assigned at run time
-// (or is one of ncurses' fixed codes, as KEY_C1 for kc1).
+// A key that terminfo names by a capability (kcuu1 the cursor's Up, kf13
+// Shift+F1, ka1 the keypad's upper left key), and its key text.
 struct NamedKey {
   const char* capability;
   std::string text;
@@ -40,42 +28,41 @@ struct SequenceKey {
   std::string text;
 };
 
-// The keys that terminfo names and that have a key text: the modified
-// cursor keys (kLFT5 = Ctrl+Left, ...) and the keypad's 3x3 block (ka1 ...
-// kc3). Ctrl+Up, Ctrl+Down, Ctrl+Ins and Ctrl+Del have none: like every
-// unbound code they are consumed without a key text.
+// The keys that terminfo names and that have a key text: the cursor and
+// editing keys, F1-F12 with Shift, Ctrl and Alt (kf13-kf60, as ncurses
+// numbers them), the modified cursor keys (kLFT5 = Ctrl+Left, ...) and the
+// keypad's 3x3 block (ka1 ... kc3). Ctrl+Up, Ctrl+Down, Ctrl+Ins and Ctrl+Del
+// have none: like every unknown sequence they are consumed without a key text.
 const std::vector<NamedKey>& terminfoKeys();
 
 // The common xterm, VT220 and Linux-console sequences, and the keypad in
-// application mode. Where a terminfo entry lacks one, the back end adds it
-// with define_key; the decoder also knows them for the case that ncurses
-// passes a sequence on byte by byte.
+// application mode: known on every terminal, whether or not its entry names
+// them.
 const std::vector<SequenceKey>& xtermSequences();
 
 class KeyDecoder {
  public:
   struct Decoded {
-    std::string key;  // "" when the events make a key without a key text
-    // Events taken, at least 1; 0 only when asked to wait for the rest of a
-    // character (see decode).
+    std::string key;  // "" when the bytes make a key without a key text
+    // Bytes taken, at least 1; 0 only when asked to wait for the rest of a
+    // key (see decode).
     std::size_t used = 0;
   };
 
-  // Knows the fixed ncurses key codes (KEY_F(n), KEY_UP, KEY_BTAB, ...).
+  // Knows xtermSequences().
   KeyDecoder();
 
-  // Binds a code assigned at run time; a code already bound keeps its text.
-  void bind(int code, std::string text);
+  // Binds the sequence that this terminal's entry gives the terminfo key
+  // `key`. Where the sequence is one of xtermSequences(), its meaning there
+  // wins over the capability's: terminfo names the keypad keys by their place
+  // (ka1 "upper left"), and the entries disagree on which key that is (xterm's
+  // ka1 is ESC O w, the 7; vt100's is ESC O q, the 1), while ESC O q is the
+  // keypad's 1 on every terminal. A sequence already bound keeps its text; a
+  // single byte is never bound (the entries that give ^H or ^K to a cursor key
+  // would take Ctrl+H and Ctrl+K away).
+  void bindTerminfoKey(std::string_view sequence, const NamedKey& key);
 
-  // Binds the code that ncurses returns for a terminfo key whose sequence in
-  // this terminal's entry is `sequence`. Where the sequence is one of
-  // xtermSequences(), its meaning there wins over the capability's: terminfo
-  // names the keypad keys by their place (ka1 "upper left"), and the entries
-  // disagree on which key that is (xterm's ka1 is ESC O w, the 7; vt100's is
-  // ESC O q, the 1), while ESC O q is the keypad's 1 on every terminal.
-  void bindTerminfoKey(int code, std::string_view sequence, const NamedKey& key);
-
-  // Decodes the key that starts at waiting[0]; `waiting` holds every event
+  // Decodes the key that starts at waiting[0]; `waiting` holds every byte
   // that is waiting right now, so Esc followed at once by another key is read
   // as Alt with that key, and Esc with nothing after it as Esc. Keys without a
   // key text (Ctrl+Up, Alt+Enter, an unknown escape sequence) give "" and are
@@ -83,22 +70,30 @@ class KeyDecoder {
   // (kUnknownCharacter), which is no option key of the program; so do the
   // glyphs of codes 1-31 and 127, whose codes are control keys, and every
   // byte that is no part of a well-formed UTF-8 character, each as a key of
-  // its own. With `moreMayFollow`, a character whose first bytes are waiting
-  // and well formed but whose last ones are not yet gives used 0: the caller
-  // waits a moment for them and decodes again (without the flag once no more
-  // come, which makes each of those bytes a "?").
-  Decoded decode(std::span<const KeyEvent> waiting, bool moreMayFollow = false) const;
+  // its own. With `moreMayFollow`, a key whose first bytes are waiting but
+  // whose last ones may still come (a character's first UTF-8 bytes, Esc
+  // alone, the start of an escape sequence) gives used 0: the caller waits a
+  // moment for them and decodes again (without the flag once no more come,
+  // which makes Esc alone the Escape key).
+  Decoded decode(std::string_view waiting, bool moreMayFollow = false) const;
 
   static constexpr char kUnknownCharacter = '?';
 
  private:
-  Decoded decodeAt(std::span<const KeyEvent> waiting, std::size_t at, bool altAllowed,
+  Decoded decodeAt(std::string_view waiting, std::size_t at, bool altAllowed,
                    bool moreMayFollow) const;
-  Decoded decodeSequence(std::span<const KeyEvent> waiting, std::size_t at) const;
-  std::string codeText(std::uint32_t code) const;
+  Decoded decodeSequence(std::string_view waiting, std::size_t at, bool moreMayFollow) const;
+  // A bound sequence of another form than ESC [ and ESC O (ESC A on a VT52,
+  // ^A @ CR on a Wyse); `prefix` when only its start is waiting.
+  struct OtherMatch {
+    const SequenceKey* key = nullptr;
+    bool prefix = false;
+  };
+  OtherMatch matchOther(std::string_view waiting, std::size_t at) const;
 
-  std::unordered_map<std::uint32_t, std::string> codes_;
+  // Keyed without the ESC.
   std::unordered_map<std::string, std::string> sequences_;
+  std::vector<SequenceKey> others_;
 };
 
 // The key text of a typed character (Unicode code point), as KeyDecoder gives it.

@@ -1,11 +1,10 @@
 #include "console/screen_output.h"
 
-#include <curses.h>
-
 #include <algorithm>
 
 #include "console/cp437.h"
 #include "console/palette.h"
+#include "console/terminfo.h"
 #include "console/utf8.h"
 
 namespace ppiterm {
@@ -33,12 +32,6 @@ std::size_t codePoints(std::string_view text) {
 
 }  // namespace
 
-std::string terminfoText(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
-  return value;
-}
-
 TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   struct StringCapability {
     std::string TerminalCapabilities::*member;
@@ -61,14 +54,14 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   };
   TerminalCapabilities caps;
   for (const StringCapability& capability : kStrings) {
-    caps.*capability.member = terminfoText(capability.name);
+    caps.*capability.member = terminfo::text(capability.name);
   }
-  const int colours = tigetnum("colors");
+  const int colours = terminfo::number("colors");
   if (!caps.setForeground.empty() && !caps.setBackground.empty()) {
     caps.colours = colours >= 16 ? 16 : colours >= 8 ? 8 : 0;
   }
-  caps.backColourErase = tigetflag("bce") > 0;
-  caps.wrapsAtBottomRight = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  caps.backColourErase = terminfo::flag("bce");
+  caps.wrapsAtBottomRight = terminfo::flag("am") && !terminfo::flag("xenl");
   return caps;
 }
 
@@ -95,7 +88,7 @@ std::string ScreenOutput::expanded(Parameterised which, int first, int second) c
   };
   const std::string& capability = caps_.*kCapability[static_cast<std::size_t>(which)];
   std::string text;
-  if (!capability.empty()) text = tiparm(capability.c_str(), first, second);
+  if (!capability.empty()) text = terminfo::expand(capability, first, second);
   return expanded_.emplace(key, std::move(text)).first->second;
 }
 

@@ -16,10 +16,6 @@
 // can feed its output to an emulated terminal.
 namespace ppiterm {
 
-// A string capability of the terminal that ncurses (or setupterm) has set
-// up; empty where the terminal has none.
-std::string terminfoText(const char* name);
-
 // What the output needs of terminfo.
 struct TerminalCapabilities {
   std::string cursorAddress;        // cup
@@ -39,7 +35,8 @@ struct TerminalCapabilities {
   bool backColourErase = false;     // bce: clears fill with the current background
   bool wrapsAtBottomRight = false;  // am without xenl: the last cell scrolls
 
-  // The capabilities of the terminal that ncurses (or setupterm) has set up.
+  // The capabilities of the terminal whose description is loaded
+  // (console/terminfo.h), without padding.
   static TerminalCapabilities fromTerminfo();
 };
 

@@ -1,79 +1,82 @@
 #include "console/terminal_keys.h"
 
+#include <errno.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "console/screen_output.h"
+#include "console/terminfo.h"
+#include "console/window_resize.h"
 
 namespace ppiterm {
 namespace {
 
-// Codes for the sequences added with define_key; above every code that
-// ncurses assigns itself, below the 16-bit limit of its key table.
-constexpr int kFirstPrivateKeyCode = 0x7000;
-// Most events read ahead into our own queue at once.
+// Most bytes read ahead into our own queue at once.
 constexpr std::size_t kMaxPending = 256;
-// How long the rest of a typed character may take after its first byte (a
-// byte lasts about 1 ms at 9,600 baud).
+// How long the rest of a key may take after its first byte: an escape
+// sequence comes in one piece from a terminal, so the Escape key alone is
+// known after a short wait; a character's bytes on a slow serial line (a byte
+// lasts about 1 ms at 9,600 baud) get longer.
+constexpr int kRestOfSequenceMs = 25;
 constexpr int kRestOfCharacterMs = 50;
-constexpr int kEsc = 27;
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(WINDOW* input, Hooks hooks) : input_(input), hooks_(std::move(hooks)) {}
+TerminalKeys::TerminalKeys(int input, int resizeFd, Hooks hooks)
+    : input_(input), resizeFd_(resizeFd), hooks_(std::move(hooks)) {}
 
 void TerminalKeys::bindTerminalKeys() {
   for (const NamedKey& key : terminfoKeys()) {
-    const std::string sequence = terminfoText(key.capability);
-    if (sequence.empty()) continue;
-    int code = key_defined(sequence.c_str());
-    if (code > 0) decoder_.bindTerminfoKey(code, sequence, key);
-  }
-  int nextCode = kFirstPrivateKeyCode;
-  for (const SequenceKey& key : xtermSequences()) {
-    int code = key_defined(key.sequence.c_str());
-    if (code == 0 && define_key(key.sequence.c_str(), nextCode) == OK) code = nextCode++;
-    if (code > 0) decoder_.bind(code, key.text);
+    const std::string sequence = terminfo::text(key.capability);
+    if (!sequence.empty()) decoder_.bindTerminfoKey(sequence, key);
   }
 }
 
-// An Esc that ncurses could not match with a key sequence comes with whatever
-// followed it at once, which ncurses keeps for the next reads: that is taken
-// too, so that the decoder sees Alt+key whole. A resize is acted on at once.
 bool TerminalKeys::fetch(int timeoutMs) {
-  bool got = false;
-  for (int wait = timeoutMs; pending_.size() < kMaxPending; wait = 0) {
-    wtimeout(input_, wait);
-    const int value = wgetch(input_);
-    if (value == ERR) break;
-    if (value == KEY_RESIZE) {
-      hooks_.resized();
-      if (!got) continue;
-      break;
+  if (atEnd_) return false;
+  for (;;) {
+    pollfd fds[2] = {{input_, POLLIN, 0}, {resizeFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, resizeFd_ >= 0 ? 2 : 1, timeoutMs);
+    if (ready < 0) {
+      if (errno != EINTR) atEnd_ = true;
+      if (window_resize::takeChanged()) hooks_.resized();
+      return false;  // a signal: the caller looks at what it brought
     }
-    got = true;
-    pending_.push_back(value >= KEY_MIN ? KeyEvent::code(value)
-                                        : KeyEvent::byte(static_cast<std::uint8_t>(value)));
-    if (hooks_.screenHidden()) hiddenEvents_ = pending_.size();
-    if (value != kEsc && wait == timeoutMs) break;
+    if (ready == 0) return false;
+    if (window_resize::takeChanged()) hooks_.resized();
+    if (fds[0].revents == 0) {
+      if (timeoutMs < 0) continue;  // only the window changed: wait on
+      return false;
+    }
+    char bytes[kMaxPending];
+    const std::size_t room =
+        std::max<std::size_t>(1, kMaxPending - std::min(kMaxPending, pending_.size()));
+    const ssize_t got = ::read(input_, bytes, room);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (got <= 0) {
+      atEnd_ = true;
+      return false;
+    }
+    pending_.append(bytes, static_cast<std::size_t>(got));
+    if (hooks_.screenHidden()) hiddenBytes_ = pending_.size();
+    return true;
   }
-  return got;
 }
 
 std::optional<std::string> TerminalKeys::next(bool mayWait) {
   while (!pending_.empty()) {
-    KeyDecoder::Decoded decoded = decoder_.decode(pending_, true);
+    KeyDecoder::Decoded decoded = decoder_.decode(pending_, !atEnd_);
     if (decoded.used == 0) {
       if (!mayWait) return std::nullopt;
-      if (fetch(kRestOfCharacterMs)) continue;
+      const int wait = pending_[0] == '\x1b' ? kRestOfSequenceMs : kRestOfCharacterMs;
+      if (fetch(wait)) continue;
       decoded = decoder_.decode(pending_, false);
     }
-    const bool hidden = hiddenEvents_ > 0 || hooks_.screenHidden();
-    hiddenEvents_ -= std::min(hiddenEvents_, decoded.used);
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(decoded.used));
+    const bool hidden = hiddenBytes_ > 0 || hooks_.screenHidden();
+    hiddenBytes_ -= std::min(hiddenBytes_, decoded.used);
+    pending_.erase(0, decoded.used);
     if (decoded.key.empty()) continue;  // a key without a key text: take the next one
     if (!hidden) return decoded.key;
     hooks_.keyDropped();
@@ -81,17 +84,10 @@ std::optional<std::string> TerminalKeys::next(bool mayWait) {
   return std::nullopt;
 }
 
-bool TerminalKeys::inputAtEnd() const {
-  int waiting = 0;
-  if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) return false;
-  pollfd in{STDIN_FILENO, POLLIN, 0};
-  return ::poll(&in, 1, 0) != 0;
-}
-
 void TerminalKeys::discard() {
-  flushinp();
+  ::tcflush(input_, TCIFLUSH);
   pending_.clear();
-  hiddenEvents_ = 0;
+  hiddenBytes_ = 0;
 }
 
 }  // namespace ppiterm

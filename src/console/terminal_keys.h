@@ -1,62 +1,60 @@
 #pragma once
 
-#include <curses.h>
-
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/key_decoder.h"
 
 namespace ppiterm {
 
-// The keys from the terminal: ncurses' events (key codes and the input's
-// bytes), read blocking from a pad, since reading from a pad never refreshes
-// a window; the screen's output is not ncurses'. KeyDecoder makes key texts
-// of them.
+// The keys from the terminal: the input's bytes, read with read() when
+// poll() says they have come, straight into KeyDecoder, which makes key
+// texts of them.
 class TerminalKeys {
  public:
   // What reading keys needs of the rest of the terminal.
   struct Hooks {
-    std::function<void()> resized;       // the window's size has changed
+    std::function<void()> resized;       // the window's size may have changed
     std::function<bool()> screenHidden;  // the notice hides the screen
     std::function<void()> keyDropped;    // a key came while it was hidden
   };
 
-  TerminalKeys(WINDOW* input, Hooks hooks);
+  // `input` is read; `resizeFd` (console/window_resize.h, -1 for none)
+  // becomes readable when the window changes.
+  TerminalKeys(int input, int resizeFd, Hooks hooks);
 
-  // Binds the key codes of this terminal: its terminfo keys, and the common
-  // sequences it lacks, added with define_key.
+  // Binds this terminal's own key sequences: the keys of its terminfo entry.
   void bindTerminalKeys();
 
-  // The next key whose events have come; nothing while none has (or only the
-  // start of a character whose rest may still come and `mayWait` is false).
-  // While the screen is hidden behind the notice, keys are not given to the
-  // screens: an operator typing blind must not change the board. Each one
-  // is dropped (keyDropped).
+  // The next key whose bytes have come; nothing while none has (or only the
+  // start of a key whose rest may still come and `mayWait` is false). While
+  // the screen is hidden behind the notice, keys are not given to the
+  // screens: an operator typing blind must not change the board. Each one is
+  // dropped (keyDropped).
   std::optional<std::string> next(bool mayWait);
 
-  // Takes the next event from ncurses, waiting at most `timeoutMs` (-1: as
-  // long as it takes, blocked in read() without using the processor; a resize
-  // or a signal ends the wait early). Returns whether an event came.
+  // Reads what has come, waiting at most `timeoutMs` (-1: as long as it
+  // takes, blocked in poll() without using the processor; a resize is acted
+  // on and the wait goes on; a signal ends it early). Returns whether bytes came.
   bool fetch(int timeoutMs);
 
-  // Called when a blocking fetch brought nothing: true at the end of a pipe or
-  // file, after a hang-up, and for a descriptor that cannot be read; false
-  // when a signal cut the wait short.
-  bool inputAtEnd() const;
+  // Whether the input has ended: the end of a pipe or file, a hang-up, or a
+  // descriptor that cannot be read.
+  bool inputAtEnd() const { return atEnd_; }
 
   // Drops every key typed so far.
   void discard();
 
  private:
-  WINDOW* input_;
+  int input_;
+  int resizeFd_;
   Hooks hooks_;
   KeyDecoder decoder_;
-  std::vector<KeyEvent> pending_;
-  // How many of the first events in `pending_` came while the screen was hidden.
-  std::size_t hiddenEvents_ = 0;
+  std::string pending_;
+  // How many of the first bytes in `pending_` came while the screen was hidden.
+  std::size_t hiddenBytes_ = 0;
+  bool atEnd_ = false;
 };
 
 }  // namespace ppiterm

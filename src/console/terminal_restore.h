@@ -12,8 +12,8 @@
 // is async-signal-safe; which signals do so is the program's signal policy
 // (process/signal_handlers.h).
 //
-// NcursesTerminal::open() registers what is to be restored and keeps it up
-// to date; NcursesTerminal::close() restores the terminal itself and
+// TerminfoTerminal::open() registers what is to be restored and keeps it up
+// to date; TerminfoTerminal::close() restores the terminal itself and
 // unregisters it, so a signal after that only ends the program.
 namespace ppiterm::terminal_restore {
 

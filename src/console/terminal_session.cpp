@@ -1,16 +1,10 @@
 #include "console/terminal_session.h"
 
 #include <errno.h>
-#include <langinfo.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
-#include <cstdio>
-#include <cstring>
-
-#include "console/curses_signals.h"
 #include "console/terminal_restore.h"
+#include "console/terminfo.h"
 
 namespace ppiterm {
 namespace {
@@ -39,72 +33,49 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Only the character type comes from the environment: ncursesw needs it for
-// wide characters, and the other categories stay "C" so that no number or
-// message of the program depends on the operator's locale.
-void useUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
-  }
-}
-
-// The program draws on the terminal's normal screen, so that its last screen
-// stays visible after the end, with the shell's prompt below it. But
-// newterm() queues the switch to the alternate screen (smcup) at once, and
-// emptying the terminfo strings afterwards does not take it back. Since the
-// screen output is the program's own and endwin() is never called, nothing
-// sends smcup or rmcup again: the switch already queued goes out with the
-// keypad switch (or with curs_set, which sends whatever is still queued), and
-// the switch back follows at once.
-void stayOnNormalScreen() {
-  curs_set(1);
-  const std::string leave = terminfoText("rmcup");
-  if (!leave.empty()) writeAll(STDOUT_FILENO, leave);
+// Raw keys without echo: every key as it is typed, no signal from the
+// keyboard, Enter as CR, and output as written. Flow control stays where
+// the terminal uses it (its entry's xon): there Ctrl+S and Ctrl+Q belong to
+// the terminal, which needs them in place of the padding it would otherwise ask for.
+termios programModes(termios modes, bool flowControl) {
+  modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  modes.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP));
+  if (!flowControl) modes.c_iflag &= static_cast<tcflag_t>(~IXON);
+  modes.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
 }
 
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::open() {
-  useUtf8Locale();
-  const CursesSignalsKept signalsKept;
-  termios previous{};
-  const bool haveModes = tcgetattr(STDOUT_FILENO, &previous) == 0;
-  std::fflush(stdout);
-
-  set_escdelay(25);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) throw TerminalUnavailable(kNoTerminal);
-  set_term(screen);
-  if (terminfoText("cup").empty()) {
-    endwin();
-    delscreen(screen);
-    throw TerminalUnavailable(kNoCursorAddressing);
+  switch (terminfo::load(STDOUT_FILENO)) {
+    case terminfo::Loaded::kUnknown:
+      throw TerminalUnavailable(kNoTerminal);
+    case terminfo::Loaded::kHardCopy:
+      throw TerminalUnavailable(kNoCursorAddressing);
+    case terminfo::Loaded::kFound:
+      break;
   }
+  if (terminfo::text("cup").empty()) throw TerminalUnavailable(kNoCursorAddressing);
 
   std::unique_ptr<TerminalSession> session(new TerminalSession);
-  session->screen_ = screen;
-  session->input_ = newpad(1, 1);
-  // No meta(): its smm makes xterm send Alt+key as the key with the eighth
-  // bit set instead of Esc and the key. raw() already passes all eight bits.
-  raw();
-  noecho();
-  nonl();
-  keypad(session->input_, TRUE);
-  stayOnNormalScreen();
-
-  session->capabilities_ = TerminalCapabilities::fromTerminfo();
-  const std::string& setShape = session->capabilities_.setCursorShape;
-  session->keypadOn_ = terminfoText("smkx");
-  session->bell_ = terminfoText("bel");
-  if (session->bell_.empty()) session->bell_ = "\a";
-  session->resetBytes_ = terminfoText("sgr0") + terminfoText("op") + terminfoText("cnorm") +
-                         (setShape.empty() ? "" : tiparm(setShape.c_str(), kTerminalDefaultShape)) +
-                         terminfoText("rmkx");
-  if (haveModes) {
-    session->endRegistered_ = session->endBytes();
-    terminal_restore::registerTerminal(STDOUT_FILENO, previous, session->endRegistered_);
-    session->modesSaved_ = true;
+  TerminalSession& s = *session;
+  s.capabilities_ = TerminalCapabilities::fromTerminfo();
+  const std::string& setShape = s.capabilities_.setCursorShape;
+  s.keypadOn_ = terminfo::text("smkx");
+  s.toSend_ = s.keypadOn_;
+  s.bell_ = terminfo::text("bel");
+  if (s.bell_.empty()) s.bell_ = "\a";
+  s.resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
+                  terminfo::expand(setShape, kTerminalDefaultShape) + terminfo::text("rmkx");
+  if (tcgetattr(STDOUT_FILENO, &s.previous_) == 0) {
+    s.program_ = programModes(s.previous_, terminfo::flag("xon"));
+    s.endRegistered_ = s.endBytes();
+    terminal_restore::registerTerminal(STDOUT_FILENO, s.previous_, s.endRegistered_);
+    s.modesSaved_ = true;
+    s.applyModes();
   }
   return session;
 }
@@ -113,8 +84,25 @@ TerminalSession::~TerminalSession() {
   close();
 }
 
+int TerminalSession::input() const {
+  return STDIN_FILENO;
+}
+
+void TerminalSession::applyModes() {
+  if (modesSaved_) tcsetattr(STDOUT_FILENO, TCSADRAIN, &program_);
+}
+
 void TerminalSession::write(std::string_view bytes) {
-  if (!lost_ && !closed_ && !bytes.empty() && !writeAll(STDOUT_FILENO, bytes)) lost_ = true;
+  if (lost_ || closed_ || bytes.empty()) return;
+  bool written = false;
+  if (toSend_.empty()) {
+    written = writeAll(STDOUT_FILENO, bytes);
+  } else {
+    toSend_.append(bytes);
+    written = writeAll(STDOUT_FILENO, toSend_);
+    toSend_.clear();
+  }
+  if (!written) lost_ = true;
 }
 
 void TerminalSession::ringBell() {
@@ -122,13 +110,13 @@ void TerminalSession::ringBell() {
 }
 
 void TerminalSession::resume() {
-  reset_prog_mode();
-  write(keypadOn_);
+  applyModes();
+  toSend_ = keypadOn_;
 }
 
 std::string TerminalSession::endBytes() const {
   std::string bytes = resetBytes_;
-  if (endLine_ >= 0) bytes += tiparm(capabilities_.cursorAddress.c_str(), endLine_, 0);
+  if (endLine_ >= 0) bytes += terminfo::expand(capabilities_.cursorAddress, endLine_, 0);
   if (endLineFeed_) bytes += "\r\n";
   return bytes;
 }
@@ -147,14 +135,10 @@ void TerminalSession::close() {
   closed_ = true;
   if (modesSaved_) {
     terminal_restore::restoreNow();
-  } else {
-    endwin();
-    if (!lost_) writeAll(STDOUT_FILENO, endBytes());
+  } else if (!lost_) {
+    writeAll(STDOUT_FILENO, endBytes());
   }
   terminal_restore::unregisterTerminal();
-  delwin(input_);
-  delscreen(screen_);
-  screen_ = nullptr;
 }
 
 }  // namespace ppiterm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <curses.h>
+#include <termios.h>
 
 #include <memory>
 #include <stdexcept>
@@ -11,16 +11,18 @@
 
 namespace ppiterm {
 
-// No terminal that ncurses can drive (TERM unset, unknown or without cursor
-// addressing). what() is a German message for the operator, in UTF-8.
+// No terminal that the program can drive (TERM unset, unknown or without
+// cursor addressing). what() is a German message for the operator, in UTF-8.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// The terminal set up for the program, and the way back. ncurses sets up
-// standard input and output (raw keys: Ctrl+C, Ctrl+Z and Ctrl+\ raise no
-// signal; the keypad on) and reads the terminal's description; the program
+// The terminal set up for the program, and the way back. The description
+// comes from terminfo (console/terminfo.h); the modes are the program's own:
+// raw keys (Ctrl+C, Ctrl+Z and Ctrl+\ raise no signal), no echo, and XON/XOFF
+// flow control only where the terminal's entry asks for it (xon). The keypad
+// is switched to application mode (smkx) with the first update. The program
 // stays on the terminal's normal screen, so that its last screen remains
 // visible after the end. At the end the modes from before and the end bytes
 // (normal colours and cursor, the terminal's own cursor shape, the keypad
@@ -34,18 +36,20 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Where keys are read from (see console/terminal_keys.h).
-  WINDOW* input() const { return input_; }
+  // Where keys are read from.
+  int input() const;
   const TerminalCapabilities& capabilities() const { return capabilities_; }
 
-  // Writes to the terminal; once a write has failed (the terminal has gone
-  // away; SIGPIPE is ignored) nothing more is written and lost() is true.
+  // Writes to the terminal in one write, after what is still to be sent
+  // first (the keypad switch); once a write has failed (the terminal has
+  // gone away; SIGPIPE is ignored) nothing more is written and lost() is true.
   void write(std::string_view bytes);
   bool lost() const { return lost_; }
   void ringBell();
 
   // After a stop from outside (SIGSTOP, then SIGCONT) the shell has had the
-  // terminal: the program's modes and the keypad are set again.
+  // terminal: the program's modes are set again, and the keypad switch goes
+  // out with the next write.
   void resume();
 
   // Where the cursor goes at the end (window line, column 1), and whether a
@@ -58,14 +62,16 @@ class TerminalSession {
  private:
   TerminalSession() = default;
   std::string endBytes() const;
+  void applyModes();
 
-  SCREEN* screen_ = nullptr;
-  WINDOW* input_ = nullptr;
   TerminalCapabilities capabilities_;
+  termios previous_{};
+  termios program_{};
   bool modesSaved_ = false;
   bool lost_ = false;
   bool closed_ = false;
   std::string keypadOn_;    // smkx
+  std::string toSend_;      // goes out before the next write's bytes
   std::string bell_;        // bel
   std::string resetBytes_;  // sgr0 op cnorm, the default shape, rmkx
   int endLine_ = -1;        // -1: the window's size is not known yet

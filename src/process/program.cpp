@@ -14,7 +14,7 @@
 #include "bus/ppdev_port.h"
 #include "console/console.h"
 #include "console/line_entry.h"
-#include "console/ncurses_terminal.h"
+#include "console/terminfo_terminal.h"
 #include "process/back_end.h"
 #include "process/command_run.h"
 #include "process/privilege_drop.h"
@@ -61,9 +61,9 @@ std::optional<OpenBackEnd> openPort(const Options& options) {
 }
 
 // The terminal, or none after the reason went to standard error.
-std::unique_ptr<NcursesTerminal> openTerminal() {
+std::unique_ptr<TerminfoTerminal> openTerminal() {
   try {
-    return NcursesTerminal::open();
+    return TerminfoTerminal::open();
   } catch (const TerminalUnavailable& error) {
     std::cerr << "ppiterm: " << error.what() << "\n";
   }
@@ -114,7 +114,7 @@ int runProgram(int argc, char** argv) {
   if (!backEnd) return 1;
   std::unique_ptr<SimulatedBoardFile> boardFile;
   if (!takeBoardForScreens(parsed.options, *backEnd, boardFile)) return 1;
-  std::unique_ptr<NcursesTerminal> terminal = openTerminal();
+  std::unique_ptr<TerminfoTerminal> terminal = openTerminal();
   if (!terminal) return 1;
 
   runOnConsole(console->emplace(*terminal), backEnd->port());

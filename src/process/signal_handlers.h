@@ -21,8 +21,8 @@
 //     back end then stops drawing, and its next key read throws InputEnded,
 //     so the program ends the orderly way with exit status 0.
 //
-// The terminal back end keeps these handlers when ncurses would install its
-// own (console/curses_signals.h).
+// The terminal back end adds its own handler for SIGWINCH alone
+// (console/window_resize.h).
 namespace ppiterm::signal_handlers {
 
 // Installs the handlers; calling it more than once is harmless.

@@ -1,6 +1,5 @@
 #include "console/key_decoder.h"
 
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -14,23 +13,15 @@ namespace ppiterm {
 namespace {
 
 // The bytes a terminal sends for `text`: UTF-8.
-std::vector<KeyEvent> chars(std::u32string_view text) {
+std::string chars(std::u32string_view text) {
   std::string utf8;
   for (char32_t c : text) utf8::append(utf8, c);
-  std::vector<KeyEvent> events;
-  for (char c : utf8) events.push_back(KeyEvent::byte(static_cast<std::uint8_t>(c)));
-  return events;
+  return utf8;
 }
 
 // Bytes as they come, valid UTF-8 or not.
-std::vector<KeyEvent> bytes(std::string_view raw) {
-  std::vector<KeyEvent> events;
-  for (char c : raw) events.push_back(KeyEvent::byte(static_cast<std::uint8_t>(c)));
-  return events;
-}
-
-std::vector<KeyEvent> code(int c) {
-  return {KeyEvent::code(c)};
+std::string bytes(std::string_view raw) {
+  return std::string(raw);
 }
 
 std::string ext(int scan) {
@@ -40,11 +31,11 @@ std::string one(int byte) {
   return std::string(1, static_cast<char>(byte));
 }
 
-// What a terminal sees after one key press (or a few at once) -> the key text of
-// the first key and how many events it takes. used 0 means "all of them".
+// What a terminal sends for one key press (or a few at once) -> the key text of
+// the first key and how many bytes it takes. used 0 means "all of them".
 struct Case {
   const char* name;
-  std::vector<KeyEvent> events;
+  std::string events;
   std::string key;
   std::size_t used = 0;
 };
@@ -55,9 +46,7 @@ TEST(KeyDecoder, KeyTable) {
       {"space", chars(U" "), " "},
       {"DEL is Backspace", chars(U"\x7f"), one(8)},
       {"Ctrl+H is Backspace", chars(U"\x08"), one(8)},
-      {"KEY_BACKSPACE", code(KEY_BACKSPACE), one(8)},
       {"Enter", chars(U"\r"), one(13)},
-      {"KEY_ENTER", code(KEY_ENTER), one(13)},
       {"Ctrl+J", chars(U"\n"), one(10)},
       {"Tab", chars(U"\t"), one(9)},
       {"Ctrl+C", chars(U"\x03"), one(3)},
@@ -91,34 +80,31 @@ TEST(KeyDecoder, KeyTable) {
       {"Alt+O alone", chars(U"\x1bO"), ext(24)},
       {"Alt+Enter is consumed", chars(U"\x1b\r"), ""},
       {"Alt+ä is consumed", chars(U"\x1b\u00e4"), ""},
-      {"Alt+Up is consumed", {KeyEvent::byte(27), KeyEvent::code(KEY_UP)}, ""},
+      {"Alt+Up is consumed", chars(U"\x1b\x1bOA"), ""},
       {"Esc Esc", chars(U"\x1b\x1b"), ""},
       {"Alt+Up sent as ESC ESC [ A", chars(U"\x1b\x1b[A"), ""},
-      {"F1", code(KEY_F(1)), ext(59)},
-      {"F10", code(KEY_F(10)), ext(68)},
-      {"F11", code(KEY_F(11)), ext(133)},
-      {"F12", code(KEY_F(12)), ext(134)},
-      {"Shift+F1", code(KEY_F(13)), ext(84)},
-      {"Shift+F10", code(KEY_F(22)), ext(93)},
-      {"Shift+F12", code(KEY_F(24)), ext(136)},
-      {"Ctrl+F1", code(KEY_F(25)), ext(94)},
-      {"Ctrl+F11", code(KEY_F(35)), ext(137)},
-      {"Ctrl+Shift+F1 is consumed", code(KEY_F(37)), ""},
-      {"Alt+F1", code(KEY_F(49)), ext(104)},
-      {"Alt+F12", code(KEY_F(60)), ext(140)},
-      {"Home", code(KEY_HOME), ext(71)},
-      {"Up", code(KEY_UP), ext(72)},
-      {"PgUp", code(KEY_PPAGE), ext(73)},
-      {"Left", code(KEY_LEFT), ext(75)},
-      {"Right", code(KEY_RIGHT), ext(77)},
-      {"End", code(KEY_END), ext(79)},
-      {"Down", code(KEY_DOWN), ext(80)},
-      {"PgDn", code(KEY_NPAGE), ext(81)},
-      {"Ins", code(KEY_IC), ext(82)},
-      {"Del", code(KEY_DC), ext(83)},
-      {"Shift+Tab", code(KEY_BTAB), ext(15)},
-      {"Shift+Left is consumed", code(KEY_SLEFT), ""},
-      {"unbound run-time code", code(600), ""},
+      {"F1", chars(U"\x1bOP"), ext(59)},
+      {"F10", chars(U"\x1b[21~"), ext(68)},
+      {"F11", chars(U"\x1b[23~"), ext(133)},
+      {"F12", chars(U"\x1b[24~"), ext(134)},
+      {"Shift+F10", chars(U"\x1b[21;2~"), ext(93)},
+      {"Shift+F12", chars(U"\x1b[24;2~"), ext(136)},
+      {"Ctrl+F1", chars(U"\x1b[1;5P"), ext(94)},
+      {"Ctrl+F11", chars(U"\x1b[23;5~"), ext(137)},
+      {"Ctrl+Shift+F1 is consumed", chars(U"\x1b[1;6P"), ""},
+      {"Alt+F1", chars(U"\x1b[1;3P"), ext(104)},
+      {"Home", chars(U"\x1bOH"), ext(71)},
+      {"Up", chars(U"\x1bOA"), ext(72)},
+      {"PgUp", chars(U"\x1b[5~"), ext(73)},
+      {"Left", chars(U"\x1b[D"), ext(75)},
+      {"Right", chars(U"\x1b[C"), ext(77)},
+      {"End", chars(U"\x1b[F"), ext(79)},
+      {"Down", chars(U"\x1b[B"), ext(80)},
+      {"PgDn", chars(U"\x1b[6~"), ext(81)},
+      {"Ins", chars(U"\x1b[2~"), ext(82)},
+      {"Del", chars(U"\x1b[3~"), ext(83)},
+      {"Shift+Tab", chars(U"\x1b[Z"), ext(15)},
+      {"Shift+Left is consumed", chars(U"\x1b[1;2D"), ""},
       {"typed ä", chars(U"\u00e4"), one(0x84)},
       {"typed ö", chars(U"\u00f6"), one(0x94)},
       {"typed ü", chars(U"\u00fc"), one(0x81)},
@@ -130,7 +116,7 @@ TEST(KeyDecoder, KeyTable) {
       {"glyph of Enter is no Enter", chars(U"\u266a"), "?"},
       {"glyph of 127 is no Backspace", chars(U"\u2302"), "?"},
       {"beyond Unicode (U+110000)", bytes("\xF4\x90\x80\x80"), "?", 1},
-      // Sequences that ncurses passes on byte by byte.
+      // The forms of tmux, screen and xterm's cursor-key modes.
       {"tmux Home", chars(U"\x1b[1~"), ext(71)},
       {"tmux End", chars(U"\x1b[4~"), ext(79)},
       {"CSI Home", chars(U"\x1b[H"), ext(71)},
@@ -164,7 +150,7 @@ TEST(KeyDecoder, KeyTable) {
       {"typed ahead", chars(U"qx"), "q", 1},
       {"sequence then key", chars(U"\x1b[Aq"), ext(72), 3},
       {"broken CSI stops at Enter", chars(U"\x1b[1\r"), "", 3},
-      {"key code then letter", {KeyEvent::code(KEY_F(1)), KeyEvent::byte('a')}, ext(59), 1},
+      {"sequence then letter", chars(U"\x1bOPa"), ext(59), 3},
   };
   KeyDecoder decoder;
   for (const Case& c : cases) {
@@ -177,16 +163,14 @@ TEST(KeyDecoder, KeyTable) {
 TEST(KeyDecoder, EveryListedSequenceDecodesWhole) {
   KeyDecoder decoder;
   for (const SequenceKey& row : xtermSequences()) {
-    std::vector<KeyEvent> events;
-    for (char c : row.sequence) events.push_back(KeyEvent::byte(static_cast<std::uint8_t>(c)));
-    KeyDecoder::Decoded decoded = decoder.decode(events);
+    KeyDecoder::Decoded decoded = decoder.decode(row.sequence);
     EXPECT_EQ(decoded.key, row.text) << row.sequence.substr(1);
-    EXPECT_EQ(decoded.used, events.size()) << row.sequence.substr(1);
+    EXPECT_EQ(decoded.used, row.sequence.size()) << row.sequence.substr(1);
   }
 }
 
-// The key texts of a whole stream of events, keys without a text left out.
-std::vector<std::string> decodeAll(const KeyDecoder& decoder, std::span<const KeyEvent> rest) {
+// The key texts of a whole stream of bytes, keys without a text left out.
+std::vector<std::string> decodeAll(const KeyDecoder& decoder, std::string_view rest) {
   std::vector<std::string> keys;
   while (!rest.empty()) {
     KeyDecoder::Decoded decoded = decoder.decode(rest);
@@ -194,14 +178,14 @@ std::vector<std::string> decodeAll(const KeyDecoder& decoder, std::span<const Ke
     EXPECT_LE(decoded.used, rest.size());
     if (decoded.used < 1 || decoded.used > rest.size()) break;
     if (!decoded.key.empty()) keys.push_back(decoded.key);
-    rest = rest.subspan(decoded.used);
+    rest.remove_prefix(decoded.used);
   }
   return keys;
 }
 
 TEST(KeyDecoder, StreamOfKeysSplitsAtKeyBoundaries) {
   KeyDecoder decoder;
-  std::vector<KeyEvent> events = chars(
+  const std::string events = chars(
       U"\x1b[Aq\x1b"
       U"a\x1b[1;5A\u00e4\x1b");
   EXPECT_EQ(decodeAll(decoder, events),
@@ -278,58 +262,106 @@ TEST(KeyDecoder, WaitsForTheRestOfAWellFormedStart) {
   };
   KeyDecoder decoder;
   for (const auto& c : cases) {
-    const std::vector<KeyEvent> events = bytes(c.bytes);
+    const std::string events = bytes(c.bytes);
     EXPECT_EQ(decoder.decode(events, true).used, c.usedWhileMoreMayFollow) << c.name;
     EXPECT_EQ(decoder.decode(events, false).used, c.usedAtTheEnd) << c.name;
   }
-  const std::vector<KeyEvent> completed = bytes("\xE2\x95\x94");
+  const std::string completed = bytes("\xE2\x95\x94");
   EXPECT_EQ(decoder.decode(completed, true).key, one(0xC9));
 }
 
-// Terminfo names the keypad keys by their place; what a key is follows the
-// sequence the entry gives it. The code is the one ncurses returns for it.
-TEST(KeyDecoder, TerminfoKeysTakeTheMeaningOfTheirSequence) {
-  const auto named = [](std::string_view capability) {
-    for (const NamedKey& key : terminfoKeys()) {
-      if (key.capability == capability) return key;
-    }
-    ADD_FAILURE() << "no row for " << capability;
-    return NamedKey{"", ""};
+// An escape sequence comes in one piece from a terminal, but a read may
+// end inside it: Esc alone and a sequence's start wait for the rest, and
+// without more they are the Escape key, Alt with the letter, or consumed.
+TEST(KeyDecoder, WaitsForTheRestOfAnEscapeSequence) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string keyAtTheEnd;
+  } cases[] = {
+      {"Esc alone", "\x1b", one(27)},
+      {"CSI alone", "\x1b[", ""},
+      {"SS3 alone", "\x1bO", ext(24)},
+      {"parameters without a final byte", "\x1b[1;5", ""},
+      {"Linux console function key", "\x1b[[", ""},
   };
+  KeyDecoder decoder;
+  for (const auto& c : cases) {
+    EXPECT_EQ(decoder.decode(c.bytes, true).used, 0u) << c.name;
+    const KeyDecoder::Decoded decoded = decoder.decode(c.bytes, false);
+    EXPECT_EQ(decoded.key, c.keyAtTheEnd) << c.name;
+    EXPECT_EQ(decoded.used, c.bytes.size()) << c.name;
+  }
+  EXPECT_EQ(decoder.decode("\x1b[1;5D", true).key, ext(keys::kCtrlLeft));
+}
+
+const NamedKey& named(std::string_view capability) {
+  for (const NamedKey& key : terminfoKeys()) {
+    if (key.capability == capability) return key;
+  }
+  static const NamedKey none{"", ""};
+  ADD_FAILURE() << "no row for " << capability;
+  return none;
+}
+
+// Terminfo names the keypad keys by their place; what a key is follows the
+// sequence the entry gives it. Sequences of every form are bound, single
+// bytes never.
+TEST(KeyDecoder, TerminfoKeysTakeTheMeaningOfTheirSequence) {
   const struct {
     const char* entry;
     const char* capability;
     std::string sequence;
-    int code;
     std::string key;
   } cases[] = {
-      {"xterm", "kc1", "\x1bOq", KEY_C1, "1"},  // no longer End
-      {"xterm", "ka1", "\x1bOw", KEY_A1, "7"},
-      {"xterm", "kb2", "\x1bOu", KEY_B2, "5"},
-      {"xterm", "ka3", "\x1bOy", KEY_A3, "9"},
-      {"xterm", "kc3", "\x1bOs", KEY_C3, "3"},
-      {"vt100", "ka1", "\x1bOq", KEY_A1, "1"},
-      {"vt100", "kc1", "\x1bOp", KEY_C1, "0"},
-      {"vt100", "kc3", "\x1bOn", KEY_C3, "."},
-      {"linux", "kb2", "\x1b[G", KEY_B2, "5"},
-      {"xterm-256color", "kLFT5", "\x1b[1;5D", 550, ext(keys::kCtrlLeft)},
-      {"tmux-256color", "kNXT5", "\x1b[6;5~", 558, ext(keys::kCtrlPgDn)},
+      {"xterm", "kc1", "\x1bOq", "1"},  // no longer End
+      {"xterm", "ka1", "\x1bOw", "7"},
+      {"xterm", "kb2", "\x1bOu", "5"},
+      {"xterm", "ka3", "\x1bOy", "9"},
+      {"xterm", "kc3", "\x1bOs", "3"},
+      {"vt100", "ka1", "\x1bOq", "1"},
+      {"vt100", "kc1", "\x1bOp", "0"},
+      {"vt100", "kc3", "\x1bOn", "."},
+      {"linux", "kb2", "\x1b[G", "5"},
+      {"linux", "kf13", "\x1b[25~", ext(keys::kShiftF1)},
+      {"xterm-256color", "kLFT5", "\x1b[1;5D", ext(keys::kCtrlLeft)},
+      {"tmux-256color", "kNXT5", "\x1b[6;5~", ext(keys::kCtrlPgDn)},
+      {"vt52", "kcuu1",
+       "\x1b"
+       "A",
+       ext(keys::kUp)},
+      {"wy50", "kf1", "\x01@\r", ext(keys::kF1)},
+      {"wy50", "kcub1", "\x08", one(8)},   // stays Backspace
+      {"wy50", "kcuu1", "\x0b", one(11)},  // stays Ctrl+K
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;
-    decoder.bindTerminfoKey(c.code, c.sequence, named(c.capability));
-    EXPECT_EQ(decoder.decode(code(c.code)).key, c.key) << c.entry << " " << c.capability;
+    decoder.bindTerminfoKey(c.sequence, named(c.capability));
+    const KeyDecoder::Decoded decoded = decoder.decode(c.sequence);
+    EXPECT_EQ(decoded.key, c.key) << c.entry << " " << c.capability;
+    EXPECT_EQ(decoded.used, c.sequence.size()) << c.entry << " " << c.capability;
   }
 }
 
-TEST(KeyDecoder, RunTimeCodesBindOnce) {
+// A Wyse function key starts with Ctrl+A: Ctrl+A alone waits for the rest,
+// and is Ctrl+A when none comes.
+TEST(KeyDecoder, AControlKeyThatStartsASequenceWaitsForIt) {
   KeyDecoder decoder;
-  decoder.bind(550, ext(keys::kCtrlLeft));  // kLFT5 under xterm-256color
-  decoder.bind(550, ext(keys::kCtrlRight));
-  decoder.bind(KEY_UP, ext(keys::kDown));
-  EXPECT_EQ(decoder.decode(code(550)).key, ext(115));
-  EXPECT_EQ(decoder.decode(code(KEY_UP)).key, ext(72));
-  EXPECT_EQ(decoder.decode(code(553)).key, "");
+  decoder.bindTerminfoKey("\x01@\r", named("kf1"));
+  EXPECT_EQ(decoder.decode("\x01", true).used, 0u);
+  EXPECT_EQ(decoder.decode("\x01@", true).used, 0u);
+  EXPECT_EQ(decoder.decode("\x01", false).key, one(1));
+  EXPECT_EQ(decoder.decode("\x01q", true).key, one(1));
+}
+
+TEST(KeyDecoder, SequencesBindOnce) {
+  KeyDecoder decoder;
+  decoder.bindTerminfoKey("\x1b[25~", named("kf13"));
+  decoder.bindTerminfoKey("\x1b[25~", named("kf14"));
+  decoder.bindTerminfoKey("\x1b[A", named("kcud1"));  // the xterm meaning stays
+  EXPECT_EQ(decoder.decode("\x1b[25~").key, ext(keys::kShiftF1));
+  EXPECT_EQ(decoder.decode("\x1b[A").key, ext(keys::kUp));
+  EXPECT_EQ(decoder.decode("\x1b[26~").key, "");
 }
 
 TEST(KeyDecoder, EmptyInputTakesNothing) {

@@ -1,15 +1,17 @@
-// The key decoder on what wgetch delivers: input bytes and key codes.
+// The key decoder on the bytes a terminal sends, bound as the terminal back
+// end binds it: with terminfo sequences of every form.
 //
 // Random streams: it never crashes, takes at least one and at most all
-// waiting events per key (none only while the rest of a character may still
-// come), and every key text is "", one byte other than 0, or 0 and the scan
-// code of a listed key.
+// waiting bytes per key (none only while the rest of a key may still come,
+// and never more than the longest sequence's worth), and every key text is
+// "", one byte other than 0, or 0 and the scan code of a listed key.
 //
 // Streams made of well-formed pieces (a typed character in UTF-8, a listed
-// escape sequence, Alt with a letter, a key code, a stray byte, a character
-// cut short by a letter): the keys decoded from the whole stream equal the
-// pieces' own keys, one after the other, whether or not more input may follow.
-#include <curses.h>
+// escape sequence, a bound terminfo sequence, Alt with a letter, a stray
+// byte, a character cut short by a letter): the keys decoded from the whole
+// stream equal the pieces' own keys, one after the other, whether or not more
+// input may follow (where it may, a key at the end that waits for more is
+// decoded as the terminal back end does once none came).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <bitset>
@@ -47,14 +49,23 @@ std::bitset<256> listedScanCodes() {
   return listed;
 }
 
-constexpr int kRunTimeCode = 550;  // as ncurses assigns Ctrl+Left's code
-constexpr int kPrivateCode = 0x7000;
+// Terminfo keys of the forms that are no xterm sequence: the Linux
+// console's Shift+F1, a VT52 cursor key, a Wyse function key.
+const SequenceKey kBound[] = {
+    {"\x1b[25~", keys::extended(keys::kShiftF1)},
+    {"\x1b"
+     "A",
+     keys::extended(keys::kUp)},
+    {"\x01@\r", keys::extended(keys::kF1)},
+};
+constexpr const char* kBoundCapabilities[] = {"kf13", "kcuu1", "kf1"};
 
 const KeyDecoder& decoder() {
   static const KeyDecoder instance = [] {
     KeyDecoder d;
-    d.bind(kRunTimeCode, keys::extended(keys::kCtrlLeft));
-    d.bind(kPrivateCode, keys::extended(keys::kCtrlPgUp));
+    for (std::size_t i = 0; i < std::size(kBound); ++i) {
+      d.bindTerminfoKey(kBound[i].sequence, NamedKey{kBoundCapabilities[i], kBound[i].text});
+    }
     return d;
   }();
   return instance;
@@ -65,32 +76,31 @@ constexpr std::uint8_t kInteresting[] = {27,   '[',  'O',  ';',  '~',  '1',  '5'
                                          'a',  'q',  127,  0,    0xE4, 0xC3, 0xA4, 0xE2, 0x95,
                                          0x80, 0xBF, 0xF0, 0x9F, 0xF4, 0xED, 0xC0, 0xFF};
 
-KeyEvent nextEvent(FuzzedDataProvider& data) {
-  switch (data.ConsumeIntegralInRange(0, 4)) {
+char nextByte(FuzzedDataProvider& data) {
+  switch (data.ConsumeIntegralInRange(0, 2)) {
     case 0:
-      return KeyEvent::byte(data.PickValueInArray(kInteresting));
+      return static_cast<char>(data.PickValueInArray(kInteresting));
     case 1:
-      return KeyEvent::byte(data.ConsumeIntegralInRange<std::uint8_t>(0, 0x7F));
-    case 2:
-      return KeyEvent::byte(data.ConsumeIntegral<std::uint8_t>());
-    case 3:
-      return KeyEvent::code(data.ConsumeIntegralInRange(KEY_MIN, KEY_MAX + 200));
+      return static_cast<char>(data.ConsumeIntegralInRange<std::uint8_t>(0, 0x7F));
     default:
-      return KeyEvent::code(data.ConsumeIntegral<int>());
+      return static_cast<char>(data.ConsumeIntegral<std::uint8_t>());
   }
 }
 
+// Longest run of bytes a key may wait on: an escape sequence's.
+constexpr std::size_t kLongestWait = 32;
+
 void checkRandomStream(FuzzedDataProvider& data) {
   static const std::bitset<256> listed = listedScanCodes();
-  std::vector<KeyEvent> events;
-  while (data.remaining_bytes() > 1 && events.size() < 64) events.push_back(nextEvent(data));
+  std::string events;
+  while (data.remaining_bytes() > 1 && events.size() < 64) events.push_back(nextByte(data));
 
-  std::span<const KeyEvent> rest(events);
+  std::string_view rest(events);
   while (!rest.empty()) {
     const bool moreMayFollow = data.ConsumeBool();
     KeyDecoder::Decoded decoded = decoder().decode(rest, moreMayFollow);
     if (decoded.used == 0) {
-      if (!moreMayFollow || rest.size() > 4) std::abort();
+      if (!moreMayFollow || rest.size() >= kLongestWait) std::abort();
       decoded = decoder().decode(rest, false);
     }
     if (decoded.used < 1 || decoded.used > rest.size()) std::abort();
@@ -98,17 +108,17 @@ void checkRandomStream(FuzzedDataProvider& data) {
     bool valid = key.empty() || (key.size() == 1 && key[0] != '\0') ||
                  (keys::isExtended(key) && listed.test(keys::scanOf(key)));
     if (!valid) std::abort();
-    rest = rest.subspan(decoded.used);
+    rest.remove_prefix(decoded.used);
   }
 }
 
 struct Piece {
-  std::vector<KeyEvent> events;
+  std::string events;
   std::vector<std::string> keys;
 };
 
 void addBytes(Piece& piece, std::string_view bytes) {
-  for (char c : bytes) piece.events.push_back(KeyEvent::byte(static_cast<std::uint8_t>(c)));
+  piece.events.append(bytes);
 }
 
 const std::string kUnknown(1, KeyDecoder::kUnknownCharacter);
@@ -116,7 +126,8 @@ const std::string kUnknown(1, KeyDecoder::kUnknownCharacter);
 Piece typedCharacter(FuzzedDataProvider& data) {
   char32_t c = data.ConsumeBool() ? data.ConsumeIntegralInRange<char32_t>(0, 0x7F)
                                   : data.ConsumeIntegralInRange<char32_t>(0x80, 0x10FFFF);
-  if (c == 27 || (c >= 0xD800 && c <= 0xDFFF)) c = 'x';
+  // Not Esc, nor Ctrl+A, which starts the bound Wyse sequence.
+  if (c == 27 || c == 1 || (c >= 0xD800 && c <= 0xDFFF)) c = 'x';
   std::string utf8;
   utf8::append(utf8, c);
   Piece piece;
@@ -130,7 +141,7 @@ Piece strayByte(FuzzedDataProvider& data) {
   static constexpr std::uint8_t kNeverLead[] = {0xC0, 0xC1, 0xF5, 0xF8, 0xFE, 0xFF};
   std::uint8_t byte = data.ConsumeBool() ? data.PickValueInArray(kNeverLead)
                                          : data.ConsumeIntegralInRange<std::uint8_t>(0x80, 0xBF);
-  return {{KeyEvent::byte(byte)}, {kUnknown}};
+  return {std::string(1, static_cast<char>(byte)), {kUnknown}};
 }
 
 // A character's well-formed start without its last byte, then a letter.
@@ -156,8 +167,9 @@ Piece listedSequence(FuzzedDataProvider& data) {
 }
 
 Piece altKey(FuzzedDataProvider& data) {
-  // Not O: Esc O is the start of a keypad or function-key sequence.
-  static constexpr std::string_view kLetters = "abcxyzABNZ0159-=";
+  // Not O: Esc O is the start of a keypad or function-key sequence; not A,
+  // which the VT52 entry bound here makes its Up.
+  static constexpr std::string_view kLetters = "abcxyzBNZ0159-=";
   const char letter = kLetters[data.ConsumeIntegralInRange<std::size_t>(0, kLetters.size() - 1)];
   Piece piece;
   addBytes(piece, std::string("\x1b") + letter);
@@ -165,22 +177,13 @@ Piece altKey(FuzzedDataProvider& data) {
   return piece;
 }
 
-Piece keyCode(FuzzedDataProvider& data) {
-  const struct {
-    int code;
-    std::string key;
-  } kCodes[] = {
-      {KEY_UP, keys::extended(keys::kUp)},
-      {KEY_F(1), keys::extended(keys::kF1)},
-      {KEY_F(25), keys::extended(keys::kCtrlF1)},
-      {KEY_BTAB, keys::extended(keys::kShiftTab)},
-      {KEY_BACKSPACE, keys::character(keys::kBackspace)},
-      {kRunTimeCode, keys::extended(keys::kCtrlLeft)},
-      {kPrivateCode, keys::extended(keys::kCtrlPgUp)},
-      {KEY_SLEFT, ""},
-  };
-  const auto& row = kCodes[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kCodes) - 1)];
-  return {{KeyEvent::code(row.code)}, {row.key}};
+Piece boundSequence(FuzzedDataProvider& data) {
+  const SequenceKey& row =
+      kBound[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kBound) - 1)];
+  Piece piece;
+  addBytes(piece, row.sequence);
+  piece.keys = {row.text};
+  return piece;
 }
 
 Piece nextPiece(FuzzedDataProvider& data) {
@@ -196,31 +199,34 @@ Piece nextPiece(FuzzedDataProvider& data) {
     case 4:
       return altKey(data);
     default:
-      return keyCode(data);
+      return boundSequence(data);
   }
 }
 
-std::vector<std::string> decodeAll(std::span<const KeyEvent> rest, bool moreMayFollow) {
+// As the terminal back end decodes: a key that waits for more is decoded
+// without the flag where no more comes.
+std::vector<std::string> decodeAll(std::string_view rest, bool moreMayFollow) {
   std::vector<std::string> keys;
   while (!rest.empty()) {
     KeyDecoder::Decoded decoded = decoder().decode(rest, moreMayFollow);
+    if (decoded.used == 0 && moreMayFollow) decoded = decoder().decode(rest, false);
     if (decoded.used < 1 || decoded.used > rest.size()) std::abort();
     keys.push_back(decoded.key);
-    rest = rest.subspan(decoded.used);
+    rest.remove_prefix(decoded.used);
   }
   return keys;
 }
 
 void checkWellFormedPieces(FuzzedDataProvider& data) {
-  std::vector<KeyEvent> events;
+  std::string events;
   std::vector<std::string> expected;
   for (int count = 0; count < 24 && data.remaining_bytes() > 0; ++count) {
     Piece piece = nextPiece(data);
-    events.insert(events.end(), piece.events.begin(), piece.events.end());
+    events += piece.events;
     expected.insert(expected.end(), piece.keys.begin(), piece.keys.end());
   }
   if (data.ConsumeBool()) {  // Esc with nothing after it is Esc
-    events.push_back(KeyEvent::byte(27));
+    events.push_back('\x1b');
     expected.push_back(keys::character(keys::kEscape));
   }
   if (decodeAll(events, false) != expected) std::abort();

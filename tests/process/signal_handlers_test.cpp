@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/curses_signals.h"
 #include "console/terminal_restore.h"
 #include "support/pseudo_terminal.h"
 
@@ -100,29 +99,6 @@ TEST_F(SignalHandlers, AContinueReachesTheTerminalRestore) {
     terminal_restore::takeContinued();
     raise(SIGCONT);
     _exit(terminal_restore::takeContinued() ? 0 : 97);
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// What ncurses does in newterm(): its own handlers for these signals. They
-// are the program's again once the set-up is over.
-TEST_F(SignalHandlers, KeptAcrossTheCursesSetUp) {
-  int status = statusOfChild([] {
-    signal_handlers::install();
-    struct sigaction before[CursesSignalsKept::kSignals.size()];
-    for (std::size_t i = 0; i < CursesSignalsKept::kSignals.size(); ++i) {
-      sigaction(CursesSignalsKept::kSignals[i], nullptr, &before[i]);
-    }
-    {
-      const CursesSignalsKept kept;
-      for (int signo : CursesSignalsKept::kSignals) signal(signo, SIG_DFL);
-    }
-    for (std::size_t i = 0; i < CursesSignalsKept::kSignals.size(); ++i) {
-      struct sigaction now {};
-      sigaction(CursesSignalsKept::kSignals[i], nullptr, &now);
-      if (now.sa_handler != before[i].sa_handler) _exit(90 + static_cast<int>(i));
-    }
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -1,4 +1,4 @@
-#include "console/ncurses_terminal.h"
+#include "console/terminfo_terminal.h"
 
 #include <unistd.h>
 
@@ -6,18 +6,21 @@
 #include "console/terminal_keys.h"
 #include "console/terminal_restore.h"
 #include "console/terminal_session.h"
+#include "console/terminfo.h"
 #include "console/window_layout.h"
+#include "console/window_resize.h"
 
 namespace ppiterm {
 
 // The four concerns, each with its own state: the session (set-up and the
 // way back), the window's layout, the output and the keys.
-struct NcursesTerminal::Parts {
+struct TerminfoTerminal::Parts {
   explicit Parts(std::unique_ptr<TerminalSession> opened)
       : session(std::move(opened)),
         output(session->capabilities()),
-        keys(session->input(), {[this] { show(); }, [this] { return !layout.fits(); },
-                                [this] { session->ringBell(); }}) {}
+        keys(session->input(), window_resize::watch(),
+             {[this] { show(); }, [this] { return !layout.fits(); },
+              [this] { session->ringBell(); }}) {}
 
   // Shows the latest screen for the window's size now, or the notice where
   // the window is too small: one update, one write.
@@ -35,11 +38,25 @@ struct NcursesTerminal::Parts {
   bool ended = false;  // the input has ended for good
 };
 
-void NcursesTerminal::Parts::show() {
+namespace {
+
+// The window's size from the terminal; where it tells none (a pseudo-terminal
+// whose size was never set), the entry's, else 80x24.
+window_resize::Size windowSize() {
+  window_resize::Size size = window_resize::sizeOf(STDOUT_FILENO);
+  if (size.lines > 0 && size.columns > 0) return size;
+  size.lines = terminfo::number("lines");
+  size.columns = terminfo::number("cols");
+  if (size.lines <= 0) size.lines = 24;
+  if (size.columns <= 0) size.columns = kScreenColumns;
+  return size;
+}
+
+}  // namespace
+
+void TerminfoTerminal::Parts::show() {
   if (session->lost()) return;
-  int lines = 0;
-  int columns = 0;
-  getmaxyx(stdscr, lines, columns);
+  const auto [lines, columns] = windowSize();
   if (layout.follow(lines, columns)) noticeShown = false;
   std::string bytes;
   if (!layout.fits()) {
@@ -53,27 +70,27 @@ void NcursesTerminal::Parts::show() {
   session->write(bytes);
 }
 
-void NcursesTerminal::Parts::resume() {
+void TerminfoTerminal::Parts::resume() {
   session->resume();
   output.forget();
   noticeShown = false;
   show();
 }
 
-NcursesTerminal::NcursesTerminal(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+TerminfoTerminal::TerminfoTerminal(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 
-NcursesTerminal::~NcursesTerminal() {
+TerminfoTerminal::~TerminfoTerminal() {
   close();
 }
 
-std::unique_ptr<NcursesTerminal> NcursesTerminal::open() {
+std::unique_ptr<TerminfoTerminal> TerminfoTerminal::open() {
   auto parts = std::make_unique<Parts>(TerminalSession::open());
   parts->keys.bindTerminalKeys();
   parts->show();  // the layout and the end position; nothing to draw yet
-  return std::unique_ptr<NcursesTerminal>(new NcursesTerminal(std::move(parts)));
+  return std::unique_ptr<TerminfoTerminal>(new TerminfoTerminal(std::move(parts)));
 }
 
-void NcursesTerminal::present(const Screen& screen) {
+void TerminfoTerminal::present(const Screen& screen) {
   Parts& p = *parts_;
   if (closed_ || p.session->lost()) return;
   if (terminal_restore::takeContinued()) p.resume();
@@ -82,7 +99,7 @@ void NcursesTerminal::present(const Screen& screen) {
   p.show();
 }
 
-std::string NcursesTerminal::readKey(bool wait) {
+std::string TerminfoTerminal::readKey(bool wait) {
   Parts& p = *parts_;
   for (;;) {
     if (closed_ || p.session->lost() || p.ended) {
@@ -99,19 +116,19 @@ std::string NcursesTerminal::readKey(bool wait) {
   }
 }
 
-void NcursesTerminal::bell() {
+void TerminfoTerminal::bell() {
   if (!closed_) parts_->session->ringBell();
 }
 
-void NcursesTerminal::discardTypeahead() {
+void TerminfoTerminal::discardTypeahead() {
   if (!closed_) parts_->keys.discard();
 }
 
-bool NcursesTerminal::interactive() const {
+bool TerminfoTerminal::interactive() const {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-void NcursesTerminal::close() {
+void TerminfoTerminal::close() {
   if (!parts_ || closed_) return;
   closed_ = true;
   parts_->session->close();

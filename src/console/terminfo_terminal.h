@@ -9,7 +9,9 @@
 
 namespace ppiterm {
 
-// The real terminal on standard input and output, driven through ncursesw.
+// The real terminal on standard input and output, described by terminfo:
+// the program's own modes, output and key decoding (console/terminal_session.h,
+// console/screen_output.h, console/terminal_keys.h).
 //
 // The 80x25 screen is drawn centred in the window, each CP437 byte as its
 // Unicode character, the PC colours by name (16 colours where the terminal has
@@ -20,7 +22,8 @@ namespace ppiterm {
 // a hidden screen. The program stays on the terminal's normal screen (no
 // alternate screen), so the last screen remains visible after the end, with
 // the shell prompt below it. After a stop from outside and SIGCONT the modes
-// are set again and the whole screen is repainted.
+// are set again and the whole screen is repainted. The window's size comes
+// from the terminal (TIOCGWINSZ), its changes from SIGWINCH.
 //
 // Keys come in raw mode: Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary keys and raise
 // no signal. See console/key_decoder.h for the mapping to key texts.
@@ -30,16 +33,16 @@ namespace ppiterm {
 // non-blocking one returns "". When a write to the terminal fails (it has
 // gone away; SIGPIPE is ignored), drawing stops and every key read throws
 // InputEnded. Either way the program ends the orderly way, with status 0.
-class NcursesTerminal : public Terminal {
+class TerminfoTerminal : public Terminal {
  public:
-  // Sets up ncurses on stdin/stdout and registers the signal-time restore
+  // Sets up the terminal on stdin/stdout and registers the signal-time restore
   // (console/terminal_restore.h). Draws nothing; the first present() does.
   // Throws TerminalUnavailable.
-  static std::unique_ptr<NcursesTerminal> open();
+  static std::unique_ptr<TerminfoTerminal> open();
 
-  ~NcursesTerminal() override;
-  NcursesTerminal(const NcursesTerminal&) = delete;
-  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+  ~TerminfoTerminal() override;
+  TerminfoTerminal(const TerminfoTerminal&) = delete;
+  TerminfoTerminal& operator=(const TerminfoTerminal&) = delete;
 
   void present(const Screen& screen) override;
   std::string readKey(bool wait) override;
@@ -56,7 +59,7 @@ class NcursesTerminal : public Terminal {
 
  private:
   struct Parts;
-  explicit NcursesTerminal(std::unique_ptr<Parts> parts);
+  explicit TerminfoTerminal(std::unique_ptr<Parts> parts);
 
   std::unique_ptr<Parts> parts_;
   bool closed_ = false;

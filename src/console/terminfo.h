@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// The terminal's description from the terminfo database, through libtinfo
+// alone. Every string comes without its padding: the delays ($<5>, $<50>)
+// that old entries (vt100, wy50) put into their strings are for terminals
+// that cannot keep up without them, and written as they are they would
+// show as text. Every terminal the program runs on keeps up by itself or by
+// flow control (XON/XOFF).
+namespace ppiterm::terminfo {
+
+enum class Loaded {
+  kFound,
+  kHardCopy,  // a printing terminal: no cursor to move
+  kUnknown,   // TERM unset, or no entry for it
+};
+
+// Reads the description of TERM for the terminal on `fd`. The window's size
+// is never taken from it: LINES and COLUMNS in the environment play no part.
+Loaded load(int fd);
+
+// A string capability, its padding stripped; "" where the terminal has none.
+std::string text(const char* name);
+// A numeric capability; -1 where the terminal has none.
+int number(const char* name);
+// A boolean capability.
+bool flag(const char* name);
+
+// `capability` with its parameters filled in (tiparm), its padding stripped;
+// "" for an empty capability.
+std::string expand(const std::string& capability, int first = 0, int second = 0);
+
+// `text` without its padding specifications ($<5>, $<2*>, $<1.5/>).
+std::string withoutPadding(std::string text);
+
+}  // namespace ppiterm::terminfo

@@ -1,0 +1,26 @@
+#pragma once
+
+// The window's size and its changes: the size from the terminal itself
+// (TIOCGWINSZ; LINES and COLUMNS in the environment play no part), a change
+// noted by a SIGWINCH handler that writes one byte into a pipe, so that a
+// wait for keys that polls the pipe too ends at once, even where the signal
+// comes just before the wait begins.
+namespace ppiterm::window_resize {
+
+struct Size {
+  int lines = 0;
+  int columns = 0;
+};
+
+// The size of the terminal on `fd`; 0x0 where it cannot tell.
+Size sizeOf(int fd);
+
+// Installs the handler (once; later calls do nothing) and returns the pipe's
+// end to poll for reading; -1 where no pipe could be made (a resize is then
+// noticed with the next key).
+int watch();
+
+// Whether the window has changed since the last call; empties the pipe.
+bool takeChanged();
+
+}  // namespace ppiterm::window_resize
