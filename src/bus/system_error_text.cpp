@@ -12,7 +12,7 @@ struct Reason {
 };
 
 constexpr Reason kReasons[] = {
-    {ENOENT, "Datei oder Gerät nicht vorhanden"},
+    {ENOENT, "Datei oder Verzeichnis nicht vorhanden"},
     {EACCES, "Keine Berechtigung"},
     {EPERM, "Keine Berechtigung"},
     {EBUSY, "Gerät ist belegt"},

@@ -248,7 +248,7 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
     } else if (name == "read") {
       error = parsePorts(name, arguments, command);
     } else if (name == "status") {
-      if (!arguments.empty()) error = "status nimmt keine Argumente";
+      if (!arguments.empty()) error = "status erwartet keine Argumente";
       command.ports = {kStatusLinesPort};
     } else if (name == "write") {
       command.kind = Command::Kind::kWrite;
@@ -293,7 +293,7 @@ CommandList parseCommands(const std::vector<std::string>& words, const ScriptRea
 
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
   int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  std::string name = path == "-" ? std::string("die Standardeingabe") : "die Datei " + shown(path);
+  std::string name = path == "-" ? std::string("Die Standardeingabe") : "Die Datei " + shown(path);
   if (fd < 0) {
     error = name + " lässt sich nicht öffnen: " + systemErrorText(errno);
     return std::nullopt;

@@ -300,8 +300,8 @@ int runCommandLine(const Options& options) {
       .bus = bus,
       .board = board,
       .noAnswers = backEnd.noAnswers,
-      .portPlace = options.backEnd == BackEnd::kSimulated ? "an der simulierten Karte"
-                                                          : "an " + options.device,
+      .portPlace = options.backEnd == BackEnd::kSimulated ? "von der simulierten Karte"
+                                                          : "über " + options.device,
       .boardFile = boardFile.get(),
       .simulatedBoard = backEnd.simulatedBoard,
       .json = options.json,

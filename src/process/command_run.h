@@ -30,7 +30,7 @@ struct CommandEnvironment {
   EppBus& bus;
   BoardState& board;
   const NoAnswerCount* noAnswers = nullptr;  // null: the back end cannot tell
-  std::string portPlace;                     // "an /dev/parport0", for messages
+  std::string portPlace;                     // "über /dev/parport0", for messages
   SimulatedBoardFile* boardFile = nullptr;   // with --sim-state
   SimulatedBoard* simulatedBoard = nullptr;  // with --sim-state
   bool json = false;

@@ -140,7 +140,7 @@ std::string applyOption(int code, Options& options, int& backEnds) {
 
 // The message for options that do not go together, or an empty text.
 std::string combinationError(const Options& options, int backEnds) {
-  if (backEnds > 1) return "nur eine der Optionen --simulate, --device und --direct angeben";
+  if (backEnds > 1) return "nur eine der Optionen --simulate, --device oder --direct angeben";
   if (options.simulatedStatus && options.backEnd != BackEnd::kSimulated) {
     return "--sim-status gilt nur zusammen mit --simulate";
   }
@@ -172,7 +172,7 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
     if (code == -1) break;
     if (code == ':') return fail(missingValueText(optopt));
     if (code == '?') {
-      if (optopt >= kSimulate) return fail("Option " + longName(optopt) + " nimmt keinen Wert");
+      if (optopt >= kSimulate) return fail("Option " + longName(optopt) + " erwartet keinen Wert");
       if (optopt != 0) return fail(unknownOptionText("-" + std::string(1, char(optopt))));
       return fail(unknownOptionText(argv[optind - 1]));
     }
@@ -193,7 +193,8 @@ std::string usageText() {
          "\n"
          "PORT (eine der drei Optionen; ohne sie: ppdev an /dev/parport0):\n"
          "  --device PFAD      das ppdev-Gerät PFAD benutzen\n"
-         "  --direct           direkter Portzugriff (x86, braucht root; gibt es sofort ab)\n"
+         "  --direct           direkter Portzugriff (x86; braucht Root-Rechte, die das\n"
+         "                     Programm gleich nach dem Öffnen abgibt)\n"
          "  --simulate         simulierte Karte mit Rückführkabel, keine Hardware nötig\n"
          "  --sim-status BYTE  dazu: Statusleitungen des simulierten Ports (Vorgabe 0x78)\n"
          "  --sim-state DATEI  dazu: die simulierte Karte in DATEI halten, so dass\n"
@@ -206,17 +207,17 @@ std::string usageText() {
          "\n"
          "Befehle (auch mehrere hintereinander; läuft keiner, wenn einer fehlerhaft ist):\n"
          "  init [PN=in|out ...]  Karte zurücksetzen, beide 8255 programmieren (ungenannte\n"
-         "                        Ports 1-6: Eingabe); zeigt die beiden Steuerworte\n"
+         "                        Ports 1-6: Eingang); zeigt die beiden Steuerworte\n"
          "  read PN ...           Ports lesen: 1-6 die Ports der 8255, 7 die Statusleitungen\n"
          "  write PN WERT         Byte an Port PN (1-6): 0-255, &HFF, &O377 oder 0xFF\n"
          "  status                wie read 7\n"
          "  watch PN ... [--interval MS] [--count N]\n"
          "                        alle MS Millisekunden lesen (Vorgabe 100), jede Änderung\n"
-         "                        mit Uhrzeit zeigen; endet nach N Änderungen oder mit Strg+C\n"
+         "                        mit Zeitstempel zeigen; Ende nach N Änderungen oder Strg+C\n"
          "  run DATEI             die Befehle aus DATEI (- für die Standardeingabe), auch\n"
          "                        mehrere je Zeile; # beginnt einen Kommentar\n"
          "\n"
-         "Rückgabewert der Befehle: 0 fertig, 1 Port, Datei von --sim-state oder\n"
+         "Exit-Status der Befehle: 0 fertig, 1 Port, Datei von --sim-state oder\n"
          "Standardausgabe nicht nutzbar, 2 fehlerhafter Befehl, 3 keine Antwort der\n"
          "Karte, 4 Protokoll (--trace) unvollständig.\n"
          "\n"

@@ -87,10 +87,11 @@ TEST_F(TracePortFile, AFileThatCannotBeOpenedIsAnOpeningError) {
     TracePort trace(inner, path);
     FAIL() << "opened";
   } catch (const BusOpenError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Die Protokolldatei " + path +
-                  " lässt sich nicht öffnen: Datei oder Gerät nicht vorhanden. Tipp: mit --trace "
-                  "eine andere Datei wählen.");
+    EXPECT_EQ(
+        std::string(error.what()),
+        "Die Protokolldatei " + path +
+            " lässt sich nicht öffnen: Datei oder Verzeichnis nicht vorhanden. Tipp: mit --trace "
+            "eine andere Datei wählen.");
   }
 }
 

@@ -207,7 +207,7 @@ TEST(E2eCommands, StatusesAndTheirMessages) {
       {{"--simulate", "write", "7", "1"}, 2, "ppiterm: write: Portnummer 7 ungültig (1 bis 6)\n"},
       {{"--simulate", "--sim-state", directory.path("reset"), "read", "1", "read", "2"},
        3,
-       "ppiterm: Port 1 (IC01 Port A): keine Antwort beim Lesen an der simulierten Karte "
+       "ppiterm: Port 1 (IC01 Port A): keine Antwort beim Lesen von der simulierten Karte "
        "(EPP-Zeitüberschreitung)."},
       {{"--device", "/nonexistent", "read", "1"}, 1, "ppiterm: Kein Zugriff auf /nonexistent"},
   };
@@ -412,10 +412,10 @@ TEST(E2eCommandsOnPpdev, ABoardThatDoesNotAnswerIsReportedWithStatus3) {
     std::string message;
   } cases[] = {
       {{"read", "1", "read", "2"},
-       "ppiterm: Port 1 (IC01 Port A): keine Antwort beim Lesen an /dev/parport0"},
+       "ppiterm: Port 1 (IC01 Port A): keine Antwort beim Lesen über /dev/parport0"},
       {{"write", "6", "7"},
-       "ppiterm: Port 6 (IC02 Port C): keine Antwort beim Schreiben an /dev/parport0"},
-      {{"init"}, "ppiterm: Initialisierung: keine Antwort beim Schreiben an /dev/parport0"},
+       "ppiterm: Port 6 (IC02 Port C): keine Antwort beim Schreiben über /dev/parport0"},
+      {{"init"}, "ppiterm: Initialisierung: keine Antwort beim Schreiben über /dev/parport0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));

@@ -17,7 +17,8 @@ struct Files {
   std::optional<std::string> operator()(const std::string& path, std::string& error) const {
     auto file = texts.find(path);
     if (file == texts.end()) {
-      error = "die Datei " + path + " lässt sich nicht öffnen: Datei oder Gerät nicht vorhanden";
+      error =
+          "Die Datei " + path + " lässt sich nicht öffnen: Datei oder Verzeichnis nicht vorhanden";
       return std::nullopt;
     }
     return file->second;
@@ -119,7 +120,7 @@ TEST(CommandLine, ACommandLineWithAFaultGivesItsMessageAndNoCommands) {
       {{"init", "1=aus"}, "init: 1=aus ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
       {{"init", "1"}, "init: 1 ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
       {{"init", "2=out", "2=in"}, "init: Port 2 ist zweimal genannt"},
-      {{"status", "1"}, "status nimmt keine Argumente"},
+      {{"status", "1"}, "status erwartet keine Argumente"},
       {{"watch"}, "watch braucht eine oder mehrere Portnummern (1 bis 7)"},
       {{"watch", "4", "--interval", "0"},
        "watch: --interval braucht eine Zahl von 1 bis 86400000 (Millisekunden)"},
@@ -131,7 +132,7 @@ TEST(CommandLine, ACommandLineWithAFaultGivesItsMessageAndNoCommands) {
       {{"watch", "4", "-x"}, "watch: unbekannte Option -x"},
       {{"run"}, "run braucht genau einen Dateinamen (- für die Standardeingabe)"},
       {{"run", "missing"},
-       "run: die Datei missing lässt sich nicht öffnen: Datei oder Gerät nicht vorhanden"},
+       "run: Die Datei missing lässt sich nicht öffnen: Datei oder Verzeichnis nicht vorhanden"},
       {{"--json", "read", "1"},
        "unbekannter Befehl: --json (Optionen stehen vor dem ersten Befehl)"},
   };

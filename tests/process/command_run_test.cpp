@@ -59,7 +59,7 @@ struct Commands {
         .bus = bus,
         .board = board,
         .noAnswers = &port,
-        .portPlace = "an /dev/parport0",
+        .portPlace = "über /dev/parport0",
         .json = json,
         .output =
             [this](std::string_view line) {
@@ -115,17 +115,17 @@ TEST(CommandRun, NoAnswerIsReportedInsteadOfAValue) {
       {{"read", "1", "2", "read", "3"},
        false,
        {"1  IC01 Port A             5  05 HEX   0 0 0 0  0 1 0 1"},
-       "Port 2 (IC01 Port B): keine Antwort beim Lesen an /dev/parport0",
+       "Port 2 (IC01 Port B): keine Antwort beim Lesen über /dev/parport0",
        4},
       {{"write", "6", "1", "read", "1"},
        true,
        {},
-       "Port 6 (IC02 Port C): keine Antwort beim Schreiben an /dev/parport0",
+       "Port 6 (IC02 Port C): keine Antwort beim Schreiben über /dev/parport0",
        2},
       {{"init", "read", "1"},
        true,
        {},
-       "Initialisierung: keine Antwort beim Schreiben an /dev/parport0",
+       "Initialisierung: keine Antwort beim Schreiben über /dev/parport0",
        6},
   };
   for (const auto& c : cases) {
