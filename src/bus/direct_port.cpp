@@ -13,8 +13,8 @@ constexpr int kFirstRegister = static_cast<int>(PortRegister::kStatus);
 constexpr int kRegisterCount = static_cast<int>(PortRegister::kEppData) - kFirstRegister + 1;
 
 constexpr const char* kHint =
-    " Tipp: ohne --direct über /dev/parport0 (Gruppe lp) oder mit --simulate ohne Hardware "
-    "starten.";
+    " Tipp: Starten Sie ohne --direct über /dev/parport0 (Gruppe lp) oder mit --simulate ohne "
+    "Hardware.";
 
 }  // namespace
 
@@ -32,8 +32,8 @@ DirectPort DirectPort::open(std::uint16_t base, DirectIoSystem& system) {
     std::string reason = systemErrorText(error);
     if (error == EPERM) {
       reason +=
-          " (nötig sind Root-Rechte, z. B. sudo ppiterm --direct; unter Kernel-Lockdown "
-          "gar nicht)";
+          " (nötig sind Root-Rechte, etwa mit sudo ppiterm --direct; unter Kernel-Lockdown "
+          "geht es gar nicht)";
     }
     throw BusOpenError("Kein direkter Zugriff auf die Ports 0x" + ioAddressText(first) + "-0x" +
                        ioAddressText(last) + ": " + reason + "." + kHint);

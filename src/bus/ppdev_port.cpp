@@ -26,17 +26,18 @@ enum Step { kOpen, kExclusive, kClaim, kSetMode, kAnyStep };
 constexpr int kAnyError = 0;
 
 constexpr const char* kLpGroupHint =
-    "Benutzer in die Gruppe lp aufnehmen (sudo adduser $USER lp) oder mit --simulate ohne "
-    "Hardware starten.";
+    "Nehmen Sie den Benutzer in die Gruppe lp auf (sudo adduser $USER lp, danach neu "
+    "anmelden), oder starten Sie mit --simulate ohne Hardware.";
 constexpr const char* kMissingHint =
-    "Treiber laden (sudo modprobe ppdev), mit --device ein anderes Gerät wählen oder mit "
-    "--simulate ohne Hardware starten.";
+    "Laden Sie den Treiber (sudo modprobe ppdev), wählen Sie mit --device ein anderes Gerät, "
+    "oder starten Sie mit --simulate ohne Hardware.";
 constexpr const char* kOtherDriverHint =
-    "Druckertreiber entladen (sudo rmmod lp) oder mit --simulate ohne Hardware starten.";
+    "Entladen Sie den Druckertreiber (sudo rmmod lp), oder starten Sie mit --simulate ohne "
+    "Hardware.";
 constexpr const char* kWrongDeviceHint =
-    "mit --device das Gerät des Parallelports (/dev/parportN) wählen oder mit --simulate ohne "
-    "Hardware starten.";
-constexpr const char* kSimulateHint = "mit --simulate ohne Hardware starten.";
+    "Wählen Sie mit --device das Gerät des Druckerports (/dev/parportN), oder starten Sie mit "
+    "--simulate ohne Hardware.";
+constexpr const char* kSimulateHint = "Starten Sie mit --simulate ohne Hardware.";
 
 // Why opening failed, for the operator; the first matching row wins. A null
 // reason stands for the system's own text of the error.
@@ -52,13 +53,13 @@ constexpr OpenFailure kOpenFailures[] = {
     {kAnyStep, EPERM, nullptr, kLpGroupHint},
     {kOpen, ENOENT, "Gerät nicht vorhanden", kMissingHint},
     {kOpen, ENODEV, "Gerät nicht vorhanden", kMissingHint},
-    {kOpen, ENXIO, "Kein solcher Parallelport", kMissingHint},
+    {kOpen, ENXIO, "Kein solcher Druckerport", kMissingHint},
     // ppdev registers itself on the port at the first claim; an exclusive
     // registration fails while another driver is registered there.
     {kClaim, ENXIO, "Port nicht vorhanden oder von einem anderen Treiber (z. B. lp) belegt",
      kOtherDriverHint},
     {kAnyStep, EBUSY, "Port ist belegt", kOtherDriverHint},
-    {kAnyStep, ENOTTY, "Keine Parallelport-Schnittstelle (ppdev)", kWrongDeviceHint},
+    {kAnyStep, ENOTTY, "Kein ppdev-Gerät eines Druckerports", kWrongDeviceHint},
     {kAnyStep, kAnyError, nullptr, kSimulateHint},
 };
 

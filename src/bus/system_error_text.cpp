@@ -18,7 +18,7 @@ constexpr Reason kReasons[] = {
     {EBUSY, "Gerät ist belegt"},
     {ENXIO, "Kein solches Gerät oder Gerät belegt"},
     {ENODEV, "Kein solches Gerät"},
-    {ENOTTY, "Keine Parallelport-Schnittstelle (ppdev)"},
+    {ENOTTY, "Unpassende Operation für dieses Gerät"},
     {EISDIR, "Ist ein Verzeichnis"},
     {ENOTDIR, "Ein Teil des Pfades ist kein Verzeichnis"},
     {EROFS, "Dateisystem ist schreibgeschützt"},

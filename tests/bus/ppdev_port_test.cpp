@@ -304,37 +304,38 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"NoPermission",
                         "open",
                         EACCES,
-                        "Kein Zugriff auf /dev/parport0: Keine Berechtigung. Tipp: Benutzer in "
-                        "die Gruppe lp aufnehmen (sudo adduser $USER lp) oder mit --simulate "
-                        "ohne Hardware starten.",
+                        "Kein Zugriff auf /dev/parport0: Keine Berechtigung. Tipp: Nehmen Sie den "
+                        "Benutzer in die Gruppe lp auf (sudo adduser $USER lp, danach neu "
+                        "anmelden), oder starten Sie mit --simulate ohne Hardware.",
                         {"open /dev/parport0"}},
         OpenFailureCase{"NoDevice",
                         "open",
                         ENOENT,
-                        "Kein Zugriff auf /dev/parport0: Gerät nicht vorhanden. Tipp: Treiber "
-                        "laden (sudo modprobe ppdev), mit --device ein anderes Gerät wählen oder "
-                        "mit --simulate ohne Hardware starten.",
+                        "Kein Zugriff auf /dev/parport0: Gerät nicht vorhanden. Tipp: Laden Sie "
+                        "den Treiber (sudo modprobe ppdev), wählen Sie mit --device ein anderes "
+                        "Gerät, oder starten Sie mit --simulate ohne Hardware.",
                         {"open /dev/parport0"}},
         OpenFailureCase{"NotAParallelPort",
                         "PPEXCL",
                         ENOTTY,
-                        "Kein Zugriff auf /dev/parport0: Keine Parallelport-Schnittstelle "
-                        "(ppdev). Tipp: mit --device das Gerät des Parallelports (/dev/parportN) "
-                        "wählen oder mit --simulate ohne Hardware starten.",
+                        "Kein Zugriff auf /dev/parport0: Kein ppdev-Gerät eines Druckerports. "
+                        "Tipp: Wählen Sie mit --device das Gerät des Druckerports "
+                        "(/dev/parportN), oder starten Sie mit --simulate ohne Hardware.",
                         {"open /dev/parport0", "PPEXCL", "close"}},
         OpenFailureCase{"HeldByAnotherDriver",
                         "PPCLAIM",
                         ENXIO,
                         "Kein Zugriff auf /dev/parport0: Port nicht vorhanden oder von einem "
-                        "anderen Treiber (z. B. lp) belegt. Tipp: Druckertreiber entladen (sudo "
-                        "rmmod lp) oder mit --simulate ohne Hardware starten.",
+                        "anderen Treiber (z. B. lp) belegt. Tipp: Entladen Sie den "
+                        "Druckertreiber (sudo rmmod lp), oder starten Sie mit --simulate ohne "
+                        "Hardware.",
                         {"open /dev/parport0", "PPEXCL", "PPCLAIM", "close"}},
         OpenFailureCase{
             "ModeRefused",
             "PPSETMODE",
             EINVAL,
-            "Kein Zugriff auf /dev/parport0: Ungültiges Argument. Tipp: mit "
-            "--simulate ohne Hardware starten.",
+            "Kein Zugriff auf /dev/parport0: Ungültiges Argument. Tipp: Starten Sie mit "
+            "--simulate ohne Hardware.",
             {"open /dev/parport0", "PPEXCL", "PPCLAIM", "PPSETMODE EPP", "PPRELEASE", "close"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
