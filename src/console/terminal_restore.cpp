@@ -1,7 +1,10 @@
 #include "console/terminal_restore.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,18 +29,40 @@ volatile sig_atomic_t continued = 0;
 int terminalFd = -1;
 termios previousModes{};
 
+// The longest the bytes may take to go out: a terminal that does not read
+// (a stopped terminal program, a pseudo-terminal nobody reads) cannot hold
+// the end of the program up.
+constexpr long kPatienceNanoseconds = 1'000'000'000;
+
+long long nanosecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Writes without ever blocking in write(): the descriptor is made
+// non-blocking for the time of the restore (it is shared with the shell, so
+// its flags are put back), and poll() waits for room, all within the
+// patience. What does not go out by then is given up.
 void writeAll(int fd, const char* bytes, std::size_t length) {
-  // Bounded: a terminal that has gone away fails at once (EIO); only
-  // interrupted writes are tried again, a few times.
-  for (int attempts = 0; length > 0 && attempts < 16; ++attempts) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const long long deadline = nanosecondsNow() + kPatienceNanoseconds;
+  while (length > 0) {
     ssize_t written = ::write(fd, bytes, length);
     if (written > 0) {
       bytes += written;
       length -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EINTR) {
-      return;
+      continue;
     }
+    if (written < 0 && errno != EINTR && errno != EAGAIN) break;  // gone away (EIO)
+    const long long left = deadline - nanosecondsNow();
+    if (left <= 0) break;
+    pollfd wait{fd, POLLOUT, 0};
+    poll(&wait, 1, static_cast<int>(left / 1'000'000) + 1);
   }
+  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags);
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ void setResetBytes(std::string_view bytes);
 void unregisterTerminal();
 
 // Restores the registered terminal now, once; later calls do nothing.
-// Async-signal-safe, also usable from a std::terminate handler.
+// Bounded: a terminal that takes no output is given up after about a
+// second, so that it cannot keep the program from ending. Async-signal-safe,
+// also usable from a std::terminate handler.
 void restoreNow() noexcept;
 
 // A SIGCONT has come (from its handler): after a stop from outside the

@@ -1,8 +1,10 @@
 #include "process/command_run.h"
 
+#include <limits.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -12,6 +14,7 @@
 #include "bus/bus_error.h"
 #include "bus/system_error_text.h"
 #include "process/back_end.h"
+#include "process/ending_signals.h"
 #include "process/privilege_drop.h"
 #include "process/stop_signals.h"
 #include "process/trace_report.h"
@@ -20,6 +23,20 @@ namespace ppiterm {
 namespace {
 
 using namespace std::chrono_literals;
+
+// One message line on standard error. Written directly, not through a
+// stream: a failed or interrupted write does not silence the later ones, and
+// an ending signal ends a write that blocks.
+void reportLine(std::string_view message) {
+  std::string line = "ppiterm: " + std::string(message) + "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR && stop_signals::received() == 0) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 constexpr auto kLockRetry = 20ms;
 constexpr auto kLockPatience = 1s;
@@ -93,8 +110,7 @@ class Runner {
     }
     long changes = 0;
     for (;;) {
-      // A stop signal ends the watch and the run, as done.
-      if (!env_.pause(command.interval)) return kStatusDone;
+      if (!env_.pause(command.interval)) return endOfWatch();
       std::vector<std::uint8_t> next;
       if (Step status = readAll(command, next)) return status;
       time = env_.now();
@@ -107,10 +123,17 @@ class Runner {
     }
   }
 
-  // One read of every port of a watch; a stop signal while waiting for the
-  // board ends the watch as done.
+  // SIGINT, SIGTERM or SIGHUP end a watch and the run as done; any other
+  // ending signal ends it with 128 + its number.
+  int endOfWatch() const {
+    const int signo = env_.stopSignal();
+    return ending_signals::isStopSignal(signo) ? kStatusDone : 128 + signo;
+  }
+
+  // One read of every port of a watch; a signal while waiting for the board
+  // ends the watch as a signal during its sleep does.
   Step readAll(const Command& command, std::vector<std::uint8_t>& values) {
-    if (!take()) return kStatusDone;
+    if (!take()) return endOfWatch();
     for (int pn : command.ports) {
       std::optional<std::uint8_t> value = read(pn);
       if (!value) {
@@ -171,27 +194,31 @@ class Runner {
   CommandEnvironment& env_;
 };
 
-// One line on standard output, at once (a watch's reader waits for it).
-std::optional<int> writeLine(std::string_view text) {
-  std::string line = std::string(text) + "\n";
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+// How a write of all of `text` to `fd` ended: 0 when done, -1 when an ending
+// signal came first (the rest is not written), else the errno that failed it.
+int writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    if (!stop_signals::waitWritable(fd)) return -1;
+    // At most PIPE_BUF at a time: a pipe that poll() calls writable takes
+    // that much without blocking.
+    ssize_t written = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      // A reader that has had enough (`| head`) ends the run as done.
-      if (written < 0 && errno == EPIPE) return kStatusDone;
-      std::cerr << "ppiterm: Die Ausgabe lässt sich nicht schreiben: "
-                << systemErrorText(written < 0 ? errno : EIO) << "\n";
-      return kStatusNoPort;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
+    if (written <= 0) return written < 0 ? errno : EIO;
+    text.remove_prefix(static_cast<std::size_t>(written));
   }
-  return std::nullopt;
+  return 0;
 }
 
-void reportLine(std::string_view message) {
-  std::cerr << "ppiterm: " << message << std::endl;
+// One line on standard output, at once (a watch's reader waits for it).
+std::optional<int> writeLine(std::string_view text) {
+  const int result = writeAll(STDOUT_FILENO, std::string(text) + "\n");
+  if (result == 0) return std::nullopt;
+  // A reader that does not read cannot hold the end up.
+  if (result < 0) return 128 + stop_signals::received();
+  // A reader that has had enough (`| head`) ends the run as done.
+  if (result == EPIPE) return kStatusDone;
+  reportLine("Die Ausgabe lässt sich nicht schreiben: " + systemErrorText(result));
+  return kStatusNoPort;
 }
 
 }  // namespace

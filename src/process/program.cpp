@@ -19,6 +19,7 @@
 #include "process/command_run.h"
 #include "process/privilege_drop.h"
 #include "process/signal_handlers.h"
+#include "process/standard_descriptors.h"
 #include "process/termination.h"
 #include "process/trace_report.h"
 
@@ -92,6 +93,7 @@ void runOnConsole(Console& console, PortIo& port) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+  if (!standard_descriptors::openMissing()) return 1;
   signal_handlers::install();
   signal_handlers::setExitAction(&PpdevPort::releaseForExit);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "console/terminal_restore.h"
+#include "process/ending_signals.h"
 
 namespace ppiterm::signal_handlers {
 namespace {
@@ -13,8 +14,8 @@ namespace {
 // Set once at start, before any handler can run.
 void (*volatile exitAction)() noexcept = nullptr;
 
-constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                              SIGABRT, SIGSYS, SIGTRAP};
 
 void runExitAction() {
   if (auto action = exitAction) action();
@@ -37,12 +38,14 @@ void onContinue(int) {
   terminal_restore::noteContinued();
 }
 
+// Set by install(): while one handler runs, no ending signal starts another.
+sigset_t endingMask;
+
 void installOne(int signo, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+  action.sa_mask = endingMask;
   sigaction(signo, &action, nullptr);
 }
 
@@ -58,13 +61,18 @@ void setExitAction(void (*action)() noexcept) {
 }
 
 void install() {
+  const std::vector<int> ending = ending_signals::all();
+  sigemptyset(&endingMask);
+  for (int signo : ending) sigaddset(&endingMask, signo);
   // A signal ignored from the start (nohup, a background job) stays ignored.
-  for (int signo : kEndingSignals) {
+  for (int signo : ending) {
     if (!ignored(signo)) installOne(signo, onEndingSignal, 0);
   }
   for (int signo : kFatalSignals) installOne(signo, onFatalSignal, SA_RESETHAND | SA_NODEFER);
   installOne(SIGTSTP, SIG_IGN, 0);
   installOne(SIGPIPE, SIG_IGN, 0);
+  // A write past a file-size limit (ulimit -f) fails with EFBIG instead.
+  installOne(SIGXFSZ, SIG_IGN, 0);
   installOne(SIGCONT, onContinue, 0);
 }
 

@@ -3,14 +3,18 @@
 // How the program answers signals, from the start of main to its end. Every
 // handler is async-signal-safe.
 //
-//   SIGTERM, SIGHUP, SIGQUIT, SIGINT: the exit action, the terminal restored
-//     (console/terminal_restore.h), then _exit(128 + signal number) (143,
-//     129, 131, 130). In raw mode the keyboard raises none of them: Ctrl+C,
-//     Ctrl+\ and Ctrl+Z are ordinary keys. One of them that was ignored when
-//     the program started (nohup) stays ignored.
-//   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the exit action, the terminal
-//     restored, then the default action (the signal is raised again, so the
-//     shell reports it as usual).
+//   Every ending signal (process/ending_signals.h: SIGTERM, SIGHUP, SIGQUIT,
+//     SIGINT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals and the
+//     others whose default ends the process): the exit action, the terminal
+//     restored (console/terminal_restore.h), then _exit(128 + signal number)
+//     (143, 129, 131, 130, ...). In raw mode the keyboard raises none of
+//     them: Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys. One of them that was
+//     ignored when the program started (nohup) stays ignored.
+//   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP: the exit
+//     action, the terminal restored, then the default action (the signal is
+//     raised again, so the shell reports it as usual).
+//   SIGXFSZ: ignored, so that a write past a file-size limit (ulimit -f)
+//     fails with EFBIG and is reported as an output error.
 //   SIGTSTP: ignored; the program cannot be suspended from outside while the
 //     terminal is in raw mode (SIGSTOP still works).
 //   SIGCONT: passed to the terminal restore (terminal_restore::noteContinued):

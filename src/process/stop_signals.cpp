@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "process/ending_signals.h"
+
 namespace ppiterm::stop_signals {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The longest single poll(): well inside an int; a longer wait polls again.
 constexpr long long kLongestWait = 1'000'000;
 
@@ -31,13 +32,15 @@ void onStopSignal(int signo) {
 
 void install() {
   if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_NONBLOCK | O_CLOEXEC) < 0) wakeUp[0] = wakeUp[1] = -1;
-  for (int signo : kStopSignals) {
+  for (int signo : ending_signals::all()) {
     struct sigaction current {};
     if (sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a write that blocks (a reader that does not read) ends
+    // with EINTR when the signal comes, so that the command can end.
+    action.sa_flags = 0;
     sigaction(signo, &action, nullptr);
   }
   struct sigaction stop {};
@@ -54,6 +57,18 @@ int waitMilliseconds(std::chrono::steady_clock::duration left) {
   if (left <= left.zero()) return 0;
   auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return static_cast<int>(std::min<long long>(milliseconds, kLongestWait));
+}
+
+bool waitWritable(int fd) {
+  while (noted == 0) {
+    pollfd waits[2] = {{fd, POLLOUT, 0}, {wakeUp[0], POLLIN, 0}};
+    if (::poll(waits, wakeUp[0] < 0 ? 1 : 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the write itself will tell what is wrong
+    }
+    if (waits[0].revents != 0) return noted == 0;
+  }
+  return false;
 }
 
 bool pause(std::chrono::milliseconds duration) {

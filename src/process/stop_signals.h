@@ -2,14 +2,17 @@
 
 #include <chrono>
 
-// How the commands end on SIGINT, SIGTERM and SIGHUP: the handler only notes
-// the signal, so that the command under way finishes its bus sequence and
-// the port is released the orderly way (a ppdev port left in EPP mode would
-// reset the board). A watch sleeps in pause(), which the signal ends at once.
-// A signal ignored from the start (nohup) stays ignored.
+// How the commands end on SIGINT, SIGTERM, SIGHUP and every other ending
+// signal (process/ending_signals.h): the handler only notes the signal, so
+// that the command under way finishes its bus sequence and the port is
+// released the orderly way (a ppdev port left in EPP mode would reset the
+// board). A watch sleeps in pause(), and output waits in waitWritable(),
+// both of which the signal ends at once; a write already blocked ends with
+// EINTR (the handlers do not restart calls). A signal ignored from the start
+// (nohup) stays ignored.
 namespace ppiterm::stop_signals {
 
-// Replaces the handlers of the three signals; lets SIGTSTP stop the process
+// Replaces the handlers of the ending signals; lets SIGTSTP stop the process
 // again (the screens ignore it).
 void install();
 
@@ -19,6 +22,10 @@ int received();
 // Sleeps for `duration`; false, at once or as soon as it comes, when a signal
 // is noted.
 bool pause(std::chrono::milliseconds duration);
+
+// Waits until `fd` takes output (or has failed, which the write then
+// tells); false, at once or as soon as it comes, when a signal is noted.
+bool waitWritable(int fd);
 
 // The poll() time-out, in milliseconds, for a wait with `left` to go: rounded
 // up, so that the wait never ends before the deadline and never spins on a

@@ -3,10 +3,13 @@
 // accesses the board saw must be exactly those the program traced, and the
 // program must leave the port so that the board keeps its state.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 #include "e2e/board_run.h"
 #include "e2e/command_process.h"
@@ -52,6 +55,40 @@ void expectBoardSawTheTrace(const BoardRun& run) {
   }
   if (resets == expected) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << resets << " board resets, expected " << expected;
+}
+
+// The signals whose default action ends a process, as a shell or a service
+// manager, a timer, a resource limit or a stray kill sends them.
+const std::vector<int> kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                         SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+
+std::string signalName(int signo) {
+  if (const char* name = sigabbrev_np(signo)) return name;
+  return "RTMIN+" + std::to_string(signo - SIGRTMIN);
+}
+
+// Whether process `pid` is in a system call that waits for its output to be
+// taken: write() itself, or poll() on the output.
+bool waitingToWrite(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  if (!(in >> number)) return false;
+  return number == std::to_string(SYS_write) || number == std::to_string(SYS_poll) ||
+         number == std::to_string(SYS_ppoll);
+}
+
+// Waits until process `pid` waits to write, and still does a little later.
+bool outputBlocked(pid_t pid, std::chrono::milliseconds timeout = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (waitingToWrite(pid)) {
+      std::this_thread::sleep_for(100ms);
+      if (waitingToWrite(pid)) return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 class E2eBackEnds : public ::testing::TestWithParam<Board> {};
@@ -127,12 +164,14 @@ TEST_P(E2eBackEnds, StatusLinesAreReadAndMasked) {
 // board, which would lose the outputs it was programmed with).
 TEST_P(E2eBackEnds, EveryEndLeavesTheBoardAsProgrammed) {
   struct Ending {
-    const char* name;
+    std::string name;
     int signal;  // 0: the Q key
     int status;
   };
-  for (const Ending ending : {Ending{"Q", 0, 0}, Ending{"SIGTERM", SIGTERM, 128 + SIGTERM},
-                              Ending{"SIGHUP", SIGHUP, 128 + SIGHUP}}) {
+  std::vector<Ending> endings = {{"Q", 0, 0}};
+  // Every signal whose default would end the process, stray ones included.
+  for (int signo : kEndingSignals) endings.push_back({signalName(signo), signo, 128 + signo});
+  for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
     BoardRun run(GetParam());
     auto session = run.start();
@@ -146,6 +185,7 @@ TEST_P(E2eBackEnds, EveryEndLeavesTheBoardAsProgrammed) {
       session->send("q");
     }
     ASSERT_TRUE(endsWith(*session, ending.status));
+    EXPECT_TRUE(session->cursorVisible());
     EXPECT_EQ(run.trace().lines(), initialisationTrace("8B", "99"));
     if (!run.model()) continue;
 
@@ -216,17 +256,19 @@ TEST(E2ePpdevModel, APortHeldByAnotherProcessIsRefusedWithAHint) {
 // last one left it.
 TEST(E2ePpdevModel, CommandsLeaveThePortSoTheBoardKeepsItsState) {
   struct Case {
-    const char* name;
+    std::string name;
     std::vector<std::string> words;
     int signal;  // 0: the command ends by itself
+    int status;
   };
   const std::vector<std::string> watch = {"watch", "4", "--interval", "20"};
-  const Case cases[] = {
-      {"write", {"write", "1", "0x5A"}, 0},
-      {"watch, SIGTERM", watch, SIGTERM},
-      {"watch, SIGINT", watch, SIGINT},
-      {"watch, SIGHUP", watch, SIGHUP},
-  };
+  std::vector<Case> cases = {{"write", {"write", "1", "0x5A"}, 0, 0}};
+  // SIGINT, SIGTERM and SIGHUP end a watch as done; any other ending signal
+  // with 128 + its number, also the orderly way.
+  for (int signo : kEndingSignals) {
+    const bool stop = signo == SIGINT || signo == SIGTERM || signo == SIGHUP;
+    cases.push_back({"watch, " + signalName(signo), watch, signo, stop ? 0 : 128 + signo});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardRun run(Board::kPpdevModel);
@@ -243,7 +285,7 @@ TEST(E2ePpdevModel, CommandsLeaveThePortSoTheBoardKeepsItsState) {
       process.signal(c.signal);
     }
     ASSERT_TRUE(process.waitForExit());
-    EXPECT_EQ(process.exitCode(), 0) << process.err();
+    EXPECT_EQ(process.exitCode(), c.status) << process.err();
 
     const CommandResult read = runCommand(launch({"read", "4"}));
     ASSERT_EQ(read.exitCode, 0) << read.err;
@@ -257,6 +299,63 @@ TEST(E2ePpdevModel, CommandsLeaveThePortSoTheBoardKeepsItsState) {
     EXPECT_TRUE(resetOnlyBy(run, 1)) << "only the init resets the board";
     EXPECT_EQ(run.boardAccesses(), run.trace().lines());
   }
+}
+
+// With standard error closed, the port must not become descriptor 2: the
+// message about the board that does not answer would go out as EPP cycles.
+TEST(E2ePpdevModel, AMessageWithStandardErrorClosedDoesNotReachThePort) {
+  BoardRun run(Board::kPpdevModel, {0x78, false});
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>&-", "sh"};
+  for (const std::string& word : run.command()) argv.push_back(word);
+  argv.insert(argv.end(), {"read", "1"});
+  const CommandResult result = runCommand({argv, run.environment()});
+  EXPECT_EQ(result.exitCode, 3);
+  ASSERT_TRUE(run.everyEndSeenByModel());
+  std::vector<std::string> writes;
+  for (const std::string& call : run.modelCalls()) {
+    if (call.rfind("write ", 0) == 0) writes.push_back(call);
+  }
+  EXPECT_EQ(writes, (std::vector<std::string>{"write E4 EPP|ADDR = 0"}));
+  EXPECT_TRUE(releasedInOrder(run.modelCalls()));
+}
+
+// A command whose output nobody reads, and the screens on a terminal that
+// nobody reads, still end on SIGTERM within a short time, the port left the
+// orderly way.
+TEST(E2ePpdevModel, SIGTERMEndsACommandWhoseOutputIsBlocked) {
+  BoardRun run(Board::kPpdevModel);
+  std::vector<std::string> argv = run.command();
+  argv.push_back("read");
+  // Far more than a pipe holds.
+  for (int i = 0; i < 5000; ++i) argv.push_back("1");
+  CommandProcess process(CommandProcess::Launch{argv, run.environment()}, "");
+  ASSERT_TRUE(outputBlocked(process.pid()));
+  process.signal(SIGTERM);
+  EXPECT_TRUE(endsUnread(process.pid(), 2s)) << "still running with its output blocked";
+  ASSERT_TRUE(process.waitForExit());
+  EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+  ASSERT_TRUE(run.everyEndSeenByModel());
+  EXPECT_TRUE(releasedInOrder(run.modelCalls()));
+  EXPECT_TRUE(resetOnlyBy(run, 0));
+}
+
+TEST(E2ePpdevModel, SIGTERMEndsTheScreensOnATerminalNobodyReads) {
+  BoardRun run(Board::kPpdevModel);
+  auto session = run.start();
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("15in");
+  ASSERT_TRUE(showsScreen(*session, "transfer_mixed"));
+  // Every change of size repaints the whole screen; nothing is read any more.
+  for (int i = 0; i < 200 && !outputBlocked(session->pid(), 0ms); ++i) {
+    session->resize(i % 2 ? 25 : 40, i % 2 ? 80 : 132);
+  }
+  ASSERT_TRUE(outputBlocked(session->pid()));
+  session->signal(SIGTERM);
+  EXPECT_TRUE(endsUnread(session->pid(), 3s)) << "still running on the terminal nobody reads";
+  ASSERT_TRUE(endsWith(*session, 128 + SIGTERM));
+  ASSERT_TRUE(run.endSeenByModel(*session));
+  EXPECT_TRUE(releasedInOrder(run.modelCalls()));
+  EXPECT_TRUE(resetOnlyBy(run, 1));
 }
 
 }  // namespace

@@ -139,6 +139,19 @@ std::vector<std::string> CommandProcess::outLines() const {
   return lines;
 }
 
+bool endsUnread(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(2000);
+  }
+}
+
 CommandResult runPpiterm(const std::vector<std::string>& arguments, const std::string& input) {
   return runCommand({ppitermCommand(arguments), {}}, input);
 }

@@ -35,6 +35,7 @@ class CommandProcess {
   // Waits for the end and collects the rest of the output; false on time-out.
   bool waitForExit(std::chrono::milliseconds timeout = 5s);
   void signal(int signo) const;
+  pid_t pid() const { return pid_; }
 
   // Exit code, 128 + n after signal n, -1 while running.
   int exitCode() const;
@@ -53,6 +54,11 @@ class CommandProcess {
   std::string out_;
   std::string err_;
 };
+
+// Waits until process `pid` (a child of this one) has ended, without reading
+// anything it wrote and without reaping it, so that its owner still can;
+// false on time-out. For programs whose output nobody reads.
+bool endsUnread(pid_t pid, std::chrono::milliseconds timeout = 5s);
 
 // Runs ppiterm with `arguments` to its end (at most a few seconds).
 struct CommandResult {

@@ -268,6 +268,45 @@ TEST(E2eCommands, AnOutputThatCannotBeWrittenEndsWithStatus1) {
   EXPECT_EQ(trace.lines(), (Lines{"W 37B E4", "R 37C FF"})) << "nothing runs after the failed line";
 }
 
+// A file-size limit (ulimit -f) is such an output error too, not a death by
+// SIGXFSZ that would leave the port to the kernel's close.
+TEST(E2eCommands, AFileSizeLimitOnTheOutputEndsWithStatus1) {
+  TempFile output;
+  std::vector<std::string> command = {
+      "/bin/sh",    "-c",  "ulimit -f 1; exec \"$@\" >\"$0\"", output.path(), ppitermBinary(),
+      "--simulate", "read"};
+  for (int i = 0; i < 100; ++i) command.push_back("1");  // far more than 512 bytes
+  CommandResult result = runCommand({command, {}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "ppiterm: Die Ausgabe lässt sich nicht schreiben: Datei zu groß\n");
+}
+
+// Started with standard output or error closed, the program opens them on
+// /dev/null first: what it opens itself (the trace, the state file's lock)
+// cannot get descriptor 1 or 2 and the report lines meant for the operator.
+TEST(E2eCommands, ClosedStandardDescriptorsTakeNoOutputIntoTheProgramsFiles) {
+  for (const char* closing : {">&-", "2>&-", ">&- 2>&- <&-"}) {
+    SCOPED_TRACE(closing);
+    TempFile trace;
+    TempDirectory directory;
+    const std::string state = directory.path("board");
+    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" " + std::string(closing),
+                                        "sh", ppitermBinary()};
+    for (const std::string& word :
+         simulated(trace, {"--sim-state", state, "write", "1", "5", "read", "9"})) {
+      command.push_back(word);
+    }
+    // read 9 is refused before anything runs: a message on standard error.
+    CommandResult refused = runCommand({command, {}});
+    EXPECT_EQ(refused.exitCode, 2);
+    command.resize(command.size() - 2);
+    CommandResult result = runCommand({command, {}});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(trace.lines(), (Lines{"W 37B E8", "W 37C 05"}));
+    EXPECT_EQ(directory.read("board.lock"), "");
+  }
+}
+
 TEST(E2eCommands, RunTakesCommandsFromAFileOrStandardInput) {
   TempDirectory directory;
   directory.write("script",

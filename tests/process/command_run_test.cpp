@@ -49,8 +49,10 @@ struct Commands {
   Lines out;
   Lines messages;
   std::vector<std::chrono::milliseconds> pauses;
-  int pausesUntilStop = -1;  // the pause that a stop signal ends; -1: none
+  int pausesUntilStop = -1;  // the pause that a signal ends; -1: none
   int signalAfterCommands = -1;
+  int signal = SIGTERM;  // the one that comes
+  int noted = 0;         // once come, it stays noted
   int commandsStarted = 0;
   int clock = 0;
 
@@ -70,9 +72,14 @@ struct Commands {
         .pause =
             [this](std::chrono::milliseconds duration) {
               pauses.push_back(duration);
-              return static_cast<int>(pauses.size()) != pausesUntilStop;
+              if (static_cast<int>(pauses.size()) == pausesUntilStop) noted = signal;
+              return noted == 0;
             },
-        .stopSignal = [this] { return commandsStarted++ == signalAfterCommands ? SIGTERM : 0; },
+        .stopSignal =
+            [this] {
+              if (commandsStarted++ == signalAfterCommands) noted = signal;
+              return noted;
+            },
         .now = [this] { return "T" + std::to_string(++clock); },
     };
     return runCommands(commands, environment);
@@ -174,6 +181,14 @@ TEST(CommandRun, StopSignals) {
   EXPECT_EQ(reading(parse({"read", "1", "read", "2"}).commands), 128 + SIGTERM);
   EXPECT_EQ(reading.out.size(), 1u);
   EXPECT_EQ(reading.port.log.size(), 2u);
+
+  // A stray signal is no way to end a watch as done.
+  Commands stray;
+  stray.port.reads = {0x01, 0x01};
+  stray.pausesUntilStop = 2;
+  stray.signal = SIGUSR1;
+  EXPECT_EQ(stray(parse({"watch", "1", "read", "2"}).commands), 128 + SIGUSR1);
+  EXPECT_EQ(stray.port.log.size(), 4u) << "read 2 did not run";
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class SignalHandlers : public PseudoTerminalTest {
 };
 
 TEST_F(SignalHandlers, EndingSignalsRestoreAndExitWith128PlusSignal) {
-  for (int signo : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+  for (int signo : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN}) {
     int status = statusAfterSignal(signo);
     ASSERT_TRUE(WIFEXITED(status)) << signo;
     EXPECT_EQ(WEXITSTATUS(status), 128 + signo) << signo;
