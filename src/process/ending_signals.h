@@ -20,9 +20,8 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
 // SIGSTKFLT) and the real-time signals the C library leaves to programs.
 inline std::vector<int> all() {
-  std::vector<int> signals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
-                              SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                              SIGIO,     SIGPWR,  SIGSTKFLT};
+  std::vector<int> signals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
   for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) signals.push_back(signo);
   return signals;
 }
