@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kHeader = "ppiterm-simulated-board 1\n";
 // Far more than a board takes; a larger file is no board of ours.
 constexpr std::size_t kMaxFileSize = 4096;
-constexpr const char* kOtherFileHint = " Tipp: mit --sim-state eine andere Datei wählen.";
+constexpr const char* kOtherFileHint = " Tipp: Wählen Sie mit --sim-state eine andere Datei.";
 
 std::string hexByte(std::uint8_t value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -68,13 +68,14 @@ class FieldReader {
 std::string damagedText(const std::string& path) {
   return "Die Zustandsdatei " + path +
          " ist beschädigt oder keine Zustandsdatei von ppiterm; sie bleibt unverändert. Tipp: "
-         "mit --sim-state eine andere Datei wählen oder die Datei löschen, dann beginnt die "
-         "simulierte Karte neu.";
+         "Wählen Sie mit --sim-state eine andere Datei, oder löschen Sie die Datei; dann beginnt "
+         "die simulierte Karte neu.";
 }
 
+// Without the full stop, so that a detail may follow.
 std::string systemText(const std::string& path, std::string_view what, int errorNumber) {
   return "Die Zustandsdatei " + path + " lässt sich nicht " + std::string(what) + ": " +
-         systemErrorText(errorNumber) + ".";
+         systemErrorText(errorNumber);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -94,7 +95,7 @@ SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint
   const std::string lockPath = path_ + ".lock";
   lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (lockFd_ < 0) {
-    throw StateFileError(systemText(path_, "benutzen", errno) + " (" + lockPath + ")" +
+    throw StateFileError(systemText(path_, "benutzen", errno) + " (" + lockPath + ")." +
                          kOtherFileHint);
   }
 }
@@ -114,7 +115,7 @@ bool SimulatedBoardFile::tryTake(SimulatedBoard& board) {
   if (taken_) throw std::logic_error("the simulated board is taken already");
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) < 0) {
     if (errno == EWOULDBLOCK || errno == EINTR) return false;
-    throw StateFileError(systemText(path_, "sperren", errno) + kOtherFileHint);
+    throw StateFileError(systemText(path_, "sperren", errno) + "." + kOtherFileHint);
   }
   taken_ = true;
   try {
@@ -157,7 +158,7 @@ void SimulatedBoardFile::give(const SimulatedBoard& board) {
     if (fd >= 0) ::unlink(temporary.c_str());
     unlock();
     throw StateFileError(systemText(path_, "schreiben", errorNumber) +
-                         " Die vorige bleibt erhalten." + kOtherFileHint);
+                         ". Die vorige bleibt erhalten." + kOtherFileHint);
   }
   stored_ = state;
   unlock();
@@ -168,7 +169,7 @@ std::optional<std::string> SimulatedBoardFile::readFile() {
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw StateFileError(systemText(path_, "lesen", errno) + kOtherFileHint);
+    throw StateFileError(systemText(path_, "lesen", errno) + "." + kOtherFileHint);
   }
   struct stat status {};
   if (::fstat(fd, &status) < 0 || !S_ISREG(status.st_mode)) {
@@ -180,7 +181,7 @@ std::optional<std::string> SimulatedBoardFile::readFile() {
   ReadToEnd read = readToEnd(fd, kMaxFileSize);
   ::close(fd);
   if (read.errorNumber != 0) {
-    throw StateFileError(systemText(path_, "lesen", read.errorNumber) + kOtherFileHint);
+    throw StateFileError(systemText(path_, "lesen", read.errorNumber) + "." + kOtherFileHint);
   }
   return std::move(read.text);
 }

@@ -11,8 +11,8 @@
 namespace ppiterm {
 namespace {
 
-constexpr const char* kOtherFileHint = "mit --trace eine andere Datei wählen.";
-constexpr const char* kKindHint = "mit --trace eine Datei, eine FIFO oder ein Terminal wählen.";
+constexpr const char* kOtherFileHint = "Wählen Sie mit --trace eine andere Datei.";
+constexpr const char* kKindHint = "Wählen Sie mit --trace eine Datei, eine FIFO oder ein Terminal.";
 
 // What the trace may go to; the kinds refused are named for the operator.
 const char* refusedKind(mode_t mode) {
@@ -42,8 +42,9 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system)
   if (fd_ < 0) {
     const int error = errno;
     if (error == ENXIO && system_.stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
-      refuse("ist eine FIFO, die niemand liest", "zuerst das lesende Programm starten (z. B. cat " +
-                                                     path_ + ") oder " + kOtherFileHint);
+      refuse("ist eine FIFO, die niemand liest",
+             "Starten Sie zuerst das lesende Programm (etwa cat " + path_ +
+                 "), oder wählen Sie mit --trace eine andere Datei.");
     }
     refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
   }

@@ -13,7 +13,7 @@ constexpr const char* kNoTerminal =
     "Kein benutzbares Terminal: TERM ist nicht gesetzt oder unbekannt. Starten Sie ppiterm in "
     "einem Terminal (xterm, tmux, Linux-Konsole) mit gesetztem TERM.";
 constexpr const char* kNoCursorAddressing =
-    "Kein benutzbares Terminal: dieses Terminal (TERM) kann den Cursor nicht frei setzen. "
+    "Kein benutzbares Terminal: Dieses Terminal (TERM) kann den Cursor nicht frei setzen. "
     "Starten Sie ppiterm in einem Terminal (xterm, tmux, Linux-Konsole) mit passendem TERM.";
 
 // DECSCUSR 0: the terminal's own default cursor shape, the one the user configured.

@@ -161,8 +161,8 @@ class Runner {
 
   int noAnswer(const std::string& what) {
     env_.report(what + " " + env_.portPlace +
-                " (EPP-Zeitüberschreitung). Tipp: Kabel und Stromversorgung der Karte prüfen, "
-                "dann mit init initialisieren.");
+                " (EPP-Zeitüberschreitung). Tipp: Prüfen Sie das Kabel und die Stromversorgung der "
+                "Karte, und initialisieren Sie sie dann mit init.");
     return kStatusNoAnswer;
   }
 
@@ -234,8 +234,10 @@ bool takeSharedBoard(SimulatedBoardFile& file, SimulatedBoard& board,
   bool told = false;
   while (!file.tryTake(board)) {
     if (!told && waited >= kLockPatience) {
-      report("Die simulierte Karte in " + file.path() +
-             " wird von einem anderen Aufruf von ppiterm benutzt; warte, bis er sie freigibt.");
+      report(
+          "Die simulierte Karte in " + file.path() +
+          " wird von einem anderen Aufruf von ppiterm benutzt; das Programm wartet, bis sie frei "
+          "ist.");
       told = true;
     }
     if (!pause(kLockRetry)) return false;

@@ -19,8 +19,8 @@ struct Target {
 [[noreturn]] void refuse(const std::string& reason) {
   throw PrivilegeDropError(
       "Die Root-Rechte lassen sich nicht abgeben (" + reason +
-      "), deshalb startet das Programm nicht. Tipp: als gewöhnlicher Benutzer über sudo "
-      "starten; wer mit Root-Rechten arbeiten will, startet als root ohne sudo und pkexec.");
+      "), deshalb startet das Programm nicht. Tipp: Starten Sie es als gewöhnlicher Benutzer "
+      "über sudo; wer mit Root-Rechten arbeiten will, startet es als root ohne sudo und pkexec.");
 }
 
 void check(int result, const char* call) {

@@ -10,10 +10,10 @@ namespace {
 std::string missingLines(const TraceLoss& loss) {
   const std::uint64_t lost = loss.lines - loss.written;
   const std::string total = std::to_string(loss.lines);
-  if (loss.lines == 1) return "die einzige Zeile fehlt";
-  if (lost == loss.lines) return "alle " + total + " Zeilen fehlen";
-  if (lost == 1) return "die letzte von " + total + " Zeilen fehlt";
-  return "die letzten " + std::to_string(lost) + " von " + total + " Zeilen fehlen";
+  if (loss.lines == 1) return "Die einzige Zeile fehlt";
+  if (lost == loss.lines) return "Alle " + total + " Zeilen fehlen";
+  if (lost == 1) return "Die letzte von " + total + " Zeilen fehlt";
+  return "Die letzten " + std::to_string(lost) + " von " + total + " Zeilen fehlen";
 }
 
 std::string reason(const TraceLoss& loss) {

@@ -90,8 +90,8 @@ TEST_F(TracePortFile, AFileThatCannotBeOpenedIsAnOpeningError) {
     EXPECT_EQ(
         std::string(error.what()),
         "Die Protokolldatei " + path +
-            " lässt sich nicht öffnen: Datei oder Verzeichnis nicht vorhanden. Tipp: mit --trace "
-            "eine andere Datei wählen.");
+            " lässt sich nicht öffnen: Datei oder Verzeichnis nicht vorhanden. Tipp: Wählen Sie "
+            "mit --trace eine andere Datei.");
   }
 }
 
@@ -110,9 +110,9 @@ std::string openingError(const std::string& path) {
 TEST_F(TracePortFile, AFifoWithoutAReaderIsRefused) {
   ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
   EXPECT_EQ(openingError(path_), "Die Protokolldatei " + path_ +
-                                     " ist eine FIFO, die niemand liest. Tipp: zuerst das lesende "
-                                     "Programm starten (z. B. cat " +
-                                     path_ + ") oder mit --trace eine andere Datei wählen.");
+                                     " ist eine FIFO, die niemand liest. Tipp: Starten Sie zuerst "
+                                     "das lesende Programm (etwa cat " +
+                                     path_ + "), oder wählen Sie mit --trace eine andere Datei.");
 }
 
 TEST_F(TracePortFile, AFifoWithAReaderGetsTheLinesAndAReaderThatLeavesEndsTheTrace) {
@@ -140,8 +140,8 @@ TEST_F(TracePortFile, AFifoWithAReaderGetsTheLinesAndAReaderThatLeavesEndsTheTra
 
 TEST_F(TracePortFile, DirectoriesAndSocketsAreRefused) {
   EXPECT_EQ(openingError(directory_), "Die Protokolldatei " + directory_ +
-                                          " ist ein Verzeichnis. Tipp: mit --trace eine Datei, "
-                                          "eine FIFO oder ein Terminal wählen.");
+                                          " ist ein Verzeichnis. Tipp: Wählen Sie mit --trace eine "
+                                          "Datei, eine FIFO oder ein Terminal.");
   const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(socketFd, 0);
   sockaddr_un address{};

@@ -44,7 +44,7 @@ TEST(E2eTraceFile, LinesThatCannotBeWrittenAreReportedAtTheEndWithStatus4) {
   session.send("q");
   ASSERT_TRUE(endsWith(session, 4));
   EXPECT_TRUE(saidAfterTheRestore(session,
-                                  "ppiterm: Das Protokoll in /dev/full ist unvollständig: alle 6 "
+                                  "ppiterm: Das Protokoll in /dev/full ist unvollständig: Alle 6 "
                                   "Zeilen fehlen (Kein Platz mehr auf dem Gerät)."));
 }
 
@@ -98,7 +98,7 @@ TEST(E2eTraceFile, AFileThatCannotGrowKeepsOnlyWholeLines) {
     EXPECT_EQ(contents(directory.file()), earlier + initialisationTrace("9B", "9B")[0] + "\n");
     EXPECT_TRUE(saidAfterTheRestore(
         session, "ppiterm: Das Protokoll in " + directory.file() +
-                     " ist unvollständig: die letzten 5 von 6 Zeilen fehlen (Zeile nur teilweise "
+                     " ist unvollständig: Die letzten 5 von 6 Zeilen fehlen (Zeile nur teilweise "
                      "geschrieben: kein Platz mehr oder Größengrenze)."));
   }
 }

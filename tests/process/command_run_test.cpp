@@ -93,8 +93,8 @@ CommandList parse(std::vector<std::string> words) {
 }
 
 constexpr std::string_view kHint =
-    " (EPP-Zeitüberschreitung). Tipp: Kabel und Stromversorgung der Karte prüfen, dann mit init "
-    "initialisieren.";
+    " (EPP-Zeitüberschreitung). Tipp: Prüfen Sie das Kabel und die Stromversorgung der Karte, und "
+    "initialisieren Sie sie dann mit init.";
 
 TEST(CommandRun, TheCommandsPrintWhatTheyDidInOrder) {
   Commands run;

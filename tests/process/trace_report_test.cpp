@@ -21,19 +21,19 @@ TEST(TraceReport, SaysHowManyLinesAreMissingAndWhy) {
       {{6, 6, 0, true, false}, ""},
       {{0, 0, 0, true, false}, ""},
       {{6, 0, ENOSPC, false, false},
-       "Das Protokoll in T ist unvollständig: alle 6 Zeilen fehlen (Kein Platz mehr auf dem "
+       "Das Protokoll in T ist unvollständig: Alle 6 Zeilen fehlen (Kein Platz mehr auf dem "
        "Gerät)."},
       {{1, 0, EAGAIN, false, false},
-       "Das Protokoll in T ist unvollständig: die einzige Zeile fehlt (Ressource vorübergehend "
+       "Das Protokoll in T ist unvollständig: Die einzige Zeile fehlt (Ressource vorübergehend "
        "nicht verfügbar)."},
       {{6, 5, EPIPE, false, false},
-       "Das Protokoll in T ist unvollständig: die letzte von 6 Zeilen fehlt (Niemand liest "
+       "Das Protokoll in T ist unvollständig: Die letzte von 6 Zeilen fehlt (Niemand liest "
        "mehr)."},
       {{806, 455, 0, true, false},
-       "Das Protokoll in T ist unvollständig: die letzten 351 von 806 Zeilen fehlen (Zeile nur "
+       "Das Protokoll in T ist unvollständig: Die letzten 351 von 806 Zeilen fehlen (Zeile nur "
        "teilweise geschrieben: kein Platz mehr oder Größengrenze)."},
       {{3, 1, 0, false, true},
-       "Das Protokoll in T ist unvollständig: die letzten 2 von 3 Zeilen fehlen (Zeile nur "
+       "Das Protokoll in T ist unvollständig: Die letzten 2 von 3 Zeilen fehlen (Zeile nur "
        "teilweise geschrieben). Die letzte Zeile der Datei ist abgeschnitten."},
   };
   for (const ReportCase& c : cases) {
@@ -56,7 +56,7 @@ TEST(TraceReport, AnIncompleteTraceEndsWithStatus4AndAWholeOneWith0) {
   trace.outByte(0x37A, 0x00);
   EXPECT_EQ(reportTrace(&trace, errors), 4);
   EXPECT_EQ(errors.str(),
-            "ppiterm: Das Protokoll in bus.trace ist unvollständig: die letzte von 2 Zeilen fehlt "
+            "ppiterm: Das Protokoll in bus.trace ist unvollständig: Die letzte von 2 Zeilen fehlt "
             "(Kein Platz mehr auf dem Gerät).\n");
 }
 
