@@ -2,8 +2,9 @@
 
 #include <getopt.h>
 
+#include "process/command_table.h"
+#include "process/command_value.h"
 #include "process/getopt_words.h"
-#include "process/hex_byte.h"
 #include "process/whole_number.h"
 
 namespace ppiterm {
@@ -57,7 +58,7 @@ std::string missingValueText(int code) {
     case kSimState:
       return "--sim-state braucht einen Dateinamen";
     case kSimStatus:
-      return "--sim-status braucht ein Byte (0 bis 255 oder 0x00 bis 0xFF)";
+      return "--sim-status braucht ein Byte (" + std::string(kCommandValueForms) + ")";
     default:
       return longName(code) + " braucht einen Wert";
   }
@@ -83,12 +84,6 @@ std::string unknownOptionText(std::string_view word) {
   text = "mehrdeutige Option " + std::string(word) + " (";
   for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
   return text + ")";
-}
-
-// A byte in decimal or 0x-hex.
-std::optional<std::uint8_t> parseByte(std::string_view text) {
-  if (hasHexBytePrefix(text)) return parseHexByte(text);
-  return parseWholeNumber<std::uint8_t>(text);
 }
 
 // Sets what a recognised option chooses. Returns the message for a value
@@ -122,7 +117,7 @@ std::string applyOption(int code, Options& options, int& backEnds) {
       options.json = true;
       break;
     case kSimStatus: {
-      auto byte = parseByte(optarg);
+      auto byte = parseCommandValue(optarg);
       if (!byte) return missingValueText(kSimStatus);
       options.simulatedStatus = byte;
       break;
@@ -186,8 +181,10 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
 }
 
 std::string usageText() {
-  return "Aufruf: ppiterm [PORT] [--trace DATEI]                  die Bildschirme\n"
-         "       ppiterm [PORT] [--trace DATEI] [--json] BEFEHL ...  Befehle, ohne Bildschirm\n"
+  return std::string(
+             "Aufruf: ppiterm [PORT] [--trace DATEI]                  die Bildschirme\n"
+             "       ppiterm [PORT] [--trace DATEI] [--json] BEFEHL ...  Befehle, ohne "
+             "Bildschirm\n") +
          "\n"
          "Steuert eine E/A-Karte mit zwei 8255 am Druckerport 0x378 (EPP).\n"
          "\n"
@@ -205,17 +202,8 @@ std::string usageText() {
          "  --help             diesen Text zeigen\n"
          "  --version          die Version zeigen\n"
          "\n"
-         "Befehle (auch mehrere hintereinander; läuft keiner, wenn einer fehlerhaft ist):\n"
-         "  init [PN=in|out ...]  Karte zurücksetzen, beide 8255 programmieren (ungenannte\n"
-         "                        Ports 1-6: Eingang); zeigt die beiden Steuerworte\n"
-         "  read PN ...           Ports lesen: 1-6 die Ports der 8255, 7 die Statusleitungen\n"
-         "  write PN WERT         Byte an Port PN (1-6): 0-255, &HFF, &O377 oder 0xFF\n"
-         "  status                wie read 7\n"
-         "  watch PN ... [--interval MS] [--count N]\n"
-         "                        alle MS Millisekunden lesen (Vorgabe 100), jede Änderung\n"
-         "                        mit Zeitstempel zeigen; Ende nach N Änderungen oder Strg+C\n"
-         "  run DATEI             die Befehle aus DATEI (- für die Standardeingabe), auch\n"
-         "                        mehrere je Zeile; # beginnt einen Kommentar\n"
+         "Befehle (auch mehrere hintereinander; läuft keiner, wenn einer fehlerhaft ist):\n" +
+         commandsUsageText() +
          "\n"
          "Exit-Status der Befehle: 0 fertig, 1 Port, Datei von --sim-state oder\n"
          "Standardausgabe nicht nutzbar, 2 fehlerhafter Befehl, 3 keine Antwort der\n"

@@ -17,7 +17,9 @@
 #include "console/terminfo_terminal.h"
 #include "process/back_end.h"
 #include "process/command_run.h"
+#include "process/error_report.h"
 #include "process/privilege_drop.h"
+#include "process/shared_board.h"
 #include "process/signal_handlers.h"
 #include "process/standard_descriptors.h"
 #include "process/termination.h"
@@ -35,8 +37,8 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<doub
 // --version (status 0); none when the program is to run.
 std::optional<int> answerCommandLine(const OptionsResult& parsed) {
   if (!parsed.error.empty()) {
-    std::cerr << "ppiterm: " << parsed.error << "\n(ppiterm --help zeigt die Optionen)\n";
-    return 2;
+    reportUsageError(parsed.error, kOptionsHint);
+    return kStatusBadCommand;
   }
   if (parsed.options.help) {
     std::cout << usageText();
@@ -51,24 +53,12 @@ std::optional<int> answerCommandLine(const OptionsResult& parsed) {
 
 // The port of the options, or none after the reason went to standard error.
 std::optional<OpenBackEnd> openPort(const Options& options) {
-  try {
-    return openBackEnd(options);
-  } catch (const BusOpenError& error) {
-    std::cerr << "ppiterm: " << error.what() << "\n";
-  } catch (const PrivilegeDropError& error) {
-    std::cerr << "ppiterm: " << error.what() << "\n";
-  }
-  return std::nullopt;
+  return reportingFailures([&] { return openBackEnd(options); });
 }
 
 // The terminal, or none after the reason went to standard error.
 std::unique_ptr<TerminfoTerminal> openTerminal() {
-  try {
-    return TerminfoTerminal::open();
-  } catch (const TerminalUnavailable& error) {
-    std::cerr << "ppiterm: " << error.what() << "\n";
-  }
-  return nullptr;
+  return reportingFailures([] { return TerminfoTerminal::open(); }).value_or(nullptr);
 }
 
 // The screens on the console until the program ends, a fatal error or a
@@ -113,18 +103,18 @@ int runProgram(int argc, char** argv) {
   // Root is given up right after the port is opened, so this comes before
   // the terminal and any file.
   std::optional<OpenBackEnd> backEnd = openPort(parsed.options);
-  if (!backEnd) return 1;
+  if (!backEnd) return kStatusNoPort;
   std::unique_ptr<SimulatedBoardFile> boardFile;
-  if (!takeBoardForScreens(parsed.options, *backEnd, boardFile)) return 1;
+  if (!takeBoardForScreens(parsed.options, *backEnd, boardFile)) return kStatusNoPort;
   std::unique_ptr<TerminfoTerminal> terminal = openTerminal();
-  if (!terminal) return 1;
+  if (!terminal) return kStatusNoPort;
 
   runOnConsole(console->emplace(*terminal), backEnd->port());
   console->reset();
   terminal->close();
   const bool boardKept = giveBoardAfterScreens(boardFile.get(), *backEnd);
   const int traceStatus = reportTrace(backEnd->trace.get(), std::cerr);
-  return boardKept ? traceStatus : 1;
+  return boardKept ? traceStatus : kStatusNoPort;
 }
 
 }  // namespace ppiterm

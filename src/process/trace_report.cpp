@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "bus/system_error_text.h"
+#include "process/error_report.h"
 
 namespace ppiterm {
 namespace {
@@ -36,8 +37,8 @@ int reportTrace(const TracePort* trace, std::ostream& errors) {
   if (!trace) return 0;
   const std::string text = traceLossText(trace->path(), trace->loss());
   if (text.empty()) return 0;
-  errors << "ppiterm: " << text << "\n";
-  return kTraceIncompleteStatus;
+  errors << kMessagePrefix << text << "\n";
+  return kStatusTraceIncomplete;
 }
 
 }  // namespace ppiterm

@@ -11,7 +11,7 @@
 #include "e2e/board_run.h"
 #include "e2e/command_process.h"
 #include "e2e/e2e_support.h"
-#include "support/byte_entry_cases.h"
+#include "support/command_value_cases.h"
 #include "support/hex_byte.h"
 
 namespace ppiterm {
@@ -72,13 +72,12 @@ TEST(E2eCommands, AWrittenByteIsReadBackThroughTheCable) {
   EXPECT_EQ(trace.lines(), expected);
 }
 
-TEST(E2eCommands, WriteTakesWhatTheByteEntryTakesAndRefusesTheRest) {
-  std::vector<ByteEntryCase> cases(std::begin(kByteEntryCases), std::end(kByteEntryCases));
-  cases.insert(cases.end(), {{"0x5A", 0x5A}, {"0XfF", 0xFF}, {"0x100", {}}, {"0x", {}}});
-  for (const ByteEntryCase& c : cases) {
-    SCOPED_TRACE(std::string(c.entry));
+// A script's value is taken exactly or refused: no typo writes anything.
+TEST(E2eCommands, WriteTakesAValueExactlyOrWritesNothing) {
+  for (const CommandValueCase& c : kCommandValueCases) {
+    SCOPED_TRACE(std::string(c.word));
     TempFile trace;
-    CommandResult result = runPpiterm(simulated(trace, {"write", "3", std::string(c.entry)}));
+    CommandResult result = runPpiterm(simulated(trace, {"write", "3", std::string(c.word)}));
     if (c.byte) {
       EXPECT_EQ(result.exitCode, 0) << result.err;
       EXPECT_EQ(trace.lines(),
@@ -87,8 +86,8 @@ TEST(E2eCommands, WriteTakesWhatTheByteEntryTakesAndRefusesTheRest) {
     } else {
       EXPECT_EQ(result.exitCode, 2);
       EXPECT_EQ(trace.lines(), Lines{});
-      EXPECT_EQ(result.err.find("ppiterm: write: Wert " + std::string(c.entry) + " ungültig"), 0u)
-          << result.err;
+      const std::string word = c.word.empty() ? "\"\"" : std::string(c.word);
+      EXPECT_EQ(result.err.find("ppiterm: write: Wert " + word + " ungültig"), 0u) << result.err;
       EXPECT_EQ(result.out, "");
     }
   }
@@ -236,12 +235,10 @@ TEST(E2eCommands, ABadCommandLineGetsOneLineAndAHint) {
       {{"--bogus"}, "ppiterm: unbekannte Option --bogus" + optionHint},
       {{"--simulate", "--trace"}, "ppiterm: --trace braucht einen Dateinamen" + optionHint},
       {{"--simulate", "write", "1", "5", "6"},
-       "ppiterm: write: überzähliges Argument 6 (nur Portnummer und Wert; einen Wert mit "
-       "Leerzeichen in Anführungszeichen setzen)" +
-           commandHint},
+       "ppiterm: write: überzähliges Argument 6 (nur Portnummer und Wert)" + commandHint},
       {{"--simulate", "write", "1", ""},
-       "ppiterm: write: Wert \"\" ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal "
-       "oder 0x..)" +
+       "ppiterm: write: Wert \"\" ungültig (0 bis 255: dezimal, 0x.. oder &H.. hexadezimal, "
+       "&O.. oktal, 0b.. binär)" +
            commandHint},
   };
   for (const auto& c : cases) {
@@ -254,18 +251,20 @@ TEST(E2eCommands, ABadCommandLineGetsOneLineAndAHint) {
 }
 
 // Output that cannot be written is an end with status 1, as for a port or a
-// file that cannot be used, and not a success that lost its lines.
+// file that cannot be used, and not a success that lost its lines; the run
+// stops at the first block that cannot be written.
 TEST(E2eCommands, AnOutputThatCannotBeWrittenEndsWithStatus1) {
   TempFile trace;
   std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh",
                                       ppitermBinary()};
-  for (const std::string& word : simulated(trace, {"read", "1", "read", "2"})) {
-    command.push_back(word);
-  }
-  CommandResult result = runCommand({command, {}});
+  for (const std::string& word : simulated(trace, {"run", "-"})) command.push_back(word);
+  std::string reads;
+  for (int i = 0; i < 5000; ++i) reads += "read 1\n";
+  CommandResult result = runCommand({command, {}}, reads);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err.find("ppiterm: Die Ausgabe lässt sich nicht schreiben: "), 0u) << result.err;
-  EXPECT_EQ(trace.lines(), (Lines{"W 37B E4", "R 37C FF"})) << "nothing runs after the failed line";
+  EXPECT_LT(trace.lines().size(), 2u * 2000) << "the reads stopped after the first block";
+  EXPECT_GT(trace.lines().size(), 2u * 100) << "the lines went out in blocks";
 }
 
 // A file-size limit (ulimit -f) is such an output error too, not a death by
@@ -324,11 +323,11 @@ TEST(E2eCommands, RunTakesCommandsFromAFileOrStandardInput) {
   EXPECT_EQ(fromFile.lines[3], "7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0");
 
   CommandResult fromInput = runPpiterm({"--simulate", "run", "-"},
-                                       "init 2=out\nwrite 2 7 read 5\nwrite 2 \"1 2\" read 5\n");
+                                       "init 2=out\nwrite 2 7 read 5\nwrite 2 \"0b\"1100 read 5\n");
   ASSERT_EQ(fromInput.exitCode, 0) << fromInput.err;
   ASSERT_EQ(fromInput.lines.size(), 5u) << fromInput.out;
   EXPECT_EQ(valueOf(fromInput.lines[2]), "7");
-  EXPECT_EQ(valueOf(fromInput.lines[4]), "12") << "a value in quotes may hold blanks";
+  EXPECT_EQ(valueOf(fromInput.lines[4]), "12") << "a part in quotes belongs to its word";
 
   // A bad line: its number, and no line runs, not even the ones before it.
   directory.write("bad", "init 1=out\nwrite 1 5\nwrite 1 five\n");

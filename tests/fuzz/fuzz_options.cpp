@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "process/command_line.h"
+#include "process/command_table.h"
 #include "process/options.h"
 
 namespace {
@@ -51,28 +52,22 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
 std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
   std::vector<std::string> words;
   for (const Command& command : commands) {
-    words.push_back(command.name);
-    switch (command.kind) {
-      case Command::Kind::kInit:
-        for (int pn = 1; pn <= 6; ++pn) {
-          if (command.directions[static_cast<std::size_t>(pn)] == ppiterm::kOutput) {
-            words.push_back(std::to_string(pn) + "=out");
-          }
+    const std::string& name = command.name;
+    words.push_back(name);
+    if (name == "init") {
+      for (int pn = 1; pn <= 6; ++pn) {
+        if (command.directions[static_cast<std::size_t>(pn)] == ppiterm::kOutput) {
+          words.push_back(std::to_string(pn) + "=out");
         }
-        break;
-      case Command::Kind::kRead:
-        if (command.name == "status") break;
-        for (int pn : command.ports) words.push_back(std::to_string(pn));
-        break;
-      case Command::Kind::kWrite:
-        words.insert(words.end(),
-                     {std::to_string(command.ports[0]), std::to_string(command.value)});
-        break;
-      case Command::Kind::kWatch:
-        for (int pn : command.ports) words.push_back(std::to_string(pn));
-        words.insert(words.end(), {"--interval", std::to_string(command.interval.count())});
-        if (command.count) words.insert(words.end(), {"--count", std::to_string(*command.count)});
-        break;
+      }
+    } else if (name == "read" || name == "watch") {
+      for (int pn : command.ports) words.push_back(std::to_string(pn));
+    } else if (name == "write") {
+      words.insert(words.end(), {std::to_string(command.ports[0]), std::to_string(command.value)});
+    }
+    if (name == "watch") {
+      words.insert(words.end(), {"--interval", std::to_string(command.interval.count())});
+      if (command.count) words.insert(words.end(), {"--count", std::to_string(*command.count)});
     }
   }
   return words;
@@ -142,24 +137,21 @@ bool sameOptions(const Options& a, const Options& b) {
 }
 
 void checkCommand(const Command& command) {
-  switch (command.kind) {
-    case Command::Kind::kInit:
-      check(command.ports.empty());
-      for (std::size_t pn = 1; pn <= 6; ++pn) {
-        check(command.directions[pn] == ppiterm::kInput ||
-              command.directions[pn] == ppiterm::kOutput);
-      }
-      break;
-    case Command::Kind::kWrite:
-      check(command.ports.size() == 1 && command.ports[0] >= 1 && command.ports[0] <= 6);
-      break;
-    case Command::Kind::kRead:
-    case Command::Kind::kWatch:
-      check(!command.ports.empty());
-      for (int pn : command.ports) check(pn >= 1 && pn <= 7);
-      check(command.interval.count() >= 1);
-      check(!command.count || *command.count >= 1);
-      break;
+  const std::string& name = command.name;
+  check(ppiterm::findCommand(name) != nullptr && name != "run");
+  if (name == "init") {
+    check(command.ports.empty());
+    for (std::size_t pn = 1; pn <= 6; ++pn) {
+      check(command.directions[pn] == ppiterm::kInput ||
+            command.directions[pn] == ppiterm::kOutput);
+    }
+  } else if (name == "write") {
+    check(command.ports.size() == 1 && command.ports[0] >= 1 && command.ports[0] <= 6);
+  } else {
+    check(!command.ports.empty());
+    for (int pn : command.ports) check(pn >= 1 && pn <= 7);
+    check(command.interval.count() >= 1);
+    check(!command.count || *command.count >= 1);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "support/byte_entry_cases.h"
+#include "support/command_value_cases.h"
 
 namespace ppiterm {
 namespace {
@@ -38,7 +38,6 @@ Command read(std::vector<int> ports, std::string name = "read") {
 
 Command init(std::vector<int> outputs) {
   Command command;
-  command.kind = Command::Kind::kInit;
   command.name = "init";
   for (int pn : outputs) command.directions[static_cast<std::size_t>(pn)] = kOutput;
   return command;
@@ -46,7 +45,6 @@ Command init(std::vector<int> outputs) {
 
 Command write(int pn, std::uint8_t value) {
   Command command;
-  command.kind = Command::Kind::kWrite;
   command.name = "write";
   command.ports = {pn};
   command.value = value;
@@ -55,7 +53,6 @@ Command write(int pn, std::uint8_t value) {
 
 Command watch(std::vector<int> ports, int intervalMs, std::optional<long> count) {
   Command command;
-  command.kind = Command::Kind::kWatch;
   command.name = "watch";
   command.ports = std::move(ports);
   command.interval = std::chrono::milliseconds(intervalMs);
@@ -103,19 +100,17 @@ TEST(CommandLine, ACommandLineWithAFaultGivesItsMessageAndNoCommands) {
       {{"read", "01x"}, "read: Portnummer 01x ungültig (1 bis 7)"},
       {{"write", "7", "1"}, "write: Portnummer 7 ungültig (1 bis 6)"},
       {{"write", "1", "256"},
-       "write: Wert 256 ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal oder 0x..)"},
+       "write: Wert 256 ungültig (0 bis 255: dezimal, 0x.. oder &H.. hexadezimal, &O.. oktal, 0b.. "
+       "binär)"},
       {{"write", "1", ""},
-       "write: Wert \"\" ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. oktal oder 0x..)"},
+       "write: Wert \"\" ungültig (0 bis 255: dezimal, 0x.. oder &H.. hexadezimal, &O.. oktal, "
+       "0b.. binär)"},
       {{"write", "", "1"}, "write: Portnummer \"\" ungültig (1 bis 6)"},
       {{"read", ""}, "read: Portnummer \"\" ungültig (1 bis 7)"},
       {{"init", ""}, "init: \"\" ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
       {{""}, "unbekannter Befehl: \"\""},
-      {{"write", "1", "5", "6"},
-       "write: überzähliges Argument 6 (nur Portnummer und Wert; einen Wert mit Leerzeichen in "
-       "Anführungszeichen setzen)"},
-      {{"write", "1", "2", "5", "5"},
-       "write: überzähliges Argument 5 (nur Portnummer und Wert; einen Wert mit Leerzeichen in "
-       "Anführungszeichen setzen)"},
+      {{"write", "1", "5", "6"}, "write: überzähliges Argument 6 (nur Portnummer und Wert)"},
+      {{"write", "1", "2", "5", "5"}, "write: überzähliges Argument 5 (nur Portnummer und Wert)"},
       {{"init", "7=out"}, "init: 7=out ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
       {{"init", "1=aus"}, "init: 1=aus ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
       {{"init", "1"}, "init: 1 ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6"},
@@ -143,24 +138,22 @@ TEST(CommandLine, ACommandLineWithAFaultGivesItsMessageAndNoCommands) {
   }
 }
 
-// The value of `write` as the byte entry takes it, and 0x as well.
-TEST(CommandLine, WriteTakesEveryValueTheByteEntryTakes) {
-  for (const ByteEntryCase& c : kByteEntryCases) {
-    std::optional<std::uint8_t> value = parseCommandByte(c.entry);
-    ASSERT_EQ(value.has_value(), c.byte.has_value()) << c.entry;
+// The value of `write` by the commands' rule, with the refusal naming the word.
+TEST(CommandLine, WriteTakesAValueExactlyOrRefusesIt) {
+  for (const CommandValueCase& c : kCommandValueCases) {
+    CommandList list = parse({"write", "1", std::string(c.word)});
     if (c.byte) {
-      EXPECT_EQ(*value, *c.byte) << c.entry;
-    }
-  }
-  const ByteEntryCase hexForms[] = {
-      {"0x5A", 0x5A}, {"0XFF", 0xFF}, {"0x0", 0},   {"0x00a", 10}, {"0x", {}},       {"0x100", {}},
-      {"0x1G", {}},   {"0x-1", {}},   {"0x 1", {}}, {"0x+1", {}},  {" 0x7F ", 0x7F},
-  };
-  for (const ByteEntryCase& c : hexForms) {
-    std::optional<std::uint8_t> value = parseCommandByte(c.entry);
-    ASSERT_EQ(value.has_value(), c.byte.has_value()) << c.entry;
-    if (c.byte) {
-      EXPECT_EQ(*value, *c.byte) << c.entry;
+      EXPECT_EQ(list.error, "") << c.word;
+      EXPECT_TRUE(list.commands ==
+                  std::vector<Command>{write(1, static_cast<std::uint8_t>(*c.byte))})
+          << c.word;
+    } else {
+      EXPECT_EQ(list.error, "write: Wert " +
+                                (c.word.empty() ? std::string("\"\"") : std::string(c.word)) +
+                                " ungültig (0 bis 255: dezimal, 0x.. oder &H.. hexadezimal, &O.. "
+                                "oktal, 0b.. binär)")
+          << c.word;
+      EXPECT_TRUE(list.commands.empty()) << c.word;
     }
   }
 }
@@ -181,16 +174,19 @@ TEST(CommandLine, RunReadsTheCommandsOfAFileInPlace) {
 }
 
 // A line is split as a shell splits it: what stands in double quotes is one
-// word, so a value may hold blanks, as the byte entry allows.
+// word (and a value with blanks in it is refused as such).
 TEST(CommandLine, ALineOfAFileTakesWordsInDoubleQuotes) {
   const struct {
     std::string line;
     std::vector<Command> commands;
     std::string_view error;
   } cases[] = {
-      {"write 1 \"2 5 5\"", {write(1, 255)}, ""},
-      {"write 1 \" 7 \" read 4", {write(1, 7), read({4})}, ""},
-      {"write 1 2\" 5\"5", {write(1, 255)}, ""},
+      {"write 1 \"0x\"A5", {write(1, 0xA5)}, ""},
+      {"write 1 2\"5\"5 read 4", {write(1, 255), read({4})}, ""},
+      {"write 1 \"2 5 5\"",
+       {},
+       "script, Zeile 1: write: Wert 2 5 5 ungültig (0 bis 255: dezimal, 0x.. oder &H.. "
+       "hexadezimal, &O.. oktal, 0b.. binär)"},
       {"\"write\" \"1\" 9", {write(1, 9)}, ""},
       {"read 4 # \"not closed", {read({4})}, ""},
       {"read 4 \"#\"1 # a comment", {}, "script, Zeile 1: read: Portnummer #1 ungültig (1 bis 7)"},
@@ -217,8 +213,8 @@ TEST(CommandLine, ABadLineOfAFileNamesItsNumberAndNothingRuns) {
     std::string_view message;
   } cases[] = {
       {{"run", "script"},
-       "script, Zeile 4: write: Wert 300 ungültig (0 bis 255: dezimal, &H.. hexadezimal, &O.. "
-       "oktal oder 0x..)"},
+       "script, Zeile 4: write: Wert 300 ungültig (0 bis 255: dezimal, 0x.. oder &H.. "
+       "hexadezimal, &O.. oktal, 0b.. binär)"},
       {{"run", "nested"}, "nested, Zeile 2: run ist in einer Befehlsdatei nicht erlaubt"},
       {{"read", "1", "run", "-"}, "Standardeingabe, Zeile 2: unbekannter Befehl: bogus"},
       {{"run", "quote"}, "quote, Zeile 2: Anführungszeichen nicht geschlossen"},

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "bus/trace_port.h"
+#include "process/command_line.h"
 
 namespace ppiterm {
 namespace {
@@ -68,6 +69,7 @@ struct Commands {
               out.emplace_back(line);
               return std::optional<int>();
             },
+        .flush = nullptr,
         .report = [this](std::string_view message) { messages.emplace_back(message); },
         .pause =
             [this](std::chrono::milliseconds duration) {

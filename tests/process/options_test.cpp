@@ -94,7 +94,8 @@ TEST(Options, MessagesNameTheFault) {
       {{"--simulate", "--trace"}, "--trace braucht einen Dateinamen"},
       {{"--device="}, "--device braucht den Pfad eines Geräts (z. B. /dev/parport0)"},
       {{"--simulate", "--sim-status", "0x100"},
-       "--sim-status braucht ein Byte (0 bis 255 oder 0x00 bis 0xFF)"},
+       "--sim-status braucht ein Byte (0 bis 255: dezimal, 0x.. oder &H.. hexadezimal, &O.. oktal, "
+       "0b.. binär)"},
       {{"--sim-status", "5"}, "--sim-status gilt nur zusammen mit --simulate"},
       {{"--direct", "--simulate"},
        "nur eine der Optionen --simulate, --device oder --direct angeben"},

@@ -1,0 +1,58 @@
+#include "process/command_context.h"
+
+#include "app/port_operations.h"
+#include "process/shared_board.h"
+
+namespace ppiterm {
+
+bool CommandContext::take() {
+  if (!env.boardFile) return true;
+  return takeSharedBoard(*env.boardFile, *env.simulatedBoard, env.pause, env.report);
+}
+
+void CommandContext::give() {
+  if (env.boardFile) env.boardFile->give(*env.simulatedBoard);
+}
+
+std::optional<std::uint8_t> CommandContext::read(int pn) {
+  std::uint8_t value = 0;
+  if (!answered([&] { value = readPortValue(env.bus, pn); })) {
+    noAnswer(portText(pn) + ": keine Antwort beim Lesen");
+    return std::nullopt;
+  }
+  return value;
+}
+
+int CommandContext::noAnswer(const std::string& what) {
+  env.report(what + " " + env.portPlace +
+             " (EPP-Zeitüberschreitung). Tipp: Prüfen Sie das Kabel und die Stromversorgung der "
+             "Karte, und initialisieren Sie sie dann mit init.");
+  return kStatusNoAnswer;
+}
+
+CommandStep CommandContext::report(const PortReport& value) {
+  return output(env.json ? portReportJson(value) : portReportText(value));
+}
+
+CommandStep CommandContext::output(std::string_view line) {
+  CommandStep status = env.output(line);
+  if (status) outputEnded_ = true;
+  return status;
+}
+
+CommandStep CommandContext::flush() {
+  if (!env.flush) return std::nullopt;
+  CommandStep status = env.flush();
+  if (status) outputEnded_ = true;
+  return status;
+}
+
+std::string CommandContext::portText(int pn) {
+  return "Port " + std::to_string(pn) + " (" + std::string(portName(pn)) + ")";
+}
+
+std::uint64_t CommandContext::unanswered() const {
+  return env.noAnswers ? env.noAnswers->unansweredAccesses() : 0;
+}
+
+}  // namespace ppiterm

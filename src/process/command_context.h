@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/board_state.h"
+#include "app/port_report.h"
+#include "bus/epp_bus.h"
+#include "bus/no_answer_count.h"
+#include "bus/simulated_board.h"
+#include "bus/simulated_board_file.h"
+#include "process/exit_status.h"
+
+namespace ppiterm {
+
+// Everything the commands work with, so that tests can stand in for any of it.
+struct CommandEnvironment {
+  EppBus& bus;
+  BoardState& board;
+  const NoAnswerCount* noAnswers = nullptr;  // null: the back end cannot tell
+  std::string portPlace;                     // "über /dev/parport0", for messages
+  SimulatedBoardFile* boardFile = nullptr;   // with --sim-state
+  SimulatedBoard* simulatedBoard = nullptr;  // with --sim-state
+  bool json = false;
+  // Writes one line of output; none when done, else the status to end with
+  // (the reason is reported already).
+  std::function<std::optional<int>(std::string_view line)> output;
+  // Sends what output holds to its reader at once; null when it holds nothing.
+  std::function<std::optional<int>()> flush;
+  std::function<void(std::string_view message)> report;  // one message line, standard error
+  // Sleeps; false when a stop signal ends the sleep (or came before it).
+  std::function<bool(std::chrono::milliseconds)> pause;
+  std::function<int()> stopSignal;   // the stop signal received, 0 while none
+  std::function<std::string()> now;  // the time stamp of a watch line
+};
+
+// What a command's run gives back: none to go on with the next command,
+// else the status the run ends with.
+using CommandStep = std::optional<int>;
+
+// The commands' way to the board and to their reader: what every command's
+// run uses, around the environment.
+class CommandContext {
+ public:
+  explicit CommandContext(CommandEnvironment& environment) : env(environment) {}
+
+  CommandEnvironment& env;
+
+  // With --sim-state, takes the board from its file (waiting while another
+  // run holds it) and gives it back; false when a stop signal ended the
+  // wait. Throws StateFileError.
+  bool take();
+  void give();
+
+  // Port PN's value, or none after the no-answer message.
+  std::optional<std::uint8_t> read(int pn);
+
+  // Whether the board answered every access `accesses` makes; a back end
+  // that cannot tell counts as answering.
+  template <typename Accesses>
+  bool answered(Accesses&& accesses) {
+    const std::uint64_t before = unanswered();
+    accesses();
+    return unanswered() == before;
+  }
+
+  // Reports that the board did not answer `what` ("Port 1 (IC01 Port A):
+  // keine Antwort beim Lesen") and returns the status for it.
+  int noAnswer(const std::string& what);
+
+  // One line to the reader: a port's value, or any text.
+  CommandStep report(const PortReport& value);
+  CommandStep output(std::string_view line);
+  // What a watch, a wait or a session line has written goes to its reader now.
+  CommandStep flush();
+  // Whether the output has ended the run (a reader that has gone, or an
+  // output that cannot be written).
+  bool outputEnded() const { return outputEnded_; }
+
+  // "Port 4 (IC02 Port A)"
+  static std::string portText(int pn);
+
+ private:
+  std::uint64_t unanswered() const;
+
+  bool outputEnded_ = false;
+};
+
+}  // namespace ppiterm

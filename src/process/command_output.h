@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ppiterm {
+
+// The commands' standard output, in blocks: lines gather until a block is
+// full or flush() is called (a watch, a wait and a session flush each
+// answer, which its reader waits for; the run flushes at its end).
+class CommandOutput {
+ public:
+  explicit CommandOutput(int fd, std::size_t blockSize = 64 * 1024)
+      : fd_(fd), blockSize_(blockSize) {}
+
+  // None when the line is taken, else the status to end the run with: 0
+  // when the reader has gone (`| head` has had enough), 1 when the output
+  // cannot be written (after the message on standard error), 128 + n when
+  // ending signal n came while the reader did not read. After any of them
+  // every further line is dropped with the same answer.
+  std::optional<int> line(std::string_view text);
+  std::optional<int> flush();
+
+ private:
+  int fd_;
+  std::size_t blockSize_;
+  std::string pending_;
+  std::optional<int> ended_;
+};
+
+}  // namespace ppiterm

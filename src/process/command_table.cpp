@@ -1,0 +1,70 @@
+#include "process/command_table.h"
+
+#include <algorithm>
+
+#include "process/port_commands.h"
+#include "process/watch_commands.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr CommandSpec kCommands[] = {
+    {"init", "[PN=in|out ...]",
+     "Karte zurücksetzen, beide 8255 programmieren (ungenannte\n"
+     "Ports 1-6: Eingang); zeigt die beiden Steuerworte",
+     parseInit, runInit},
+    {"read", "PN ...", "Ports lesen; 1-6: Ports der 8255, 7: Statusleitungen", parseRead, runRead},
+    {"write", "PN WERT",
+     "Byte an Port PN (1-6); WERT 0-255 dezimal, 0xFF,\n&HFF, &O377 oder 0b11111111", parseWrite,
+     runWrite},
+    {"status", "", "wie read 7", parseStatus, runRead},
+    {"watch", "PN ... [--interval MS] [--count N]",
+     "alle MS Millisekunden lesen (Vorgabe 100) und jede\n"
+     "Änderung mit Zeitstempel zeigen; Ende nach N Änderungen\n"
+     "oder Strg+C",
+     parseWatch, runWatch, false},
+    {"run", "DATEI",
+     "die Befehle aus DATEI (- für die Standardeingabe), auch\n"
+     "mehrere je Zeile; # beginnt einen Kommentar",
+     nullptr, nullptr},
+};
+
+constexpr std::size_t kHelpColumn = 24;
+
+}  // namespace
+
+std::span<const CommandSpec> commandTable() {
+  return kCommands;
+}
+
+const CommandSpec* findCommand(std::string_view name) {
+  auto entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                            [&](const CommandSpec& spec) { return spec.name == name; });
+  return entry == std::end(kCommands) ? nullptr : entry;
+}
+
+std::string commandsUsageText() {
+  std::string text;
+  for (const CommandSpec& spec : kCommands) {
+    std::string head = "  " + std::string(spec.name);
+    if (!spec.synopsis.empty()) head += " " + std::string(spec.synopsis);
+    std::string_view help = spec.help;
+    bool first = true;
+    if (head.size() + 2 > kHelpColumn) {
+      text += head + "\n";
+      head.clear();
+    }
+    while (!help.empty() || first) {
+      const std::size_t end = help.find('\n');
+      std::string_view line = help.substr(0, end);
+      help = end == help.npos ? std::string_view() : help.substr(end + 1);
+      head.resize(kHelpColumn, ' ');
+      text += head + std::string(line) + "\n";
+      head.clear();
+      first = false;
+    }
+  }
+  return text;
+}
+
+}  // namespace ppiterm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "process/command.h"
+
+namespace ppiterm {
+
+// What the parsers of the commands share.
+
+// A word of the command line as a message shows it: an empty one as "".
+std::string shown(std::string_view word);
+
+// A whole word of decimal digits from `low` to `high`.
+std::optional<long> parseNumberWord(std::string_view word, long low, long high);
+
+// A port number from 1 to `last`.
+std::optional<int> parsePort(std::string_view word, int last);
+// "(1 bis 7)"
+std::string portRangeText(int last);
+
+// An option of a command: "--name VALUE" or "--name=VALUE", abbreviated
+// as long as it stays unambiguous. `apply` takes the value and says
+// whether it is good; if not, the message is "COMMAND: --NAME NEED".
+struct CommandOption {
+  std::string_view name;
+  std::string_view need;
+  std::function<bool(std::string_view value)> apply;
+};
+
+// Takes the options out of `arguments` and leaves the other words in
+// `rest`, in order; "--" ends the options. Returns the message for an
+// option that is unknown or has no good value, else an empty text.
+std::string takeCommandOptions(std::string_view command, const Arguments& arguments,
+                               std::span<const CommandOption> options, Arguments& rest);
+
+}  // namespace ppiterm

@@ -1,0 +1,56 @@
+#include "process/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "process/options.h"
+
+namespace ppiterm {
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+const std::string kSources = PPITERM_FIXTURES "/../..";
+
+// The help text, the fuzz target's words and the manual page know every
+// command of the table, so that a new entry cannot be left out of them.
+TEST(CommandTable, EveryCommandIsInTheHelpTheFuzzWordsAndTheManualPage) {
+  const std::string help = usageText();
+  const std::string dictionary = fileText(kSources + "/tests/fuzz/fuzz_options.dict");
+  const std::string page = fileText(kSources + "/doc/ppiterm.1");
+  ASSERT_FALSE(dictionary.empty());
+  ASSERT_FALSE(page.empty());
+  for (const CommandSpec& spec : commandTable()) {
+    SCOPED_TRACE(std::string(spec.name));
+    std::string head = "\n  " + std::string(spec.name);
+    if (!spec.synopsis.empty()) head += " " + std::string(spec.synopsis);
+    EXPECT_NE(help.find(head), help.npos);
+    EXPECT_NE(dictionary.find("\n\"" + std::string(spec.name) + "\"\n"), dictionary.npos);
+    // An entry of the manual page's list: ".B name", ".BI name ..." or ".BR name ...".
+    const std::regex entry("\n\\.B[IR]? \"?" + std::string(spec.name) + "[\" \n]");
+    EXPECT_TRUE(std::regex_search(page, entry));
+    EXPECT_EQ(findCommand(spec.name), &spec);
+  }
+  EXPECT_EQ(findCommand("bogus"), nullptr);
+}
+
+// Each line of the help text fits a terminal of 80 columns.
+TEST(CommandTable, TheHelpFitsEightyColumns) {
+  std::istringstream lines(commandsUsageText());
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << line;
+  }
+}
+
+}  // namespace
+}  // namespace ppiterm
