@@ -51,6 +51,10 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
       {&TerminalCapabilities::cursorHidden, "civis"},
       {&TerminalCapabilities::cursorShown, "cnorm"},
       {&TerminalCapabilities::setCursorShape, "Ss"},
+      {&TerminalCapabilities::insertCharacter, "ich1"},
+      {&TerminalCapabilities::insertCharacters, "ich"},
+      {&TerminalCapabilities::enterInsertMode, "smir"},
+      {&TerminalCapabilities::exitInsertMode, "rmir"},
   };
   TerminalCapabilities caps;
   for (const StringCapability& capability : kStrings) {
@@ -62,6 +66,8 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   }
   caps.backColourErase = terminfo::flag("bce");
   caps.wrapsAtBottomRight = terminfo::flag("am") && !terminfo::flag("xenl");
+  caps.linuxCursorShapes =
+      caps.setCursorShape.empty() && caps.cursorShown.find("\x1b[?0c") != std::string::npos;
   return caps;
 }
 
@@ -82,9 +88,10 @@ std::string ScreenOutput::expanded(Parameterised which, int first, int second) c
   if (expanded_.size() >= kMostExpanded) expanded_.clear();
   // In the order of Parameterised.
   static constexpr std::string TerminalCapabilities::*kCapability[] = {
-      &TerminalCapabilities::cursorAddress, &TerminalCapabilities::columnAddress,
-      &TerminalCapabilities::cursorRight,   &TerminalCapabilities::setForeground,
-      &TerminalCapabilities::setBackground, &TerminalCapabilities::setCursorShape,
+      &TerminalCapabilities::cursorAddress,    &TerminalCapabilities::columnAddress,
+      &TerminalCapabilities::cursorRight,      &TerminalCapabilities::setForeground,
+      &TerminalCapabilities::setBackground,    &TerminalCapabilities::setCursorShape,
+      &TerminalCapabilities::insertCharacters,
   };
   const std::string& capability = caps_.*kCapability[static_cast<std::size_t>(which)];
   std::string text;
@@ -102,14 +109,17 @@ void ScreenOutput::forget() {
 }
 
 // The PC colours by name: 16 terminal colours where there are, else the 8
-// base colours with bold for the bright foregrounds; without colours only a
-// white background shows, as reverse video.
+// base colours with bold for the bright foregrounds. Without colours what the
+// colours mark shows another way: a light grey background (the function-key
+// line's) as reverse video, a red foreground (the error box's frame) in bold.
 ScreenOutput::Pen ScreenOutput::penFor(TextAttribute attribute) const {
   Pen pen;
   int foreground = kPcToAnsiColour[static_cast<std::size_t>(foregroundOf(attribute))];
   const int background = kPcToAnsiColour[static_cast<std::size_t>(backgroundOf(attribute))];
   if (caps_.colours == 0) {
+    constexpr int kRed = 1;
     pen.reverse = background == 7;
+    pen.bold = (foreground & 7) == kRed && !pen.reverse;
     return pen;
   }
   if (caps_.colours < 16 && foreground >= 8) {
@@ -201,6 +211,42 @@ void ScreenOutput::rewriteGap(const Screen& screen, int row, int line, int toCol
   column_ = toColumn;
 }
 
+// Where writing the window's last cell would scroll it (am without xenl),
+// the cell is painted by inserting: its character written one cell to the
+// left, then the cell before it inserted in front, which pushes it into place.
+bool ScreenOutput::canPaintBottomRight() const {
+  return !caps_.insertCharacter.empty() || !caps_.insertCharacters.empty() ||
+         (!caps_.enterInsertMode.empty() && !caps_.exitInsertMode.empty());
+}
+
+void ScreenOutput::insertCell(const ScreenCell& cell, std::string& out) {
+  const bool insertMode = caps_.insertCharacter.empty() && caps_.insertCharacters.empty();
+  if (!caps_.insertCharacter.empty()) {
+    out += caps_.insertCharacter;
+  } else if (!insertMode) {
+    out += expanded(Parameterised::kInsertCharacters, 1);
+  }
+  usePen(penOf(cell), isBlank(cell), out);
+  if (insertMode) out += caps_.enterInsertMode;
+  utf8::append(out, cp437ToUnicode(cell.character));
+  if (insertMode) out += caps_.exitInsertMode;
+}
+
+void ScreenOutput::paintBottomRight(const Screen& screen, int row, int line, std::string& out) {
+  const int last = placement_.windowColumns - 1;
+  const ScreenCell& lastCell = screen.at(row, kScreenColumns);
+  const ScreenCell& before = screen.at(row, kScreenColumns - 1);
+  moveTo(line, last - 1, out);
+  usePen(penOf(lastCell), isBlank(lastCell), out);
+  utf8::append(out, cp437ToUnicode(lastCell.character));
+  line_ = column_ = -1;  // where the cursor stands now, not every terminal agrees
+  moveTo(line, last - 1, out);
+  insertCell(before, out);
+  line_ = column_ = -1;
+  shown_.at(row, kScreenColumns - 1) = before;
+  shown_.at(row, kScreenColumns) = lastCell;
+}
+
 void ScreenOutput::writeCell(const ScreenCell& cell, int line, int column, std::string& out) {
   // Where the last cell of the window would scroll it, it stays unwritten.
   if (caps_.wrapsAtBottomRight && line == placement_.windowRows - 1 &&
@@ -247,6 +293,11 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
       for (int rest = column; rest <= kScreenColumns; ++rest) {
         shown_.at(row, rest) = screen.at(row, rest);
       }
+      return;
+    }
+    if (column == kScreenColumns && caps_.wrapsAtBottomRight && line == placement_.windowRows - 1 &&
+        placement_.left + kScreenColumns == placement_.windowColumns && canPaintBottomRight()) {
+      paintBottomRight(screen, row, line, out);
       return;
     }
     rewriteGap(screen, row, line, placement_.left + column - 1, out);
@@ -300,9 +351,16 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
   if (visibility == 1) {
     const int column = std::clamp(cursor.column, 1, kScreenColumns);  // 81 shows at 80
     moveTo(placement_.top + cursor.row - placement_.firstRow, placement_.left + column - 1, out);
-    if (visibility_ != 1) out += caps_.cursorShown;
-    if (!caps_.setCursorShape.empty() && shape_ != cursor.shape) {
-      out += expanded(Parameterised::kCursorShape, shapeParameter(cursor.shape));
+    if (visibility_ != 1) {
+      out += caps_.cursorShown;
+      if (caps_.linuxCursorShapes) shape_.reset();  // its cnorm sets the default shape
+    }
+    if (shape_ != cursor.shape) {
+      if (!caps_.setCursorShape.empty()) {
+        out += expanded(Parameterised::kCursorShape, shapeParameter(cursor.shape));
+      } else if (caps_.linuxCursorShapes) {
+        out += cursor.shape == CursorShape::kBlock ? "\x1b[?6c" : "\x1b[?2c";
+      }
       shape_ = cursor.shape;
     }
   }

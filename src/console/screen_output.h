@@ -31,9 +31,15 @@ struct TerminalCapabilities {
   std::string cursorHidden;         // civis
   std::string cursorShown;          // cnorm
   std::string setCursorShape;       // Ss
+  std::string insertCharacter;      // ich1
+  std::string insertCharacters;     // ich
+  std::string enterInsertMode;      // smir
+  std::string exitInsertMode;       // rmir
   int colours = 0;                  // 16, 8, or 0 for none
   bool backColourErase = false;     // bce: clears fill with the current background
   bool wrapsAtBottomRight = false;  // am without xenl: the last cell scrolls
+  // The Linux console's own cursor shapes (CSI ? n c), which its cnorm resets.
+  bool linuxCursorShapes = false;
 
   // The capabilities of the terminal whose description is loaded
   // (console/terminfo.h), without padding.
@@ -90,7 +96,8 @@ class ScreenOutput {
     kCursorRight,
     kForeground,
     kBackground,
-    kCursorShape
+    kCursorShape,
+    kInsertCharacters
   };
   // The capability with its parameters filled in; empty where it has none.
   std::string expanded(Parameterised which, int first, int second = 0) const;
@@ -104,6 +111,9 @@ class ScreenOutput {
   void moveTo(int line, int column, std::string& out);
   void rewriteGap(const Screen& screen, int row, int line, int toColumn, std::string& out);
   void writeCell(const ScreenCell& cell, int line, int column, std::string& out);
+  bool canPaintBottomRight() const;
+  void paintBottomRight(const Screen& screen, int row, int line, std::string& out);
+  void insertCell(const ScreenCell& cell, std::string& out);
   void drawRow(const Screen& screen, int row, bool repaint, std::string& out);
   std::string repaint(const Screen& screen);
   std::string changes(const Screen& screen);

@@ -16,6 +16,11 @@ constexpr const char* kNoCursorAddressing =
     "Kein benutzbares Terminal: Dieses Terminal (TERM) kann den Cursor nicht frei setzen. "
     "Starten Sie ppiterm in einem Terminal (xterm, tmux, Linux-Konsole) mit passendem TERM.";
 
+constexpr const char* kOutputNoTerminal =
+    "Die Standardausgabe ist kein Terminal: Die Bildschirme von ppiterm brauchen ein Terminal. "
+    "Starten Sie ppiterm ohne Umleitung der Ausgabe; f\u00fcr Skripte gibt es die Befehle "
+    "(ppiterm --help).";
+
 // DECSCUSR 0: the terminal's own default cursor shape, the one the user configured.
 constexpr int kTerminalDefaultShape = 0;
 
@@ -50,6 +55,9 @@ termios programModes(termios modes, bool flowControl) {
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::open() {
+  // Screens written into a file or a pipe would be escape sequences there,
+  // and no terminal would be in raw mode for the keys.
+  if (!isatty(STDOUT_FILENO)) throw TerminalUnavailable(kOutputNoTerminal);
   switch (terminfo::load(STDOUT_FILENO)) {
     case terminfo::Loaded::kUnknown:
       throw TerminalUnavailable(kNoTerminal);

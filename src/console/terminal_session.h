@@ -11,8 +11,9 @@
 
 namespace ppiterm {
 
-// No terminal that the program can drive (TERM unset, unknown or without
-// cursor addressing). what() is a German message for the operator, in UTF-8.
+// No terminal that the program can drive (standard output no terminal, TERM
+// unset, unknown or without cursor addressing). what() is a German message for the operator, in
+// UTF-8.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -12,9 +12,11 @@
 // Common steps of the end-to-end tests of ppiterm on the simulated board.
 namespace ppiterm {
 
-// The terminal types it is run in, as TERM values.
+// The terminal types it is run in, as TERM values: ansi wraps at the last
+// cell at once (am without xenl). The monochrome types are in
+// monochrome_test.cpp.
 inline constexpr const char* kTerminalTypes[] = {"xterm-256color", "tmux-256color", "xterm",
-                                                 "screen", "linux"};
+                                                 "screen",         "linux",         "ansi"};
 
 // ppiterm --simulate --trace TRACE [extra...] on an 80x25 terminal.
 std::unique_ptr<PtySession> startSimulated(const TempFile& trace,
