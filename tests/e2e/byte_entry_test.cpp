@@ -170,7 +170,7 @@ TEST(E2eByteEntry, CursorShowsWhereAndInWhichModeTheEntryTypes) {
   TempFile trace;
   auto session = startOnPortMode(trace);
   ASSERT_TRUE(session);
-  session->settle();
+  ASSERT_TRUE(session->waitUntilIdle());
   EXPECT_FALSE(session->cursorVisible());
 
   session->send("3in3");

@@ -77,7 +77,7 @@ void checkEnds(int rows, int columns) {
     ASSERT_TRUE(session.waitFor([&] {
       return session.screenText().find(end.shown) != std::string::npos;
     })) << session.screenText();
-    session.settle();
+    ASSERT_TRUE(session.waitUntilIdle());
     const Snapshot before = snapshot(session);
 
     const auto deadline = std::chrono::steady_clock::now() + 5s;

@@ -65,7 +65,7 @@ TEST(E2eOutputCost, AFullScreenChangeIsOneWriteWithinItsBudget) {
     // No trace file: its lines would be writes too.
     PtySession session({ppitermCommand({"--simulate"}), {std::string("TERM=") + terminal.term}});
     ASSERT_TRUE(showsScreen(session, "port_mode_start"));
-    session.settle();
+    ASSERT_TRUE(session.waitUntilIdle());
     const struct {
       const char* key;
       const char* from;
@@ -77,7 +77,7 @@ TEST(E2eOutputCost, AFullScreenChangeIsOneWriteWithinItsBudget) {
       const std::size_t bytesBefore = session.output().size();
       session.send(change.key);
       ASSERT_TRUE(showsScreen(session, change.fixture));
-      session.settle();
+      ASSERT_TRUE(session.waitUntilIdle());
       EXPECT_EQ(writeCalls(session) - writesBefore, 1);
       const std::size_t bytes = session.output().size() - bytesBefore;
       const std::size_t budget =

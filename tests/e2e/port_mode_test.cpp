@@ -106,12 +106,15 @@ TEST(E2ePortMode, ResizingTheWindowIsNoKeyPress) {
   auto session = startOnPortMode(trace);
   ASSERT_TRUE(session);
   session->resize(30, 100);
-  session->settle();
+  ASSERT_TRUE(session->waitUntilIdle());
   session->resize(20, 60);  // too small for the screen
-  session->settle();
+  ASSERT_TRUE(session->waitUntilIdle());
+  EXPECT_NE(session->screenText().find("Fenster zu klein"), std::string::npos)
+      << session->screenText();
   session->resize(25, 80);
-  session->settle();
-  // A resize must not reach the menu as an unknown key (error box).
+  ASSERT_TRUE(session->waitUntilIdle());
+  // A resize must not reach the menu as an unknown key (error box); each was
+  // taken before the program went back to waiting, so this screen is final.
   ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
   session->send("3");
   ASSERT_TRUE(showsScreen(*session, "port_mode_after_3"));

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -206,6 +207,85 @@ void PtySession::feed(const char* bytes, std::size_t length) {
   vterm_input_write(vterm_, bytes, length);
 }
 
+// What was read from the terminal: fed on, except the idle marker.
+void PtySession::take(const char* bytes, std::size_t length) {
+  if (marker_.empty()) return feed(bytes, length);
+  held_.append(bytes, length);
+  const std::size_t found = held_.find(marker_);
+  if (found != std::string::npos) {
+    feed(held_.data(), found);
+    const std::string after = held_.substr(found + marker_.size());
+    marker_.clear();
+    held_.clear();
+    feed(after.data(), after.size());
+    return;
+  }
+  // All but a tail that may be the marker's start.
+  const std::size_t keep = std::min(held_.size(), marker_.size() - 1);
+  feed(held_.data(), held_.size() - keep);
+  held_.erase(0, held_.size() - keep);
+}
+
+bool PtySession::waitsForInput() const {
+  const std::string process = "/proc/" + std::to_string(pid_);
+  // "NUMBER ARG1 ... ARG6 SP PC" while the program is blocked in a system call.
+  std::ifstream call(process + "/syscall");
+  std::string number, first, second;
+  if (!(call >> number >> first >> second)) return false;
+  const long callNumber = std::strtol(number.c_str(), nullptr, 10);
+  const unsigned long nfdsOfPoll = std::strtoul(second.c_str(), nullptr, 16);
+  const unsigned long nfdsOfSelect = std::strtoul(first.c_str(), nullptr, 16);
+  bool waiting = callNumber == SYS_read || callNumber == SYS_epoll_pwait ||
+                 (callNumber == SYS_ppoll && nfdsOfPoll > 0) ||
+                 (callNumber == SYS_pselect6 && nfdsOfSelect > 0);  // no descriptor: a sleep
+#ifdef SYS_poll
+  waiting = waiting || (callNumber == SYS_poll && nfdsOfPoll > 0) ||
+            (callNumber == SYS_select && nfdsOfSelect > 0) || callNumber == SYS_epoll_wait;
+#endif
+  if (!waiting) return false;  // a write, a sleep, running (no number), ...
+  std::ifstream status(process + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    // Signals pending for the thread or the process: the program has yet to take them.
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      if (line.find_first_not_of("0\t ", 7) != std::string::npos) return false;
+    }
+    if (line.rfind("State:", 0) == 0 && line.find_first_not_of("\t ", 6) != line.find('S', 6)) {
+      return false;  // not "S (sleeping)"
+    }
+  }
+  return true;
+}
+
+bool PtySession::waitUntilIdle(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (!waitFor([this] { return waitsForInput(); }, remaining(deadline))) return false;
+    // The program's bytes are in the terminal's buffer before its write
+    // returns; the marker, written to the same side after them, comes after.
+    static int serial = 0;
+    marker_ =
+        "\x1b[ppiterm-idle-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + "]";
+    const int slave = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0)
+      throw std::runtime_error(std::string("open the terminal: ") + std::strerror(errno));
+    const ssize_t written = write(slave, marker_.data(), marker_.size());
+    close(slave);
+    if (written != static_cast<ssize_t>(marker_.size())) {
+      throw std::runtime_error("the idle marker could not be written");
+    }
+    const bool through = waitFor([this] { return marker_.empty(); }, remaining(deadline));
+    if (!through) {
+      feed(held_.data(), held_.size());
+      marker_.clear();
+      held_.clear();
+      return false;
+    }
+    // Still asleep: nothing woke the program while the marker was on its way.
+    if (waitsForInput()) return true;
+  }
+}
+
 void PtySession::reap(bool wait) {
   if (status_ || pid_ <= 0) return;
   int status = 0;
@@ -224,7 +304,7 @@ bool PtySession::pump(std::chrono::steady_clock::time_point deadline) {
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got > 0) {
         lastRead_ = std::chrono::steady_clock::now();
-        feed(buffer, static_cast<std::size_t>(got));
+        take(buffer, static_cast<std::size_t>(got));
         gotData = true;
         continue;
       }

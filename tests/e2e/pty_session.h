@@ -69,6 +69,12 @@ class PtySession {
   bool waitForExit(std::chrono::milliseconds timeout = 5s);
   // Reads whatever arrives within `quiet` after the last byte, at most `timeout`.
   void settle(std::chrono::milliseconds quiet = 100ms, std::chrono::milliseconds timeout = 2s);
+  // Waits until the program has done all it does for what it was sent so far:
+  // it sleeps waiting for input (a read, or a poll or select on some
+  // descriptor), no signal is pending for it, and a marker written to the
+  // terminal after that has come through, so that every byte the program
+  // wrote before has been read. False on time-out or at the program's end.
+  bool waitUntilIdle(std::chrono::milliseconds timeout = 5s);
 
   void signal(int signo) const;
   void resize(int rows, int columns);
@@ -115,6 +121,8 @@ class PtySession {
  private:
   bool pump(std::chrono::steady_clock::time_point deadline);
   void feed(const char* bytes, std::size_t length);
+  void take(const char* bytes, std::size_t length);
+  bool waitsForInput() const;
   void reap(bool wait);
 
   friend struct PtySessionCallbacks;
@@ -132,6 +140,10 @@ class PtySession {
   int cursorShape_ = 0;
   bool altScreen_ = false;
   std::string output_;
+  // The idle marker while it is on its way, and what has come since it was
+  // sent (held back while it may be the marker's start).
+  std::string marker_;
+  std::string held_;
   std::chrono::steady_clock::time_point lastRead_{};
 };
 

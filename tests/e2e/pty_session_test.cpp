@@ -48,6 +48,18 @@ TEST(E2ePtySession, KeysReachTheProgramAndItsAnswerIsShown) {
   EXPECT_EQ(session.exitCode(), 0);
 }
 
+// Idle is waiting for input with every byte read, not a pause in the output;
+// the marker that shows the bytes are through is no part of them.
+TEST(E2ePtySession, IdleIsWaitingForInputWithTheOutputRead) {
+  PtySession session = shell("printf a; sleep 0.3; printf b; read line; printf c; read line");
+  ASSERT_TRUE(session.waitUntilIdle());
+  EXPECT_EQ(session.output(), "ab");
+  session.send(keys::kEnter);
+  ASSERT_TRUE(session.waitUntilIdle());
+  EXPECT_EQ(session.output().back(), 'c') << session.output();
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+}
+
 TEST(E2ePtySession, ExitCodesAndSignalsAreReported) {
   PtySession exited = shell("exit 3");
   ASSERT_TRUE(exited.waitForExit());

@@ -132,14 +132,14 @@ TEST(E2eTooSmallWindow, KeysRingAndLeaveTheBoardAlone) {
     session.send("\x1bOq");  // keypad 1
     session.press(VTERM_KEY_FUNCTION(1));
     ASSERT_TRUE(session.waitFor([&] { return session.bells() >= 5; })) << session.bells();
-    session.settle();
+    ASSERT_TRUE(session.waitUntilIdle());
     EXPECT_EQ(session.bells(), 5) << "one bell a key";
     EXPECT_TRUE(trace.lines().empty()) << trace.contents();
 
     // Nothing was kept for later: the screen comes back as it was.
     session.resize(25, 80);
     ASSERT_TRUE(showsScreen(session, "port_mode_start"));
-    session.settle();
+    ASSERT_TRUE(session.waitUntilIdle());
     ASSERT_TRUE(showsScreen(session, "port_mode_start"));
     EXPECT_TRUE(trace.lines().empty()) << trace.contents();
     session.send("3i");
