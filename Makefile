@@ -31,8 +31,11 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/ppiterm $(RUN_ARGS)
 
-# The Debian package, build/ppiterm_<version>_<arch>.deb.
+# The Debian package, build/ppiterm_<version>_<arch>.deb, checked by lintian
+# where it is installed. PPITERM_MAINTAINER="Name <address>" sets its
+# Maintainer field (kept in the build directory for later runs).
 package: build
+	$(if $(PPITERM_MAINTAINER),cmake -S . -B $(BUILD) -DPPITERM_MAINTAINER='$(PPITERM_MAINTAINER)')
 	cd $(BUILD) && cpack
 
 # Every test: the normal build, the same tests under ASan/UBSan, then short fuzz runs.

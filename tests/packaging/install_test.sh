@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` into an empty prefix: exactly the program and its manual
-# page; the program runs from there, and the page renders without a warning
+# `cmake --install` into an empty prefix: exactly the program, its manual
+# page and the hardware guide; the program runs from there, and the page renders without a warning
 # and describes every option that the program's usage text names.
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -12,7 +12,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 installed=$(cd "$prefix" && find . ! -type d | sort)
-expected=$'./bin/ppiterm\n./share/man/man1/ppiterm.1'
+expected=$'./bin/ppiterm\n./share/doc/ppiterm/hardware.md\n./share/man/man1/ppiterm.1'
 if [ "$installed" != "$expected" ]; then
   printf 'install: expected\n%s\nbut got\n%s\n' "$expected" "$installed" >&2
   exit 1

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: its metadata, a Depends line that names the package of
-# every shared library the program links, and contents that, unpacked into a
-# throw-away root, are the program, its manual page and the copyright file,
-# with a program that starts.
+# every shared library the program links, contents that, unpacked into a
+# throw-away root, are the program, its manual page, the hardware guide, the
+# copyright file and the changelog, with a program that starts, and nothing
+# that lintian reports as an error or a warning.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
@@ -33,10 +34,35 @@ field() { dpkg-deb -f "$deb" "$1"; }
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 contents=$(cd "$root" && find . ! -type d | sort)
-expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/copyright\n./usr/share/man/man1/ppiterm.1.gz'
+expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/changelog.gz\n./usr/share/doc/ppiterm/copyright\n./usr/share/doc/ppiterm/hardware.md\n./usr/share/man/man1/ppiterm.1.gz'
 [ "$contents" = "$expected" ] || fail $'contents:\n'"$contents"
 grep -q '^Upstream-Name: ppiterm$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file does not name ppiterm"
 grep -q '^Copyright: .* the ppiterm developers$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file has no copyright notice"
+
+# The changelog's latest entry is this version, by this package's Maintainer.
+changelog=$(gzip -dc "$root/usr/share/doc/ppiterm/changelog.gz") || fail "changelog.gz is not a gzip file"
+[[ "$(head -n1 <<<"$changelog")" == "ppiterm ($version) "* ]] ||
+  fail "the changelog begins with '$(head -n1 <<<"$changelog")', not with version $version"
+[[ "$(grep -m1 '^ -- ' <<<"$changelog")" == " -- $(field Maintainer)  "* ]] ||
+  fail "the changelog's latest entry is not signed by the Maintainer $(field Maintainer)"
+
+# Debian's checker: nothing but what it says of the placeholder Maintainer,
+# which names no one (cpack has run it too, and failed on anything else).
+command -v lintian >/dev/null || fail "lintian is not installed (tools/deps.sh test installs it)"
+grep -q "lintian.cmake" "$work/cpack.log" || fail "cpack did not run lintian"
+lintian --fail-on none "$deb" >"$work/lintian.log" 2>/dev/null || fail "lintian failed to run"
+placeholder="ppiterm developers <ppiterm@localhost>"
+allowed=()
+if [ "$(field Maintainer)" = "$placeholder" ]; then
+  allowed=("E: ppiterm: bogus-mail-host Maintainer ppiterm@localhost"
+    "E: ppiterm: bogus-mail-host-in-debian-changelog ppiterm@localhost (for version $version) [usr/share/doc/ppiterm/changelog.gz:1]")
+fi
+while IFS= read -r line; do
+  [[ "$line" =~ ^[EW]: ]] || continue
+  ok=no
+  for tag in "${allowed[@]}"; do [ "$line" = "$tag" ] && ok=yes; done
+  [ "$ok" = yes ] || fail "lintian: $line"
+done <"$work/lintian.log"
 
 # Debian wants manual pages compressed; the compressed page still renders cleanly.
 gzip -t "$root/usr/share/man/man1/ppiterm.1.gz" || fail "the manual page is not a gzip file"
