@@ -18,7 +18,7 @@ std::string parseInit(const Arguments& arguments, Command& command) {
     }
     if (!pn || (direction != "in" && direction != "out")) {
       return "init: " + shown(argument) +
-             " ungültig, erwartet PN=in oder PN=out mit PN von 1 bis 6";
+             " ungültig (erwartet: PN=in oder PN=out mit PN von 1 bis 6)";
     }
     auto index = static_cast<std::size_t>(*pn);
     if (named[index]) return "init: Port " + std::to_string(*pn) + " ist zweimal genannt";
