@@ -4,12 +4,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "bus/parport_device.h"
+
 namespace ppiterm {
 namespace {
 
 class LibcPpdevSystem : public PpdevSystem {
  public:
-  int open(const char* path, int flags) override { return ::open(path, flags); }
+  int open(const char* path, int flags) override { return openParportDevice(path, flags); }
   int ioctl(int fd, unsigned long request, void* argument) override {
     return ::ioctl(fd, request, argument);
   }

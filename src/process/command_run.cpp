@@ -27,6 +27,12 @@ CommandStep runOne(CommandContext& context, const Command& command) {
   return status;
 }
 
+// A command file as the first look at the command line sees it: empty, to
+// be read later.
+std::optional<std::string> deferScripts(const std::string&, std::string&) {
+  return std::string();
+}
+
 }  // namespace
 
 int runCommands(const std::vector<Command>& commands, CommandContext& context) {
@@ -48,7 +54,10 @@ int runCommands(const std::vector<Command>& commands, CommandEnvironment& enviro
 }
 
 int runCommandLine(const Options& options) {
-  CommandList list = parseCommands(options.commandWords, readScriptFile);
+  // The command line's own words first, so that a mistake there is told
+  // before the port is opened; the command files are read only after root
+  // has been given up, with the operator's own rights.
+  CommandList list = parseCommands(options.commandWords, deferScripts);
   if (!list.error.empty()) {
     reportUsageError(list.error, kCommandsHint);
     return kStatusBadCommand;
@@ -66,6 +75,11 @@ int runCommandLine(const Options& options) {
                         return true;
                       }).has_value();
   if (!opened) return kStatusNoPort;
+  list = parseCommands(options.commandWords, readScriptFile);
+  if (!list.error.empty()) {
+    reportUsageError(list.error, kCommandsHint);
+    return kStatusBadCommand;
+  }
 
   stop_signals::install();
   BoardState board;

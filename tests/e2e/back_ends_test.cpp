@@ -301,6 +301,24 @@ TEST(E2ePpdevModel, CommandsLeaveThePortSoTheBoardKeepsItsState) {
   }
 }
 
+// --device names the ppdev node of a printer port or nothing: any other
+// file is refused before it is opened, for root as for anyone.
+TEST(E2ePpdevModel, ADeviceThatIsNoPpdevNodeIsRefusedUnopened) {
+  TempDirectory directory;
+  directory.write("notes", "kept");
+  for (const std::string& device :
+       {std::string("/dev/null"), directory.path("notes"), directory.path()}) {
+    SCOPED_TRACE(device);
+    const CommandResult result = runPpiterm({"--device", device, "write", "1", "5"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ppiterm: Kein Zugriff auf " + device +
+                              ": Kein ppdev-Gerät eines Druckerports. Tipp: Wählen Sie mit "
+                              "--device das Gerät des Druckerports (/dev/parportN), oder "
+                              "starten Sie mit --simulate ohne Hardware.\n");
+  }
+  EXPECT_EQ(directory.read("notes"), "kept");
+}
+
 // With standard error closed, the port must not become descriptor 2: the
 // message about the board that does not answer would go out as EPP cycles.
 TEST(E2ePpdevModel, AMessageWithStandardErrorClosedDoesNotReachThePort) {

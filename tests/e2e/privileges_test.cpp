@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "e2e/command_process.h"
 #include "e2e/e2e_support.h"
 
 namespace ppiterm {
@@ -130,6 +131,32 @@ TEST_F(E2ePrivileges, ATraceOnlyRootMayWriteIsRefused) {
   }
   EXPECT_EQ(contents(rootsFile), "R 379 78\n");
   EXPECT_FALSE(std::filesystem::exists(inRootOnly));
+}
+
+// A command file is read after root is given up: one only root may read is
+// refused as for the invoking user, and nothing of it is shown.
+TEST_F(E2ePrivileges, ACommandFileIsReadWithTheInvokingUsersRights) {
+  TraceDirectory directory(0, 0755);
+  const std::string rootsFile = directory.file("root-only.run");
+  const std::string usersFile = directory.file("readable.run");
+  std::ofstream(rootsFile) << "geheim:x:0:0\n";
+  std::ofstream(usersFile) << "write 1 7\n";
+  ASSERT_EQ(chmod(rootsFile.c_str(), 0600), 0);
+  for (const auto& variables : {kSudo, kPkexec}) {
+    SCOPED_TRACE(variables.front());
+    const CommandResult refused =
+        runCommand({ppitermCommand({"--simulate", "run", rootsFile}), variables});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "ppiterm: run: Die Datei " + rootsFile +
+                               " lässt sich nicht öffnen: Keine Berechtigung\n"
+                               "(ppiterm --help zeigt die Befehle)\n");
+    EXPECT_EQ(refused.out, "");
+
+    const CommandResult done =
+        runCommand({ppitermCommand({"--simulate", "run", usersFile}), variables});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(done.lines.size(), 1u) << done.out;
+  }
 }
 
 TEST_F(E2ePrivileges, AnInvokingUserOfRootIsRefused) {

@@ -21,10 +21,13 @@
 // the last close). Programs that fork while the port is open are not modelled.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/parport.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,6 +62,9 @@ using CloseFunction = int (*)(int);
 using ReadFunction = ssize_t (*)(int, void*, size_t);
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
 using IoctlFunction = int (*)(int, unsigned long, ...);
+using StatFunction = int (*)(const char*, struct stat*);
+using FstatFunction = int (*)(int, struct stat*);
+using RealpathFunction = char* (*)(const char*, char*);
 
 OpenFunction realOpen() {
   static OpenFunction function = next<OpenFunction>("open");
@@ -90,6 +96,23 @@ WriteFunction realWrite() {
 }
 IoctlFunction realIoctl() {
   static IoctlFunction function = next<IoctlFunction>("ioctl");
+  return function;
+}
+
+StatFunction realStat() {
+  static StatFunction function = next<StatFunction>("stat");
+  return function;
+}
+StatFunction realLstat() {
+  static StatFunction function = next<StatFunction>("lstat");
+  return function;
+}
+FstatFunction realFstat() {
+  static FstatFunction function = next<FstatFunction>("fstat");
+  return function;
+}
+RealpathFunction realRealpath() {
+  static RealpathFunction function = next<RealpathFunction>("realpath");
   return function;
 }
 
@@ -375,6 +398,16 @@ int closeDevice(DeviceFile& file) {
   return realClose()(fd);
 }
 
+// What stat() tells of the device: a character device of the ppdev driver
+// (major 99), root:lp 0660 as udev makes it.
+void deviceStatus(struct stat* info) {
+  *info = {};
+  info->st_mode = S_IFCHR | 0660;
+  info->st_rdev = makedev(99, 0);
+  info->st_gid = 7;
+  info->st_nlink = 1;
+}
+
 int modeArgument(int flags, va_list arguments) {
   return needsMode(flags) ? va_arg(arguments, int) : 0;
 }
@@ -432,6 +465,39 @@ MODEL_EXPORT int __openat_2(int dirfd, const char* path, int flags) {
 }
 MODEL_EXPORT int __openat64_2(int dirfd, const char* path, int flags) {
   return openat64(dirfd, path, flags);
+}
+
+// The device is no file of the file system: its path resolves to itself
+// and stat() describes it as the driver's node.
+MODEL_EXPORT char* realpath(const char* path, char* resolved) {
+  if (!isDevice(AT_FDCWD, path) || path[0] != '/') return realRealpath()(path, resolved);
+  const std::size_t length = std::strlen(path);
+  if (length >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  char* result = resolved ? resolved : static_cast<char*>(std::malloc(length + 1));
+  if (!result) return nullptr;
+  std::memcpy(result, path, length + 1);
+  return result;
+}
+
+MODEL_EXPORT int stat(const char* path, struct stat* info) {
+  if (!isDevice(AT_FDCWD, path)) return realStat()(path, info);
+  deviceStatus(info);
+  return 0;
+}
+
+MODEL_EXPORT int lstat(const char* path, struct stat* info) {
+  if (!isDevice(AT_FDCWD, path)) return realLstat()(path, info);
+  deviceStatus(info);
+  return 0;
+}
+
+MODEL_EXPORT int fstat(int fd, struct stat* info) {
+  if (!deviceFile(fd)) return realFstat()(fd, info);
+  deviceStatus(info);
+  return 0;
 }
 
 MODEL_EXPORT int close(int fd) {

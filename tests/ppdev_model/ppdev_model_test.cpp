@@ -6,6 +6,7 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,11 +175,18 @@ int inChild(const std::function<int()>& body) {
 }
 
 TEST_F(PpdevModel, AnswersTheDevicePathAndPassesOtherFilesThrough) {
+  EXPECT_NE(access(kDevice, F_OK), 0) << "nothing is created at the device path";
+  // stat() and fstat() describe the driver's node: a character device, major 99.
   struct stat info {};
-  EXPECT_NE(stat(kDevice, &info), 0) << "nothing is created at the device path";
+  ASSERT_EQ(stat(kDevice, &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(major(info.st_rdev), 99u);
 
   const int fd = ::open(kDevice, O_RDWR);
   ASSERT_GE(fd, 0) << strerror(errno);
+  struct stat opened {};
+  ASSERT_EQ(fstat(fd, &opened), 0);
+  EXPECT_EQ(opened.st_rdev, info.st_rdev);
   EXPECT_EQ(::ioctl(fd, PPCLAIM), 0);
   std::uint8_t status = 0;
   EXPECT_EQ(::ioctl(fd, PPRSTATUS, &status), 0);
