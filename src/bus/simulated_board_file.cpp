@@ -78,6 +78,13 @@ std::string systemText(const std::string& path, std::string_view what, int error
          systemErrorText(errorNumber);
 }
 
+// The process's umask, without changing it.
+mode_t fileCreationMask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -93,7 +100,10 @@ bool writeAll(int fd, std::string_view bytes) {
 SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines)
     : path_(std::move(path)), statusLines_(statusLines) {
   const std::string lockPath = path_ + ".lock";
-  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  // Not through a symbolic link: another user's link must not make this run
+  // create or lock a file of its choice.
+  lockFd_ = ::open(lockPath.c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
   if (lockFd_ < 0) {
     throw StateFileError(systemText(path_, "benutzen", errno) + " (" + lockPath + ")." +
                          kOtherFileHint);
@@ -141,10 +151,14 @@ void SimulatedBoardFile::give(const SimulatedBoard& board) {
     unlock();
     return;
   }
-  const std::string temporary = path_ + ".tmp";
+  // A name of its own, made by this call alone in the same directory: a
+  // file another user has put at any fixed name cannot stop the save.
+  std::string temporary = path_ + ".tmp.XXXXXX";
   const std::string text = format(state);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  bool written = fd >= 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  // mkostemp makes the file 0600; the board is as readable as a new file.
+  bool written = fd >= 0 && ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 && writeAll(fd, text) &&
+                 ::fsync(fd) == 0;
   int errorNumber = errno;
   if (fd >= 0 && ::close(fd) < 0 && written) {
     written = false;
@@ -183,6 +197,8 @@ std::optional<std::string> SimulatedBoardFile::readFile() {
   if (read.errorNumber != 0) {
     throw StateFileError(systemText(path_, "lesen", read.errorNumber) + "." + kOtherFileHint);
   }
+  // An empty file (as mktemp makes one) holds no board yet: one from power-on.
+  if (read.text.empty()) return std::nullopt;
   return std::move(read.text);
 }
 

@@ -25,10 +25,13 @@ class StateFileError : public std::runtime_error {
 // another run writes). Taking locks PATH.lock, so that no other run works on
 // the board meanwhile, and reads PATH into the board; giving writes the board
 // back if it changed and unlocks. The file is written whole or not at all:
-// into PATH.tmp, flushed to the disk, then renamed over PATH, so that a run
-// killed at any moment leaves the previous board behind. A file that is not
-// a whole board in this format (damaged, cut short, or something else) is
-// refused and left as it is; so is anything but a regular file.
+// into a new file of a name no one else can take (PATH.tmp.XXXXXX, created
+// exclusively in the same directory), flushed to the disk, then renamed over
+// PATH, so that a run killed at any moment leaves the previous board behind.
+// The lock file is opened without following a symbolic link. An empty file
+// holds a board from power-on; a file that is not a whole board in this
+// format (damaged, cut short, or something else) is refused and left as it
+// is; so is anything but a regular file.
 //
 // The format, one line each, bytes as two upper-case hex digits:
 //   ppiterm-simulated-board 1

@@ -229,14 +229,46 @@ TEST(SimulatedBoardFile, AKillDuringTheSaveLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
   EXPECT_EQ(directory.read(), kBusyText);
 
-  // The lock went with the process, and the next save replaces the cut temporary file.
+  // The lock went with the process, and the next save goes through. The cut
+  // temporary file of the killed run is left beside it (a name of its own).
   SimulatedBoardFile file(directory.file(), std::nullopt);
   SimulatedBoard board;
   ASSERT_TRUE(file.tryTake(board));
   board.setStatusLines(0x00);
   file.give(board);
   EXPECT_TRUE(SimulatedBoardFile::parse(directory.read())) << directory.read();
-  EXPECT_EQ(directory.names(), (std::vector<std::string>{"board", "board.lock"}));
+  const std::vector<std::string> names = directory.names();
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "board");
+  EXPECT_EQ(names[1], "board.lock");
+  EXPECT_EQ(names[2].rfind("board.tmp.", 0), 0u) << names[2];
+}
+
+// What another user can put into a shared directory does not stop a save or
+// redirect the lock: a file (here a directory) at the old fixed temporary
+// name, and a symbolic link at the lock's name. An empty file, as mktemp
+// leaves it, is a board from power-on.
+TEST(SimulatedBoardFile, PlantedNamesNeitherBlockNorRedirect) {
+  StateDirectory directory;
+  ASSERT_EQ(mkdir((directory.file() + ".tmp").c_str(), 0755), 0);
+  directory.write("");
+  {
+    SimulatedBoardFile file(directory.file(), std::nullopt);
+    SimulatedBoard board;
+    const SimulatedBoard::State fromPowerOn = board.state();
+    ASSERT_TRUE(file.tryTake(board));
+    EXPECT_EQ(board.state(), fromPowerOn);
+    board.setStatusLines(0x00);
+    file.give(board);
+  }
+  EXPECT_TRUE(SimulatedBoardFile::parse(directory.read())) << directory.read();
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{"board", "board.lock", "board.tmp"}));
+
+  StateDirectory other;
+  const std::string victim = other.file() + ".victim";
+  ASSERT_EQ(symlink(victim.c_str(), (other.file() + ".lock").c_str()), 0);
+  EXPECT_THROW(SimulatedBoardFile(other.file(), std::nullopt), StateFileError);
+  EXPECT_FALSE(fs::exists(victim)) << "created through the link";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // simulated board, checked through its output, its messages, its exit
 // status and the trace of the bus.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -126,19 +127,29 @@ TEST(E2eCommands, JsonLinesAreJsonObjects) {
 }
 
 // The done-when of a new user: separate calls of a script see one board.
+// Also in a shared directory where someone has put something at the name
+// of an earlier temporary file, and from an empty file as mktemp makes it.
 TEST(E2eCommands, SeparateCallsSeeOneBoardThroughTheStateFile) {
-  TempDirectory directory;
-  const std::string state = directory.path("board");
-  auto call = [&](std::vector<std::string> words) {
-    words.insert(words.begin(), {"--simulate", "--sim-state", state});
-    return runPpiterm(words);
-  };
-  EXPECT_EQ(call({"init", "1=out"}).exitCode, 0);
-  EXPECT_EQ(call({"write", "1", "0x5A"}).exitCode, 0);
-  CommandResult read = call({"read", "4"});
-  ASSERT_EQ(read.exitCode, 0) << read.err;
-  ASSERT_EQ(read.lines.size(), 1u);
-  EXPECT_EQ(valueOf(read.lines[0]), "90");
+  for (bool planted : {false, true}) {
+    SCOPED_TRACE(planted ? "planted" : "plain");
+    TempDirectory directory;
+    const std::string state = directory.path("board");
+    if (planted) {
+      ASSERT_EQ(mkdir((state + ".tmp").c_str(), 0755), 0);
+      directory.write("board", "");
+    }
+    auto call = [&](std::vector<std::string> words) {
+      words.insert(words.begin(), {"--simulate", "--sim-state", state});
+      return runPpiterm(words);
+    };
+    EXPECT_EQ(call({"init", "1=out"}).exitCode, 0);
+    CommandResult written = call({"write", "1", "0x5A"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    CommandResult read = call({"read", "4"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(valueOf(read.lines[0]), "90");
+  }
   // Without the file, a new board: nothing drives the lines.
   CommandResult fresh = runPpiterm({"--simulate", "read", "4"});
   ASSERT_EQ(fresh.lines.size(), 1u);
