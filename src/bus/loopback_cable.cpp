@@ -3,30 +3,42 @@
 namespace ppiterm {
 namespace {
 
-LineDrive lineDrive(const PinDrive& drive, int bit) {
-  const auto mask = static_cast<std::uint8_t>(1u << bit);
-  return {(drive.mask & mask) != 0, (drive.value & mask) != 0};
+std::uint8_t bitMask(int bit) {
+  return static_cast<std::uint8_t>(1u << bit);
 }
 
-// A line no chip pulls down stays high.
-bool pulledUp(LineDrive drive) {
-  return !drive.driven || drive.high;
+// The lines no chip pulls down stay high.
+std::uint8_t pulledUp(const PinDrive& drive) {
+  return static_cast<std::uint8_t>(~drive.mask | drive.value);
+}
+
+std::uint8_t withBit(std::uint8_t levels, int bit, bool high) {
+  return static_cast<std::uint8_t>(high ? levels | bitMask(bit) : levels & ~bitMask(bit));
 }
 
 }  // namespace
 
 std::uint8_t LoopbackCable::levels(PpiPort port, const PinDrive& ic01, const PinDrive& ic02) const {
-  std::uint8_t result = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    if (level({port, bit}, lineDrive(ic01, bit), lineDrive(ic02, bit))) {
-      result = static_cast<std::uint8_t>(result | (1u << bit));
+  const auto sound = static_cast<std::uint8_t>(pulledUp(ic01) & pulledUp(ic02));
+  std::uint8_t result = sound;
+  for (const CableFault& fault : faults_) {
+    if (fault.port != port) continue;
+    switch (fault.kind) {
+      case CableFault::Kind::kStuckAt0:
+        result = withBit(result, fault.bit, false);
+        break;
+      case CableFault::Kind::kStuckAt1:
+      case CableFault::Kind::kOpen:
+        result = withBit(result, fault.bit, true);
+        break;
+      case CableFault::Kind::kBridge: {
+        const bool both = (sound & bitMask(fault.bit)) && (sound & bitMask(fault.otherBit));
+        result = withBit(withBit(result, fault.bit, both), fault.otherBit, both);
+        break;
+      }
     }
   }
   return result;
-}
-
-bool LoopbackCable::level(CableLine, LineDrive ic01, LineDrive ic02) const {
-  return pulledUp(ic01) && pulledUp(ic02);
 }
 
 }  // namespace ppiterm

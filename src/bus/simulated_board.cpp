@@ -112,8 +112,8 @@ void SimulatedBoard::writeControl(std::uint8_t value) {
 }
 
 SimulatedBoard::State SimulatedBoard::state() const {
-  return {statusLines_, dataRegister_,     control_,         decoder_.latched(),
-          timedOut_,    chipState(ic01()), chipState(ic02())};
+  return {statusLines_, dataRegister_,     control_,          decoder_.latched(),
+          timedOut_,    chipState(ic01()), chipState(ic02()), cable_.faults()};
 }
 
 bool SimulatedBoard::restore(const State& state) {
@@ -122,6 +122,7 @@ bool SimulatedBoard::restore(const State& state) {
   }
   const BoardResetLine resetLine(state.control);
   if (resetLine.held() && (state.ic01 != ChipState{} || state.ic02 != ChipState{})) return false;
+  if (!cableFaultConflict(state.faults).empty()) return false;
   statusLines_ = state.statusLines;
   dataRegister_ = state.dataRegister;
   control_ = state.control;
@@ -130,6 +131,7 @@ bool SimulatedBoard::restore(const State& state) {
   timedOut_ = state.timedOut;
   restoreChip(chip(BoardChip::kIc01), state.ic01);
   restoreChip(chip(BoardChip::kIc02), state.ic02);
+  cable_.setFaults(state.faults);
   return true;
 }
 

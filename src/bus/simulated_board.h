@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "bus/board_address_decoder.h"
 #include "bus/board_reset_line.h"
@@ -64,12 +65,14 @@ class SimulatedBoard : public PortIo, public NoAnswerCount {
     bool timedOut = false;
     ChipState ic01;
     ChipState ic02;
+    std::vector<CableFault> faults;  // on the loopback cable
     bool operator==(const State&) const = default;
   };
   State state() const;
   // Puts the board into `state` if the hardware can be in it: each control
-  // word a mode-set word, and both chips in their reset state while the
-  // board is held in reset. Otherwise returns false and changes nothing.
+  // word a mode-set word, both chips in their reset state while the board is
+  // held in reset, and no two cable faults on one line. Otherwise returns
+  // false and changes nothing.
   bool restore(const State& state);
 
   // The levels the outside world puts on the port's status lines.

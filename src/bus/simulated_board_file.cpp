@@ -30,6 +30,12 @@ std::string chipLine(std::string_view name, const SimulatedBoard::ChipState& chi
          " " + hexByte(chip.latches[1]) + " " + hexByte(chip.latches[2]) + "\n";
 }
 
+std::string faultLines(const std::vector<CableFault>& faults) {
+  std::string lines;
+  for (const CableFault& fault : faults) lines += "fault " + cableFaultText(fault) + "\n";
+  return lines;
+}
+
 // Reads the fields of format() back; the caller checks the text against
 // format() of the result, so this may be lenient about the layout.
 class FieldReader {
@@ -51,17 +57,27 @@ class FieldReader {
     value = static_cast<std::uint8_t>(number);
     return true;
   }
+  // The rest of a line after `name` and a blank, up to its end.
+  bool rest(std::string_view name, std::string_view& value) {
+    if (!text_.starts_with(name) || !text_.substr(name.size()).starts_with(' ')) return false;
+    text_.remove_prefix(name.size() + 1);
+    const std::size_t end = text_.find('\n');
+    value = text_.substr(0, end);
+    text_.remove_prefix(end == text_.npos ? text_.size() : end);
+    return true;
+  }
   bool chip(std::string_view name, SimulatedBoard::ChipState& chip) {
     return word(name) && byte(chip.controlWord) && byte(chip.latches[0]) && byte(chip.latches[1]) &&
            byte(chip.latches[2]);
   }
 
- private:
   void skipSeparators() {
     while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\n')) {
       text_.remove_prefix(1);
     }
   }
+
+ private:
   std::string_view text_;
 };
 
@@ -97,8 +113,9 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines)
-    : path_(std::move(path)), statusLines_(statusLines) {
+SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines,
+                                       std::optional<std::vector<CableFault>> faults)
+    : path_(std::move(path)), statusLines_(statusLines), faults_(std::move(faults)) {
   const std::string lockPath = path_ + ".lock";
   // Not through a symbolic link: another user's link must not make this run
   // create or lock a file of its choice.
@@ -141,6 +158,7 @@ bool SimulatedBoardFile::tryTake(SimulatedBoard& board) {
     throw;
   }
   if (statusLines_) board.setStatusLines(*statusLines_);
+  if (faults_) board.cable().setFaults(*faults_);
   return true;
 }
 
@@ -207,7 +225,7 @@ std::string SimulatedBoardFile::format(const SimulatedBoard::State& state) {
          hexByte(state.dataRegister) + "\n" + "control " + hexByte(state.control) + "\n" +
          "address " + hexByte(state.addressLatch) + "\n" + "timeout " +
          (state.timedOut ? "1" : "0") + "\n" + chipLine("ic01", state.ic01) +
-         chipLine("ic02", state.ic02);
+         chipLine("ic02", state.ic02) + faultLines(state.faults);
 }
 
 std::optional<SimulatedBoard::State> SimulatedBoardFile::parse(std::string_view text) {
@@ -222,6 +240,14 @@ std::optional<SimulatedBoard::State> SimulatedBoardFile::parse(std::string_view 
               timedOut <= 1 && reader.chip("ic01", state.ic01) && reader.chip("ic02", state.ic02);
   if (!read) return std::nullopt;
   state.timedOut = timedOut == 1;
+  reader.skipSeparators();
+  std::string_view spec;
+  while (reader.rest("fault", spec)) {
+    CableFaultParse fault = parseCableFault(spec);
+    if (!fault.fault) return std::nullopt;
+    state.faults.push_back(*fault.fault);
+    reader.skipSeparators();
+  }
   // Exactly the text this program writes: nothing cut off, nothing added.
   if (format(state) != text) return std::nullopt;
   return state;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/simulated_board.h"
 
@@ -42,11 +43,15 @@ class StateFileError : public std::runtime_error {
 //   timeout 0                the port's EPP time-out flag
 //   ic01 9B 00 00 00         control word and latches A, B, C of IC01
 //   ic02 9B 00 00 00         the same of IC02
+//   fault 4.3=0              a fault on the loopback cable (cable_fault.h), one
+//                            line for each, none for a sound cable
 class SimulatedBoardFile {
  public:
-  // `statusLines`, when given, is put on the board at every take, overriding
-  // the file's. Opens (and creates) the lock file. Throws StateFileError.
-  SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines);
+  // `statusLines` and `faults`, when given, are put on the board at every
+  // take, overriding the file's. Opens (and creates) the lock file. Throws
+  // StateFileError.
+  SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines,
+                     std::optional<std::vector<CableFault>> faults = std::nullopt);
   ~SimulatedBoardFile();
   SimulatedBoardFile(const SimulatedBoardFile&) = delete;
   SimulatedBoardFile& operator=(const SimulatedBoardFile&) = delete;
@@ -73,6 +78,7 @@ class SimulatedBoardFile {
 
   std::string path_;
   std::optional<std::uint8_t> statusLines_;
+  std::optional<std::vector<CableFault>> faults_;
   int lockFd_ = -1;
   bool taken_ = false;
   std::optional<SimulatedBoard::State> stored_;  // what the file holds, as taken

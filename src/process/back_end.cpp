@@ -15,6 +15,7 @@ void openDevice(const Options& options, OpenBackEnd& opened) {
     case BackEnd::kSimulated: {
       auto board = std::make_unique<SimulatedBoard>(
           options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus));
+      if (options.simulatedFaults) board->cable().setFaults(*options.simulatedFaults);
       opened.noAnswers = board.get();
       opened.simulatedBoard = board.get();
       opened.device = std::move(board);

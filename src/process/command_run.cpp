@@ -65,15 +65,16 @@ int runCommandLine(const Options& options) {
 
   OpenBackEnd backEnd;
   std::unique_ptr<SimulatedBoardFile> boardFile;
-  const bool opened = reportingFailures([&] {
-                        backEnd = openBackEnd(options);
-                        // After the back end: root has been given up, the file is the operator's.
-                        if (options.simulatedStateFile) {
-                          boardFile = std::make_unique<SimulatedBoardFile>(
-                              *options.simulatedStateFile, options.simulatedStatus);
-                        }
-                        return true;
-                      }).has_value();
+  const bool opened =
+      reportingFailures([&] {
+        backEnd = openBackEnd(options);
+        // After the back end: root has been given up, the file is the operator's.
+        if (options.simulatedStateFile) {
+          boardFile = std::make_unique<SimulatedBoardFile>(
+              *options.simulatedStateFile, options.simulatedStatus, options.simulatedFaults);
+        }
+        return true;
+      }).has_value();
   if (!opened) return kStatusNoPort;
   list = parseCommands(options.commandWords, readScriptFile);
   if (!list.error.empty()) {

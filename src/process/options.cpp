@@ -19,6 +19,7 @@ enum OptionCode : int {
   kTrace,
   kSimStatus,
   kSimState,
+  kSimFault,
   kJson,
   kHelp,
   kVersion,
@@ -31,6 +32,7 @@ constexpr option kLongOptions[] = {
     {"trace", required_argument, nullptr, kTrace},
     {"sim-status", required_argument, nullptr, kSimStatus},
     {"sim-state", required_argument, nullptr, kSimState},
+    {"sim-fault", required_argument, nullptr, kSimFault},
     {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -59,6 +61,8 @@ std::string missingValueText(int code) {
       return "--sim-state braucht einen Dateinamen";
     case kSimStatus:
       return "--sim-status braucht ein Byte (" + std::string(kCommandValueForms) + ")";
+    case kSimFault:
+      return "--sim-fault braucht einen Fehler des Rückführkabels (z. B. 4.3=0) oder none";
     default:
       return longName(code) + " braucht einen Wert";
   }
@@ -86,9 +90,30 @@ std::string unknownOptionText(std::string_view word) {
   return text + ")";
 }
 
+// One --sim-fault: a fault added to the others, or "none".
+std::string addFault(std::string_view spec, Options& options, bool& soundCable) {
+  if (spec.empty()) return missingValueText(kSimFault);
+  if (!options.simulatedFaults) options.simulatedFaults.emplace();
+  std::vector<CableFault>& faults = *options.simulatedFaults;
+  if (spec == "none" || soundCable) {
+    if (spec != "none" || !faults.empty()) {
+      return "--sim-fault none (ein fehlerfreies Kabel) lässt sich nicht mit Fehlern verbinden";
+    }
+    soundCable = true;
+    return "";
+  }
+  CableFaultParse parsed = parseCableFault(spec);
+  if (!parsed.fault) return "--sim-fault: " + parsed.error;
+  faults.push_back(*parsed.fault);
+  if (std::string conflict = cableFaultConflict(faults); !conflict.empty()) {
+    return "--sim-fault: " + conflict;
+  }
+  return "";
+}
+
 // Sets what a recognised option chooses. Returns the message for a value
 // that cannot be used, or an empty text.
-std::string applyOption(int code, Options& options, int& backEnds) {
+std::string applyOption(int code, Options& options, int& backEnds, bool& soundCable) {
   auto choose = [&](BackEnd backEnd) {
     options.backEnd = backEnd;
     ++backEnds;
@@ -116,6 +141,8 @@ std::string applyOption(int code, Options& options, int& backEnds) {
     case kJson:
       options.json = true;
       break;
+    case kSimFault:
+      return addFault(optarg, options, soundCable);
     case kSimStatus: {
       auto byte = parseCommandValue(optarg);
       if (!byte) return missingValueText(kSimStatus);
@@ -142,6 +169,9 @@ std::string combinationError(const Options& options, int backEnds) {
   if (options.simulatedStateFile && options.backEnd != BackEnd::kSimulated) {
     return "--sim-state gilt nur zusammen mit --simulate";
   }
+  if (options.simulatedFaults && options.backEnd != BackEnd::kSimulated) {
+    return "--sim-fault gilt nur zusammen mit --simulate";
+  }
   if (options.json && options.commandWords.empty()) {
     return "--json gilt nur für Befehle, nicht für die Bildschirme";
   }
@@ -158,6 +188,7 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
     return result;
   };
   int backEnds = 0;
+  bool soundCable = false;  // --sim-fault none
 
   GetoptWords argv("ppiterm", arguments);
   opterr = 0;  // the messages are our own
@@ -171,7 +202,7 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
       if (optopt != 0) return fail(unknownOptionText("-" + std::string(1, char(optopt))));
       return fail(unknownOptionText(argv[optind - 1]));
     }
-    std::string error = applyOption(code, options, backEnds);
+    std::string error = applyOption(code, options, backEnds, soundCable);
     if (!error.empty()) return fail(std::move(error));
   }
   for (int i = optind; i < argv.count(); ++i) options.commandWords.push_back(argv[i]);
@@ -196,6 +227,8 @@ std::string usageText() {
          "  --sim-status BYTE  dazu: Statusleitungen des simulierten Ports (Vorgabe 0x78)\n"
          "  --sim-state DATEI  dazu: die simulierte Karte in DATEI halten, so dass\n"
          "                     mehrere Aufrufe dieselbe Karte sehen\n"
+         "  --sim-fault FEHLER dazu: ein Fehler des Rückführkabels, auch mehrmals:\n"
+         "                     4.3=0, 4.3=1, 4.3=open, 4.3=4.5 (Brücke) oder none\n"
          "\n"
          "  --trace DATEI      jeden Portzugriff an DATEI anhängen (z. B. \"W 37B EB\")\n"
          "  --json             Befehle geben je Zeile ein JSON-Objekt aus\n"

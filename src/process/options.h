@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/cable_fault.h"
+
 namespace ppiterm {
 
 enum class BackEnd { kPpdev, kSimulated, kDirect };
@@ -16,6 +18,9 @@ struct Options {
   std::optional<std::string> traceFile;
   std::optional<std::uint8_t> simulatedStatus;
   std::optional<std::string> simulatedStateFile;
+  // --sim-fault: the faults on the simulated loopback cable; an empty list
+  // for "none" (a sound cable, also over a state file's faults).
+  std::optional<std::vector<CableFault>> simulatedFaults;
   bool json = false;
   bool help = false;
   bool version = false;

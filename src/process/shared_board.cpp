@@ -42,11 +42,12 @@ bool takeBoardForScreens(const Options& options, const OpenBackEnd& backEnd,
     nanosleep(&time, nullptr);
     return true;
   };
-  const bool taken = reportingFailures([&] {
-                       file = std::make_unique<SimulatedBoardFile>(*options.simulatedStateFile,
-                                                                   options.simulatedStatus);
-                       return takeSharedBoard(*file, *backEnd.simulatedBoard, sleep, reportError);
-                     }).has_value();
+  const bool taken =
+      reportingFailures([&] {
+        file = std::make_unique<SimulatedBoardFile>(
+            *options.simulatedStateFile, options.simulatedStatus, options.simulatedFaults);
+        return takeSharedBoard(*file, *backEnd.simulatedBoard, sleep, reportError);
+      }).has_value();
   if (!taken) file.reset();
   return taken;
 }

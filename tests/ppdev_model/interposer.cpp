@@ -15,6 +15,9 @@
 //   PPDEV_MODEL_STATUS  the status lines of a new port (default 0x78)
 //   PPDEV_MODEL_BOARD   "none": nothing is attached to a new port, so every
 //                       EPP cycle times out
+//   PPDEV_MODEL_FAULTS  faults on the loopback cable of a new port's board,
+//                       as ppiterm's --sim-fault takes them, separated by
+//                       blanks or commas: "4.3=0 4.5=open"
 //
 // A device descriptor that a forked child inherits is the parent's in the
 // model: closing it there closes the parent's file (the kernel would wait for
@@ -147,6 +150,7 @@ ModelConfig configFromEnvironment() {
   }
   const char* board = std::getenv("PPDEV_MODEL_BOARD");
   config.boardAttached = !(board && std::strcmp(board, "none") == 0);
+  config.cableFaults = std::getenv("PPDEV_MODEL_FAULTS");
   return config;
 }
 

@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "bus/cable_fault.h"
 #include "bus/simulated_board.h"
 #include "no_board.h"
 #include "raw_io.h"
@@ -15,7 +20,7 @@
 namespace ppdev_model {
 namespace {
 
-constexpr char kMagic[8] = {'p', 'p', 'd', 'e', 'v', 'm', 'd', '1'};
+constexpr char kMagic[8] = {'p', 'p', 'd', 'e', 'v', 'm', 'd', '2'};
 
 // One board access in the journal.
 struct JournalEntry {
@@ -46,6 +51,35 @@ bool samePath(const char (&held)[4096], const char* given) {
   return std::strcmp(held, given ? given : "") == 0;
 }
 
+void complain(const std::string& text) {
+  const std::string line = "ppdev model: PPDEV_MODEL_FAULTS: " + text + "\n";
+  rawWrite(STDERR_FILENO, line.data(), line.size());
+}
+
+// The faults of a list of specs (cable_fault.h) separated by blanks or
+// commas, or none after a line on standard error.
+std::optional<std::vector<ppiterm::CableFault>> parseFaults(std::string_view list) {
+  std::vector<ppiterm::CableFault> faults;
+  while (!list.empty()) {
+    const std::size_t start = list.find_first_not_of(" ,\t\n");
+    if (start == list.npos) break;
+    list.remove_prefix(start);
+    const std::size_t end = list.find_first_of(" ,\t\n");
+    ppiterm::CableFaultParse parsed = ppiterm::parseCableFault(list.substr(0, end));
+    if (!parsed.fault) {
+      complain(parsed.error);
+      return std::nullopt;
+    }
+    faults.push_back(*parsed.fault);
+    list.remove_prefix(end == list.npos ? list.size() : end);
+  }
+  if (std::string conflict = ppiterm::cableFaultConflict(faults); !conflict.empty()) {
+    complain(conflict);
+    return std::nullopt;
+  }
+  return faults;
+}
+
 void lock(int fd, int operation) {
   while (flock(fd, operation) != 0 && errno == EINTR) {
   }
@@ -57,6 +91,18 @@ bool SharedPort::open(const ModelConfig& config) {
   if (!copyPath(statePath_, config.statePath) || !copyPath(logPath_, config.logPath)) return false;
   initialStatus_ = config.statusLines;
   initialBoard_ = config.boardAttached;
+  if (config.cableFaults) {
+    std::optional<std::vector<ppiterm::CableFault>> faults = parseFaults(config.cableFaults);
+    std::string text;
+    for (const ppiterm::CableFault& fault : faults.value_or(std::vector<ppiterm::CableFault>{})) {
+      text += (text.empty() ? "" : " ") + ppiterm::cableFaultText(fault);
+    }
+    if (!faults || text.size() >= sizeof initialFaults_) {
+      errno = EINVAL;
+      return false;
+    }
+    std::strcpy(initialFaults_, text.c_str());
+  }
   stateFd_ = config.statePath
                  ? rawOpen(config.statePath, O_RDWR | O_CREAT | O_CLOEXEC, 0600)
                  : static_cast<int>(syscall(SYS_memfd_create, "ppdev-model", MFD_CLOEXEC));
@@ -76,6 +122,7 @@ bool SharedPort::open(const ModelConfig& config) {
     std::memcpy(state.magic, kMagic, sizeof kMagic);
     state.statusLines = initialStatus_;
     state.boardAttached = initialBoard_ ? 1 : 0;
+    std::memcpy(state.cableFaults, initialFaults_, sizeof state.cableFaults);
     state.control = ppiterm::SimulatedBoard::kInitialControl;
     state.mode = 0x100;  // IEEE1284_MODE_COMPAT
     usable = pwrite(stateFd_, &state, sizeof state, 0) == static_cast<ssize_t>(sizeof state);
@@ -120,7 +167,11 @@ PortSession::PortSession(SharedPort& port, pid_t pid) : port_(port), pid_(pid) {
   }
   if (!port_.board_) {
     if (state_.boardAttached) {
-      port_.board_ = std::make_unique<ppiterm::SimulatedBoard>(state_.statusLines, kBase);
+      auto board = std::make_unique<ppiterm::SimulatedBoard>(state_.statusLines, kBase);
+      state_.cableFaults[sizeof state_.cableFaults - 1] = '\0';
+      board->cable().setFaults(
+          parseFaults(state_.cableFaults).value_or(std::vector<ppiterm::CableFault>{}));
+      port_.board_ = std::move(board);
     } else {
       port_.board_ = std::make_unique<NoBoard>(state_.statusLines);
     }

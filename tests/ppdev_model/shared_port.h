@@ -54,6 +54,7 @@ struct PortState {
   std::uint32_t holder;  // id of the file that has the port claimed; 0: none
   std::int32_t mode;     // the port's IEEE 1284 mode
   OpenFile files[kMaxOpenFiles];
+  char cableFaults[256];  // the faults on the board's loopback cable: "4.3=0 4.5=open"
 };
 
 // The configuration read from the environment when the device is opened.
@@ -62,6 +63,7 @@ struct ModelConfig {
   const char* logPath;    // null: no log
   std::uint8_t statusLines;
   bool boardAttached;
+  const char* cableFaults;  // null: a sound cable
 };
 
 // One process's handle on a shared port: the state file, the log, and its own
@@ -75,7 +77,9 @@ class SharedPort {
   SharedPort(const SharedPort&) = delete;
   SharedPort& operator=(const SharedPort&) = delete;
 
-  // Opens (and if need be creates) the state; false with errno on failure.
+  // Opens (and if need be creates) the state; false with errno on failure
+  // (EINVAL for cable faults that are not understood, after a line on
+  // standard error).
   bool open(const ModelConfig& config);
   bool matches(const ModelConfig& config) const;
 
@@ -98,6 +102,7 @@ class SharedPort {
   char logPath_[4096] = {};
   std::uint8_t initialStatus_ = 0;
   bool initialBoard_ = true;
+  char initialFaults_[256] = {};
   std::uint32_t replayed_ = 0;
   std::unique_ptr<ppiterm::PortIo> board_;
 };

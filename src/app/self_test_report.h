@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "app/line_faults.h"
+#include "app/self_test.h"
+
+namespace ppiterm {
+
+// "Bit 3 fest auf 0", "Bit 3 und Bit 5 verbunden (Brücke)": one fault as the
+// report names it.
+std::string lineFaultText(const LineFault& fault);
+
+// "Port 1 → Port 4 (IC01 Port A → IC02 Port A): in Ordnung", or the faults
+// after the colon, separated by "; ".
+std::string pairTestText(const PairTest& pair);
+// {"command":"selftest","from":1,"to":4,"ok":false,"faults":[{"bit":3,"fault":"stuck-at-0"}]};
+// a bridge {"bit":3,"fault":"bridged","with":5}, a crossed line
+// {"bit":3,"fault":"crossed","arrivesOn":5}; the other faults "stuck-at-1-or-open" and
+// "wrong-readings".
+std::string pairTestJson(const PairTest& pair);
+
+// The summary after the pairs of a complete test: passed, or how many faults
+// in how many pairs; and that the board is reset.
+std::string selfTestSummary(const SelfTestResult& result);
+
+// "IC02 antwortet nicht (beim Lesen von Port 4)": the chip a test ended at.
+std::string silentChipText(const SelfTestResult& result);
+
+// "Die Karte ist zurückgesetzt: Alle Ports sind Eingänge."
+std::string boardResetText();
+
+}  // namespace ppiterm
