@@ -37,7 +37,7 @@ LineFault faultOf(int bit, const Column& read, const std::vector<Column>& driven
   if (allEqual(read, true)) return {LineFault::Kind::kStuckAt1, bit};
   for (int other = 0; other < 8; ++other) {
     if (other != bit && read == driven[static_cast<std::size_t>(other)]) {
-      return {LineFault::Kind::kCrossed, other, bit};
+      return {LineFault::Kind::kCrossed, bit, other};
     }
   }
   const Column& own = driven[static_cast<std::size_t>(bit)];
@@ -64,9 +64,6 @@ std::vector<LineFault> findLineFaults(std::span<const PatternReading> readings) 
     const LineFault fault = faultOf(bit, read, driven);
     if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
   }
-  // A crossed line is named at the bit it was driven on.
-  std::stable_sort(faults.begin(), faults.end(),
-                   [](const LineFault& a, const LineFault& b) { return a.bit < b.bit; });
   return faults;
 }
 

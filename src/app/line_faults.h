@@ -14,19 +14,20 @@ struct PatternReading {
   bool operator==(const PatternReading&) const = default;
 };
 
-// A line of a port pair that does not carry what it is driven with.
+// A line of a port pair that does not carry what it is driven with, named by
+// its bit at the reading end.
 struct LineFault {
   enum class Kind {
     kStuckAt0,       // reads 0 whatever is driven
     kStuckAt1,       // reads 1 whatever is driven: held at 1, or open (the input's pull-up)
     kBridged,        // `bit` and `otherBit` carry one level together (a solder bridge)
-    kCrossed,        // what `bit` is driven with arrives on `otherBit` (lines swapped)
+    kCrossed,        // `bit` carries what `otherBit` is driven with (lines swapped)
     kWrongReadings,  // none of the above: the readings follow no rule
   };
 
   Kind kind;
   int bit;            // 0-7; kBridged: the lower of the two
-  int otherBit = -1;  // kBridged: the higher bit; kCrossed: where the bit arrives
+  int otherBit = -1;  // kBridged: the higher bit; kCrossed: the bit it carries
 
   bool operator==(const LineFault&) const = default;
 };

@@ -41,7 +41,7 @@ std::string lineFaultText(const LineFault& fault) {
     case LineFault::Kind::kBridged:
       return bitText(fault.bit) + " und " + bitText(fault.otherBit) + " verbunden (Brücke)";
     case LineFault::Kind::kCrossed:
-      return bitText(fault.bit) + " kommt auf " + bitText(fault.otherBit) + " an (vertauscht)";
+      return bitText(fault.bit) + " empfängt " + bitText(fault.otherBit) + " (vertauscht)";
     case LineFault::Kind::kWrongReadings:
       return bitText(fault.bit) + " liest falsche Werte";
   }
@@ -70,7 +70,7 @@ std::string pairTestJson(const PairTest& pair) {
     if (fault.kind == LineFault::Kind::kBridged) {
       object += ",\"with\":" + std::to_string(fault.otherBit);
     } else if (fault.kind == LineFault::Kind::kCrossed) {
-      object += ",\"arrivesOn\":" + std::to_string(fault.otherBit);
+      object += ",\"receives\":" + std::to_string(fault.otherBit);
     }
     object += "}";
   }

@@ -16,7 +16,7 @@ std::string lineFaultText(const LineFault& fault);
 std::string pairTestText(const PairTest& pair);
 // {"command":"selftest","from":1,"to":4,"ok":false,"faults":[{"bit":3,"fault":"stuck-at-0"}]};
 // a bridge {"bit":3,"fault":"bridged","with":5}, a crossed line
-// {"bit":3,"fault":"crossed","arrivesOn":5}; the other faults "stuck-at-1-or-open" and
+// {"bit":5,"fault":"crossed","receives":3}; the other faults "stuck-at-1-or-open" and
 // "wrong-readings".
 std::string pairTestJson(const PairTest& pair);
 

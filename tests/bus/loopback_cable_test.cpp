@@ -33,5 +33,38 @@ TEST(LoopbackCable, EachLineIsPulledUpDrivenOrTheAndOfBothDrivers) {
   }
 }
 
+// A fault changes its own line (or the two bridged lines) of its own port
+// pair, whoever drives them.
+TEST(LoopbackCable, FaultsChangeTheirLinesOnly) {
+  const struct {
+    std::string_view spec;
+    PinDrive ic01;
+    PinDrive ic02;
+    std::uint8_t levels;  // of port B; the other ports stay sound
+  } cases[] = {
+      {"5.3=0", {0xFF, 0xFF}, {0x00, 0x00}, 0xF7},
+      {"5.3=0", {0x00, 0x00}, {0x00, 0x00}, 0xF7},  // undriven: held at 0 all the same
+      {"5.3=1", {0x00, 0xFF}, {0x00, 0x00}, 0x08},
+      {"5.3=1", {0x00, 0x00}, {0x00, 0xFF}, 0x08},  // either end drives
+      {"2.3=open", {0x00, 0xFF}, {0x00, 0x00}, 0x08},
+      {"5.3=5.5", {0x08, 0xFF}, {0x00, 0x00}, 0x00},  // 3 high, 5 low: both low
+      {"5.3=5.5", {0x28, 0xFF}, {0x00, 0x00}, 0x28},  // both high: both high
+      {"5.3=5.5", {0xD7, 0xFF}, {0x00, 0x00}, 0xD7},  // both low: both low
+      {"5.3=5.5", {0x20, 0xFF}, {0x00, 0x00}, 0x00},
+      {"5.3=5.5", {0x00, 0xF7}, {0x00, 0x00}, 0x00},  // 3 undriven (pulled up), 5 low: both low
+  };
+  for (const auto& c : cases) {
+    LoopbackCable cable;
+    cable.setFaults({*parseCableFault(c.spec).fault});
+    EXPECT_EQ(cable.levels(PpiPort::kB, c.ic01, c.ic02), c.levels) << c.spec;
+    EXPECT_EQ(cable.levels(PpiPort::kA, c.ic01, c.ic02),
+              LoopbackCable().levels(PpiPort::kA, c.ic01, c.ic02))
+        << c.spec;
+    EXPECT_EQ(cable.levels(PpiPort::kC, c.ic01, c.ic02),
+              LoopbackCable().levels(PpiPort::kC, c.ic01, c.ic02))
+        << c.spec;
+  }
+}
+
 }  // namespace
 }  // namespace ppiterm

@@ -174,6 +174,45 @@ TEST(SimulatedBoardFile, StatusLinesGivenToARunOverrideTheFile) {
   EXPECT_NE(directory.read().find("status-lines 78\n"), std::string::npos) << directory.read();
 }
 
+// The cable's faults are part of the board: one line each after the chips,
+// refused when not understood or when two concern one line.
+TEST(SimulatedBoardState, TheCableFaultsAreKeptInTheFile) {
+  SimulatedBoard::State state = busyState();
+  state.faults = {*parseCableFault("4.3=0").fault, *parseCableFault("6.1=6.2").fault};
+  const std::string text = std::string(kBusyText) + "fault 4.3=0\nfault 6.1=6.2\n";
+  EXPECT_EQ(SimulatedBoardFile::format(state), text);
+  ASSERT_EQ(SimulatedBoardFile::parse(text), state);
+  SimulatedBoard board;
+  ASSERT_TRUE(board.restore(state));
+  EXPECT_EQ(board.cable().faults(), state.faults);
+
+  for (std::string_view refused : {"fault 4.3=2\n", "fault 1.3=0\n", "fault  4.4=0\n",
+                                   "fault 4.3=1\n", "fault\n", "faults 4.4=0\n"}) {
+    const std::string changed = text + std::string(refused);
+    EXPECT_FALSE(SimulatedBoardFile::parse(changed) &&
+                 board.restore(*SimulatedBoardFile::parse(changed)))
+        << refused;
+  }
+}
+
+TEST(SimulatedBoardFile, FaultsGivenToARunOverrideTheFile) {
+  StateDirectory directory;
+  directory.write(std::string(kBusyText) + "fault 4.3=0\n");
+  {
+    SimulatedBoardFile file(directory.file(), std::nullopt);
+    SimulatedBoard board;
+    ASSERT_TRUE(file.tryTake(board));
+    EXPECT_EQ(board.cable().faults(), std::vector{*parseCableFault("4.3=0").fault});
+    file.give(board);
+  }
+  SimulatedBoardFile file(directory.file(), std::nullopt, std::vector<CableFault>{});
+  SimulatedBoard board;
+  ASSERT_TRUE(file.tryTake(board));
+  EXPECT_TRUE(board.cable().faults().empty());
+  file.give(board);
+  EXPECT_EQ(directory.read(), kBusyText) << "a sound cable again";
+}
+
 TEST(SimulatedBoardFile, ARefusedFileIsLeftAsItIsAndTheBoardUnchanged) {
   const std::string truncated(kBusyText.substr(0, kBusyText.size() - 5));
   for (const std::string& text : {truncated, std::string("#!/bin/sh\necho hello\n")}) {

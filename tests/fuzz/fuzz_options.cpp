@@ -92,6 +92,13 @@ std::vector<std::string> written(const Options& options, const std::vector<Comma
   }
   if (options.simulatedStateFile)
     words.insert(words.end(), {"--sim-state", *options.simulatedStateFile});
+  if (options.simulatedFaults && options.simulatedFaults->empty()) {
+    words.insert(words.end(), {"--sim-fault", "none"});
+  }
+  for (const ppiterm::CableFault& fault :
+       options.simulatedFaults.value_or(std::vector<ppiterm::CableFault>{})) {
+    words.insert(words.end(), {"--sim-fault", ppiterm::cableFaultText(fault)});
+  }
   if (options.traceFile) words.insert(words.end(), {"--trace", *options.traceFile});
   if (options.json) words.push_back("--json");
   if (options.help) words.push_back("--help");
@@ -133,7 +140,8 @@ Parsed parse(const std::vector<std::string>& arguments) {
 bool sameOptions(const Options& a, const Options& b) {
   return a.backEnd == b.backEnd && a.device == b.device && a.traceFile == b.traceFile &&
          a.simulatedStatus == b.simulatedStatus && a.simulatedStateFile == b.simulatedStateFile &&
-         a.json == b.json && a.help == b.help && a.version == b.version;
+         a.simulatedFaults == b.simulatedFaults && a.json == b.json && a.help == b.help &&
+         a.version == b.version;
 }
 
 void checkCommand(const Command& command) {
@@ -167,6 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!options.traceFile || !options.traceFile->empty());
   check(!options.simulatedStatus || options.backEnd == BackEnd::kSimulated);
   check(!options.simulatedStateFile || options.backEnd == BackEnd::kSimulated);
+  check(!options.simulatedFaults || options.backEnd == BackEnd::kSimulated);
+  if (options.simulatedFaults) check(ppiterm::cableFaultConflict(*options.simulatedFaults).empty());
   check(!options.json || !options.commandWords.empty());
   const ppiterm::CommandList& commands = parsed.commands;
   if (!commands.error.empty()) {

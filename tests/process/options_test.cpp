@@ -70,6 +70,38 @@ TEST(Options, CommandLinesThatAreRefused) {
   }
 }
 
+TEST(Options, CableFaultsAddUpAndNoneIsASoundCable) {
+  OptionsResult faults = parse({"--simulate", "--sim-fault", "4.3=0", "--sim-fault=1.5=4.6"});
+  EXPECT_EQ(faults.error, "");
+  ASSERT_TRUE(faults.options.simulatedFaults);
+  EXPECT_EQ(*faults.options.simulatedFaults,
+            (std::vector{*parseCableFault("4.3=0").fault, *parseCableFault("4.5=4.6").fault}));
+  EXPECT_FALSE(parse({"--simulate"}).options.simulatedFaults) << "the state file's faults stay";
+  EXPECT_EQ(parse({"--simulate", "--sim-fault", "none"}).options.simulatedFaults,
+            std::vector<CableFault>{});
+
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string_view message;
+  } refused[] = {
+      {{"--simulate", "--sim-fault", "4.3=0", "--sim-fault", "1.3=open"},
+       "--sim-fault: Die Leitung 4.3 hat schon einen Fehler; jede Leitung kann nur einen haben"},
+      {{"--simulate", "--sim-fault", "none", "--sim-fault", "4.3=0"},
+       "--sim-fault none (ein fehlerfreies Kabel) lässt sich nicht mit Fehlern verbinden"},
+      {{"--simulate", "--sim-fault", "4.3=0", "--sim-fault", "none"},
+       "--sim-fault none (ein fehlerfreies Kabel) lässt sich nicht mit Fehlern verbinden"},
+      {{"--simulate", "--sim-fault="},
+       "--sim-fault braucht einen Fehler des Rückführkabels (z. B. 4.3=0) oder none"},
+      {{"--sim-fault", "4.3=0"}, "--sim-fault gilt nur zusammen mit --simulate"},
+      {{"--simulate", "--sim-fault", "4.3=5.5"},
+       "--sim-fault: \"4.3=5.5\": Eine Brücke verbindet zwei Leitungen desselben Portpaars "
+       "(z. B. 4.3=4.5)"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(parse(c.arguments).error, c.message) << testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(Options, UnambiguousAbbreviationsAreTheOptionsTheyBegin) {
   OptionsResult result = parse({"--simu", "--tr", "/tmp/t", "--sim-statu=7"});
   EXPECT_EQ(result.error, "");
@@ -88,7 +120,7 @@ TEST(Options, MessagesNameTheFault) {
   } cases[] = {
       {{"--bogus"}, "unbekannte Option --bogus"},
       {{"-x"}, "unbekannte Option -x"},
-      {{"--si"}, "mehrdeutige Option --si (--simulate, --sim-status, --sim-state)"},
+      {{"--si"}, "mehrdeutige Option --si (--simulate, --sim-status, --sim-state, --sim-fault)"},
       {{"--d=5"}, "mehrdeutige Option --d=5 (--direct, --device)"},
       {{"--simulate=yes"}, "Option --simulate erwartet keinen Wert"},
       {{"--simulate", "--trace"}, "--trace braucht einen Dateinamen"},
