@@ -39,9 +39,7 @@ class RecordedBoard : public PortIo, public NoAnswerCount {
     }
     board.outByte(address, value);
   }
-  std::uint64_t unansweredAccesses() const override {
-    return board.unansweredAccesses() + silent_;
-  }
+  std::uint64_t unansweredAccesses() const override { return board.unansweredAccesses() + silent_; }
 
   SimulatedBoard board;
   bool silentIc02Writes = false;
@@ -101,23 +99,34 @@ TEST(SelfTest, EachInjectedFaultIsReportedAtItsLineInBothDirections) {
     std::string_view summary;
   } cases[] = {
       {{}, {}, kPassed},
-      {{"4.3=0"}, {{1, "Bit 3 fest auf 0"}}, "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
-      {{"1.0=0"}, {{1, "Bit 0 fest auf 0"}}, "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
-      {{"5.0=1"}, {{2, "Bit 0 fest auf 1 oder offen"}},
+      {{"4.3=0"},
+       {{1, "Bit 3 fest auf 0"}},
        "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
-      {{"6.7=open"}, {{3, "Bit 7 fest auf 1 oder offen"}},
+      {{"1.0=0"},
+       {{1, "Bit 0 fest auf 0"}},
        "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
-      {{"3.2=open"}, {{3, "Bit 2 fest auf 1 oder offen"}},
+      {{"5.0=1"},
+       {{2, "Bit 0 fest auf 1 oder offen"}},
        "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
-      {{"4.3=4.5"}, {{1, "Bit 3 und Bit 5 verbunden (Brücke)"}},
+      {{"6.7=open"},
+       {{3, "Bit 7 fest auf 1 oder offen"}},
        "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
-      {{"2.7=5.6"}, {{2, "Bit 6 und Bit 7 verbunden (Brücke)"}},
+      {{"3.2=open"},
+       {{3, "Bit 2 fest auf 1 oder offen"}},
        "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
-      {{"6.0=6.1"}, {{3, "Bit 0 und Bit 1 verbunden (Brücke)"}},
+      {{"4.3=4.5"},
+       {{1, "Bit 3 und Bit 5 verbunden (Brücke)"}},
+       "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
+      {{"2.7=5.6"},
+       {{2, "Bit 6 und Bit 7 verbunden (Brücke)"}},
+       "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
+      {{"6.0=6.1"},
+       {{3, "Bit 0 und Bit 1 verbunden (Brücke)"}},
        "Selbsttest nicht bestanden: 2 Fehler in 2 von 6 Prüfungen."},
       {{"4.7=1", "4.0=open", "4.2=4.4", "6.5=0"},
-       {{1, "Bit 0 fest auf 1 oder offen; Bit 2 und Bit 4 verbunden (Brücke); Bit 7 fest auf 1 "
-            "oder offen"},
+       {{1,
+         "Bit 0 fest auf 1 oder offen; Bit 2 und Bit 4 verbunden (Brücke); Bit 7 fest auf 1 "
+         "oder offen"},
         {3, "Bit 5 fest auf 0"}},
        "Selbsttest nicht bestanden: 8 Fehler in 4 von 6 Prüfungen."},
   };
@@ -149,8 +158,8 @@ TEST(SelfTest, ThePairIsDrivenAndReadInThisOrder) {
   runSelfTest(bus, board, &port);
 
   Lines expected = {"W 37A 00", "W 37A 04", "W 37B EB", "W 37C 80", "W 37B DB", "W 37C 9B"};
-  for (int pattern : {0x00, 0xFF, 0x55, 0xAA, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xFE,
-                      0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F}) {
+  for (int pattern : {0x00, 0xFF, 0x55, 0xAA, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20,
+                      0x40, 0x80, 0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F}) {
     const std::string byte = byteText(static_cast<std::uint8_t>(pattern));
     expected.insert(expected.end(), {"W 37B E8", "W 37C " + byte, "W 37B D4", "R 37C " + byte});
   }
@@ -206,11 +215,14 @@ TEST(SelfTest, AChipThatDoesNotAnswerEndsTheTestAndIsNamed) {
 
 // Each pair is one JSON object with each fault; a JSON reader takes it as meant.
 TEST(SelfTest, JsonNamesEachFaultOfThePair) {
-  PairTest pair{1, 4, {}, {{LineFault::Kind::kStuckAt0, 0},
-                          {LineFault::Kind::kStuckAt1, 1},
-                          {LineFault::Kind::kBridged, 2, 5},
-                          {LineFault::Kind::kCrossed, 3, 4},
-                          {LineFault::Kind::kWrongReadings, 6}}};
+  PairTest pair{1,
+                4,
+                {},
+                {{LineFault::Kind::kStuckAt0, 0},
+                 {LineFault::Kind::kStuckAt1, 1},
+                 {LineFault::Kind::kBridged, 2, 5},
+                 {LineFault::Kind::kCrossed, 3, 4},
+                 {LineFault::Kind::kWrongReadings, 6}}};
   EXPECT_EQ(nlohmann::json::parse(pairTestJson(pair)), nlohmann::json::parse(R"({
     "command": "selftest", "from": 1, "to": 4, "ok": false, "faults": [
       {"bit": 0, "fault": "stuck-at-0"},
@@ -222,9 +234,9 @@ TEST(SelfTest, JsonNamesEachFaultOfThePair) {
             "Port 1 → Port 4 (IC01 Port A → IC02 Port A): Bit 0 fest auf 0; Bit 1 fest auf 1 oder "
             "offen; Bit 2 und Bit 5 verbunden (Brücke); Bit 3 empfängt Bit 4 (vertauscht); Bit 6 "
             "liest falsche Werte");
-  EXPECT_EQ(nlohmann::json::parse(pairTestJson({6, 3, {}, {}})),
-            nlohmann::json::parse(
-                R"({"command":"selftest","from":6,"to":3,"ok":true,"faults":[]})"));
+  EXPECT_EQ(
+      nlohmann::json::parse(pairTestJson({6, 3, {}, {}})),
+      nlohmann::json::parse(R"({"command":"selftest","from":6,"to":3,"ok":true,"faults":[]})"));
 }
 
 }  // namespace
