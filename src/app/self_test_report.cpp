@@ -93,14 +93,14 @@ std::string selfTestSummary(const SelfTestResult& result) {
 std::string silentChipText(const SelfTestResult& result) {
   if (!result.silent) return "";
   const SilentChip& silent = *result.silent;
-  const std::string text = chipName(silent.chip) + " antwortet nicht ";
+  const std::string text = "keine Antwort von " + chipName(silent.chip) + " beim ";
   switch (silent.access) {
     case SilentChip::Access::kControlWord:
-      return text + "(beim Schreiben des Steuerworts)";
+      return text + "Schreiben des Steuerworts";
     case SilentChip::Access::kWrite:
-      return text + "(beim Schreiben von Port " + std::to_string(silent.port) + ")";
+      return text + "Schreiben von Port " + std::to_string(silent.port);
     case SilentChip::Access::kRead:
-      return text + "(beim Lesen von Port " + std::to_string(silent.port) + ")";
+      return text + "Lesen von Port " + std::to_string(silent.port);
   }
   return text;
 }

@@ -24,7 +24,7 @@ std::string pairTestJson(const PairTest& pair);
 // in how many pairs; and that the board is reset.
 std::string selfTestSummary(const SelfTestResult& result);
 
-// "IC02 antwortet nicht (beim Lesen von Port 4)": the chip a test ended at.
+// "keine Antwort von IC02 beim Lesen von Port 4": the access a test ended at.
 std::string silentChipText(const SelfTestResult& result);
 
 // "Die Karte ist zurückgesetzt: Alle Ports sind Eingänge."

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "process/port_commands.h"
+#include "process/self_test_command.h"
 #include "process/watch_commands.h"
 
 namespace ppiterm {
@@ -23,6 +24,11 @@ constexpr CommandSpec kCommands[] = {
      "Änderung mit Zeitstempel zeigen; Ende nach N Änderungen\n"
      "oder Strg+C",
      parseWatch, runWatch, false},
+    {"selftest", "",
+     "Karte und Rückführkabel prüfen: jede Leitung in beiden\n"
+     "Richtungen, jeder Fehler mit seinem Bit; treibt alle\n"
+     "Ausgänge und setzt die Karte danach zurück",
+     parseSelfTest, runSelfTestCommand},
     {"run", "DATEI",
      "die Befehle aus DATEI (- für die Standardeingabe), auch\n"
      "mehrere je Zeile; # beginnt einen Kommentar",

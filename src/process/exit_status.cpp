@@ -9,16 +9,18 @@ int weight(int status) {
       return 0;
     case kStatusTimedOut:
       return 1;
-    case kStatusBadCommand:
+    case kStatusFaultFound:
       return 2;
-    case kStatusNoAnswer:
+    case kStatusBadCommand:
       return 3;
-    case kStatusTraceIncomplete:
+    case kStatusNoAnswer:
       return 4;
-    case kStatusNoPort:
+    case kStatusTraceIncomplete:
       return 5;
-    default:  // a signal, or a status of its own
+    case kStatusNoPort:
       return 6;
+    default:  // a signal, or a status of its own
+      return 7;
   }
 }
 

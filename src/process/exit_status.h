@@ -9,13 +9,14 @@ inline constexpr int kStatusBadCommand = 2;
 inline constexpr int kStatusNoAnswer = 3;
 inline constexpr int kStatusTraceIncomplete = 4;
 inline constexpr int kStatusTimedOut = 5;      // wait: the value did not come in time
+inline constexpr int kStatusFaultFound = 6;    // selftest: a line of the board or cable is faulty
 inline constexpr int kStatusSignalBase = 128;  // 128 + n: ended by signal n
 
 // Of two statuses the one that says more is wrong, for a run of several
 // parts (the lines of a session): a port or output that cannot be used
 // outweighs a board that does not answer, that a refused command, that a
-// wait that timed out, and any of them a part that was done; an end by a
-// signal outweighs them all.
+// self-test that found a fault, that a wait that timed out, and any of them
+// a part that was done; an end by a signal outweighs them all.
 int worseStatus(int a, int b);
 
 }  // namespace ppiterm

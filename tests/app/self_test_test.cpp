@@ -201,7 +201,7 @@ TEST(SelfTest, AChipThatDoesNotAnswerEndsTheTestAndIsNamed) {
   SelfTestResult result = runSelfTest(writesBus, board, &writes);
   EXPECT_FALSE(result.complete());
   EXPECT_TRUE(result.pairs.empty());
-  EXPECT_EQ(silentChipText(result), "IC02 antwortet nicht (beim Schreiben des Steuerworts)");
+  EXPECT_EQ(silentChipText(result), "keine Antwort von IC02 beim Schreiben des Steuerworts");
   EXPECT_EQ(writes.log.size(), 6u + 2u) << "the initialisation, then the reset";
 
   RecordedBoard reads;
@@ -209,7 +209,7 @@ TEST(SelfTest, AChipThatDoesNotAnswerEndsTheTestAndIsNamed) {
   EppBus readsBus(reads, 0x378);
   result = runSelfTest(readsBus, board, &reads);
   EXPECT_TRUE(result.pairs.empty());
-  EXPECT_EQ(silentChipText(result), "IC02 antwortet nicht (beim Lesen von Port 4)");
+  EXPECT_EQ(silentChipText(result), "keine Antwort von IC02 beim Lesen von Port 4");
   EXPECT_EQ(reads.log.size(), 6u + 4u + 2u) << "one pattern, then the reset";
 }
 
