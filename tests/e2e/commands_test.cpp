@@ -33,14 +33,6 @@ std::string valueOf(const std::string& line) {
   return value;
 }
 
-bool traceHolds(const TempFile& trace, std::size_t count) {
-  for (int wait = 0; wait < 500; ++wait) {
-    if (trace.lines().size() >= count) return true;
-    usleep(10'000);
-  }
-  return false;
-}
-
 TEST(E2eCommands, InitTracesTheSameAccessesAsTheScreens) {
   TempFile screenTrace;
   auto session = startSimulated(screenTrace);
@@ -394,7 +386,7 @@ TEST(E2eCommands, SignalsEndAWatchAsDone) {
     TempFile trace;
     CommandProcess watch(simulated(trace, {"watch", "1", "--interval", "30", "read", "2"}));
     ASSERT_TRUE(watch.waitForLines(1)) << watch.err();
-    ASSERT_TRUE(traceHolds(trace, 6)) << trace.contents();
+    ASSERT_TRUE(traceReaches(trace, 6));
     watch.signal(signo);
     ASSERT_TRUE(watch.waitForExit());
     EXPECT_EQ(watch.exitCode(), 0) << watch.err();

@@ -3,7 +3,9 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "support/hex_byte.h"
@@ -138,16 +140,47 @@ std::unique_ptr<PtySession> startOnTransfer(const TempFile& trace, std::vector<s
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult traceReaches(PtySession& session, const TempFile& trace,
-                                        std::size_t count, std::chrono::milliseconds timeout) {
-  if (session.waitFor([&] { return trace.lines().size() >= count; }, timeout)) {
+namespace {
+
+// `waitUntil` waits for a condition, doing meanwhile what the program needs
+// (reading its terminal); `context` adds to the failure message.
+::testing::AssertionResult traceReachesWhile(
+    const TempFile& trace, std::size_t count,
+    const std::function<bool(const std::function<bool()>&)>& waitUntil,
+    const std::function<std::string()>& context) {
+  if (waitUntil([&] { return trace.lines().size() >= count; })) {
     return ::testing::AssertionSuccess();
   }
   std::string lines;
   for (const std::string& line : trace.lines()) lines += "  " + line + "\n";
   return ::testing::AssertionFailure()
          << "the trace holds " << trace.lines().size() << " accesses, expected " << count << ":\n"
-         << lines << ending(session);
+         << lines << context();
+}
+
+}  // namespace
+
+::testing::AssertionResult traceReaches(PtySession& session, const TempFile& trace,
+                                        std::size_t count, std::chrono::milliseconds timeout) {
+  return traceReachesWhile(
+      trace, count,
+      [&](const std::function<bool()>& condition) { return session.waitFor(condition, timeout); },
+      [&] { return ending(session); });
+}
+
+::testing::AssertionResult traceReaches(const TempFile& trace, std::size_t count,
+                                        std::chrono::milliseconds timeout) {
+  return traceReachesWhile(
+      trace, count,
+      [&](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+          if (std::chrono::steady_clock::now() >= deadline) return false;
+          std::this_thread::sleep_for(10ms);
+        }
+        return true;
+      },
+      [] { return std::string(); });
 }
 
 ::testing::AssertionResult endsWith(PtySession& session, int code,

@@ -67,9 +67,13 @@ ScreenView screenViewOf(const PtySession& session, const ExpectedScreen& screen)
 // hexadecimal field at 43, bits at 53.
 ::testing::AssertionResult showsValue(PtySession& session, int row, unsigned value);
 
-// Waits until the trace holds `count` accesses.
+// Waits until the trace holds `count` accesses, reading the session's
+// terminal meanwhile.
 ::testing::AssertionResult traceReaches(PtySession& session, const TempFile& trace,
                                         std::size_t count, std::chrono::milliseconds timeout = 5s);
+// The same for a program without a terminal.
+::testing::AssertionResult traceReaches(const TempFile& trace, std::size_t count,
+                                        std::chrono::milliseconds timeout = 5s);
 
 // Waits for the end: exit code `code` and the terminal back in echo,
 // canonical and signal mode.
