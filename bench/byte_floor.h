@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "emulated_screen.h"
+#include "e2e/emulated_terminal.h"
 
 namespace ppiterm::bench {
 

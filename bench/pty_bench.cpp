@@ -19,7 +19,6 @@
 
 #include "byte_floor.h"
 #include "e2e/pty_session.h"
-#include "emulated_screen.h"
 #include "process_stats.h"
 #include "report.h"
 #include "syscall_count.h"
@@ -55,7 +54,7 @@ std::unique_ptr<PtySession> start(const Settings& settings, std::vector<std::str
 }
 
 Snapshot snapshot(const PtySession& session) {
-  return snapshotOf(session.emulator(), session.cursorVisible(), session.cursorShape());
+  return session.terminal().snapshot();
 }
 
 void progress(const std::string& text) {
@@ -139,7 +138,7 @@ UpdateFigure updateFigure(const std::string& name, const PtySession& session, st
                           bool backColourErase) {
   const ByteFloor floor = byteFloor(before, after, backColourErase);
   // The floor is only honest if its bytes do show the same change.
-  EmulatedScreen replay(after.rows, after.columns);
+  EmulatedTerminal replay(after.rows, after.columns);
   replay.feed(std::string_view(session.output()).substr(0, from));
   replay.feed(floor.sequence);
   if (!sameScreen(replay.snapshot(), after)) {
@@ -159,7 +158,7 @@ Snapshot measureUpdates(const Settings& settings, Results& results) {
   progress("bytes and writes of every kind of update");
   auto session = start(settings, ppitermCommand());
   settleAfter(*session, 0);
-  const EmulatedScreen fresh(kScreenRows, kScreenColumns);
+  const EmulatedTerminal fresh(kScreenRows, kScreenColumns);
   const Snapshot first = snapshot(*session);
   results.updates.push_back(updateFigure("first draw", *session, 0, fresh.snapshot(), first,
                                          ioCounts(session->pid()).writes,
@@ -240,9 +239,8 @@ double pressUntilShown(PtySession& session, std::string_view keys, const Snapsho
   const auto start = Clock::now();
   session.send(keys);
   const bool shown = session.waitFor([&] {
-    return cursorAt(session.emulator(), target) &&
-           showsCells(session.emulator(), target, &changed) &&
-           showsCells(session.emulator(), target);
+    return session.terminal().cursorAt(target) && session.terminal().shows(target, &changed) &&
+           session.terminal().shows(target);
   });
   if (!shown) {
     throw std::runtime_error("key " + describe(keys) + " never led to the expected screen:\n" +
@@ -468,16 +466,16 @@ void measureStartup(const Settings& settings, const Snapshot& first, Results& re
   progress("start-up and memory");
   TempFile screenFile;
   writeScreenFile(first, screenFile.path());
-  const EmulatedScreen fresh(first.rows, first.columns);
+  const EmulatedTerminal fresh(first.rows, first.columns);
   const std::vector<int> order = changedCells(fresh.snapshot(), first);
   auto timeStart = [&](std::vector<std::string> argv, Memory& memory, long& bytes) {
     const auto started = Clock::now();
     auto session = start(settings, std::move(argv));
     double elapsed = -1;
     if (!session->waitFor([&] {
-          if (!showsCells(session->emulator(), first, &order)) return false;
+          if (!session->terminal().shows(first, &order)) return false;
           const double seen = millisecondsSince(started);
-          if (!showsCells(session->emulator(), first)) return false;
+          if (!session->terminal().shows(first)) return false;
           elapsed = seen;
           return true;
         })) {

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "emulated_screen.h"
+#include "e2e/emulated_terminal.h"
 
 namespace ppiterm::bench {
 namespace {
@@ -16,7 +16,7 @@ constexpr int kRows = 5;
 constexpr int kColumns = 20;
 
 Snapshot screenAfter(const std::string& bytes) {
-  EmulatedScreen screen(kRows, kColumns);
+  EmulatedTerminal screen(kRows, kColumns);
   screen.feed(bytes);
   return screen.snapshot();
 }

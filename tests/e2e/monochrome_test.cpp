@@ -36,9 +36,7 @@ ExpectedScreen monochrome(const ExpectedScreen& screen) {
 
 // The emulated cell with its attributes written the same way.
 ScreenCell shownCell(const PtySession& session, int row, int column) {
-  VTermScreenCell vcell{};
-  vterm_screen_get_cell(vterm_obtain_screen(session.emulator()), VTermPos{row - 1, column - 1},
-                        &vcell);
+  const VTermScreenCell vcell = session.terminal().rawCell(row, column);
   ScreenCell cell = cellOfEmulated(vcell);
   cell.attribute = vcell.attrs.reverse ? 0x70 : vcell.attrs.bold ? 0x0F : 0x07;
   return cell;

@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cerrno>
 #include <csignal>
@@ -19,8 +18,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/cp437.h"
-#include "console/palette.h"
 #include "console/utf8.h"
 
 #ifndef PPITERM_BINARY
@@ -29,47 +26,7 @@
 
 namespace ppiterm {
 
-struct PtySessionCallbacks {
-  static int bell(void* user) {
-    ++static_cast<PtySession*>(user)->bells_;
-    return 1;
-  }
-  static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* session = static_cast<PtySession*>(user);
-    switch (prop) {
-      case VTERM_PROP_CURSORVISIBLE:
-        session->cursorVisible_ = value->boolean != 0;
-        break;
-      case VTERM_PROP_CURSORSHAPE:
-        session->cursorShape_ = value->number;
-        break;
-      case VTERM_PROP_ALTSCREEN:
-        session->altScreen_ = value->boolean != 0;
-        break;
-      default:
-        break;
-    }
-    return 1;
-  }
-  // Answers of the emulated terminal (device attributes, cursor reports) go
-  // back to the program like a real terminal's.
-  static void output(const char* bytes, std::size_t length, void* user) {
-    static_cast<PtySession*>(user)->send(std::string_view(bytes, length));
-  }
-};
-
 namespace {
-
-const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr,                            // damage
-    nullptr,                            // moverect
-    nullptr,                            // movecursor
-    &PtySessionCallbacks::setTermProp,  // settermprop
-    &PtySessionCallbacks::bell,         // bell
-    nullptr,                            // resize
-    nullptr,                            // sb_pushline
-    nullptr,                            // sb_popline
-};
 
 std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
   std::vector<std::string> environment = {
@@ -112,25 +69,6 @@ std::size_t codePoints(std::string_view utf8) {
   return count;
 }
 
-// The PC colour of an ANSI colour number, or -1.
-int pcColourOfAnsi(int ansi) {
-  for (int pc = 0; pc < 16; ++pc) {
-    if (kPcToAnsiColour[static_cast<std::size_t>(pc)] == ansi) return pc;
-  }
-  return -1;
-}
-
-// PC palette number of a libvterm colour; `fallback` for the default colour.
-int pcColour(const VTermColor& colour, bool bold, int fallback) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
-  if (!VTERM_COLOR_IS_INDEXED(&colour)) return fallback;
-  int index = colour.indexed.idx;
-  // On an 8-colour terminal bright foregrounds are drawn as bold base colours.
-  if (bold && index < 8) index += 8;
-  const int pc = index < 16 ? pcColourOfAnsi(index) : -1;
-  return pc < 0 ? fallback : pc;
-}
-
 std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
@@ -139,7 +77,7 @@ std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadli
 
 }  // namespace
 
-PtySession::PtySession(Options options) : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(Options options) : terminal_(options.rows, options.columns) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession needs a program");
   std::vector<std::string> argv = options.argv;
   std::vector<std::string> environment = environmentFor(options.environment);
@@ -147,8 +85,8 @@ PtySession::PtySession(Options options) : rows_(options.rows), columns_(options.
   std::vector<char*> environmentPointers = cStrings(environment);
 
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0) {
@@ -162,16 +100,9 @@ PtySession::PtySession(Options options) : rows_(options.rows), columns_(options.
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-
-  vterm_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &PtySessionCallbacks::output, this);
-  screen_ = vterm_obtain_screen(vterm_);
-  // With the alternate screen a program that switches back at its end shows
-  // the old contents again, as a real terminal does.
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
-  vterm_screen_reset(screen_, 1);
+  // Answers of the emulated terminal (device attributes, cursor reports) and
+  // the keys pressed on it go to the program like a real terminal's.
+  terminal_.setAnswer([this](std::string_view bytes) { send(bytes); });
 }
 
 PtySession::~PtySession() {
@@ -181,7 +112,6 @@ PtySession::~PtySession() {
     waitpid(pid_, &status, 0);
   }
   if (master_ >= 0) close(master_);
-  if (vterm_) vterm_free(vterm_);
 }
 
 void PtySession::send(std::string_view bytes) {
@@ -199,12 +129,12 @@ void PtySession::send(std::string_view bytes) {
 }
 
 void PtySession::press(int key, int modifiers) {
-  vterm_keyboard_key(vterm_, static_cast<VTermKey>(key), static_cast<VTermModifier>(modifiers));
+  terminal_.press(key, modifiers);
 }
 
 void PtySession::feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
-  vterm_input_write(vterm_, bytes, length);
+  terminal_.feed(std::string_view(bytes, length));
 }
 
 // What was read from the terminal: fed on, except the idle marker.
@@ -346,10 +276,9 @@ bool PtySession::waitForText(int row, std::string_view text, int column,
         if (column <= 0) return rowText(row).find(text) != std::string::npos;
         std::string shown;
         const int last = column + static_cast<int>(codePoints(text)) - 1;
-        if (last > columns_) return false;
+        if (last > terminal_.columns()) return false;
         for (int c = column; c <= last; ++c) {
-          VTermScreenCell cell{};
-          vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
+          const VTermScreenCell cell = terminal_.rawCell(row, c);
           utf8::append(shown, cell.chars[0] ? cell.chars[0] : U' ');
         }
         return shown == text;
@@ -379,9 +308,7 @@ void PtySession::signal(int signo) const {
 }
 
 void PtySession::resize(int rows, int columns) {
-  rows_ = rows;
-  columns_ = columns;
-  vterm_set_size(vterm_, rows, columns);
+  terminal_.resize(rows, columns);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -405,7 +332,7 @@ bool PtySession::waitUntilStopped(std::chrono::milliseconds timeout) const {
 }
 
 void PtySession::writeAsAnotherProgram(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  terminal_.feed(bytes);
 }
 
 void PtySession::setTerminalModes(const termios& modes) const {
@@ -414,55 +341,14 @@ void PtySession::setTerminalModes(const termios& modes) const {
   }
 }
 
-ScreenCell PtySession::cell(int row, int column) const {
-  VTermScreenCell vcell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vcell);
-  return cellOfEmulated(vcell);
-}
-
-ScreenCell cellOfEmulated(const VTermScreenCell& vcell) {
-  ScreenCell out;
-  const char32_t character = vcell.chars[0] ? vcell.chars[0] : U' ';
-  const auto code = unicodeToCp437(character);
-  out.character = code ? *code : static_cast<std::uint8_t>('?');
-  int foreground = pcColour(vcell.fg, vcell.attrs.bold != 0, 7);
-  int background = pcColour(vcell.bg, false, 0);
-  if (vcell.attrs.reverse) std::swap(foreground, background);
-  out.attribute = static_cast<TextAttribute>((vcell.attrs.blink ? 0x80 : 0) |
-                                             ((background & 0x07) << 4) | (foreground & 0x0F));
-  return out;
-}
-
-std::string PtySession::rowText(int row) const {
-  std::string text;
-  for (int column = 1; column <= columns_; ++column) {
-    VTermScreenCell vcell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &vcell);
-    utf8::append(text, vcell.chars[0] ? vcell.chars[0] : U' ');
-  }
-  return text;
-}
-
 std::string PtySession::screenText() const {
   std::string text;
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= terminal_.rows(); ++row) {
     std::string line = rowText(row);
     line.erase(line.find_last_not_of(' ') + 1);
     text += (row < 10 ? " " : "") + std::to_string(row) + "|" + line + "\n";
   }
   return text;
-}
-
-int PtySession::cursorRow() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return position.row + 1;
-}
-
-int PtySession::cursorColumn() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return position.col + 1;
 }
 
 int PtySession::exitCode() const {

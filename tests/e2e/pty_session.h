@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 #include <termios.h>
-#include <vterm.h>
 #include <vterm_keycodes.h>
 
 #include <chrono>
@@ -13,9 +12,7 @@
 #include <vector>
 
 #include "console/screen.h"
-
-struct VTerm;
-struct VTermScreen;
+#include "e2e/emulated_terminal.h"
 
 namespace ppiterm {
 
@@ -87,23 +84,23 @@ class PtySession {
   void setTerminalModes(const termios& modes) const;
 
   // The emulated screen. Rows and columns are 1-based.
-  ScreenCell cell(int row, int column) const;
+  ScreenCell cell(int row, int column) const { return terminal_.cell(row, column); }
   std::function<ScreenCell(int, int)> cells() const {
     return [this](int row, int column) { return cell(row, column); };
   }
-  std::string rowText(int row) const;  // UTF-8, trailing blanks kept
-  std::string screenText() const;      // all rows, trailing blanks cut
-  int cursorRow() const;
-  int cursorColumn() const;
-  bool cursorVisible() const { return cursorVisible_; }
-  int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*, 0 if never set
-  bool altScreen() const { return altScreen_; }
-  int bells() const { return bells_; }
+  std::string rowText(int row) const { return terminal_.rowText(row); }  // UTF-8, blanks kept
+  std::string screenText() const;  // all rows, trailing blanks cut
+  int cursorRow() const { return terminal_.cursorRow(); }
+  int cursorColumn() const { return terminal_.cursorColumn(); }
+  bool cursorVisible() const { return terminal_.cursorVisible(); }
+  int cursorShape() const { return terminal_.cursorShape(); }  // VTERM_PROP_CURSORSHAPE_*, or 0
+  bool altScreen() const { return terminal_.altScreen(); }
+  int bells() const { return terminal_.bells(); }
   const std::string& output() const { return output_; }  // every byte the program wrote
   // When the last of output() was read, before the emulator was given it.
   std::chrono::steady_clock::time_point lastRead() const { return lastRead_; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
+  int rows() const { return terminal_.rows(); }
+  int columns() const { return terminal_.columns(); }
 
   bool exited() const { return status_.has_value(); }
   // The waitpid status; only after the end.
@@ -115,8 +112,8 @@ class PtySession {
 
   pid_t pid() const { return pid_; }
   // The emulated terminal itself, for callers that need more than the cells
-  // above (the palette indices, the pen); only to be read.
-  VTerm* emulator() const { return vterm_; }
+  // above (the palette indices, the pen, a snapshot).
+  const EmulatedTerminal& terminal() const { return terminal_; }
 
  private:
   bool pump(std::chrono::steady_clock::time_point deadline);
@@ -125,20 +122,11 @@ class PtySession {
   bool waitsForInput() const;
   void reap(bool wait);
 
-  friend struct PtySessionCallbacks;
-
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
   bool drained_ = false;
-  int rows_;
-  int columns_;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  int bells_ = 0;
-  bool cursorVisible_ = true;
-  int cursorShape_ = 0;
-  bool altScreen_ = false;
+  EmulatedTerminal terminal_;
   std::string output_;
   // The idle marker while it is on its way, and what has come since it was
   // sent (held back while it may be the marker's start).
@@ -146,10 +134,6 @@ class PtySession {
   std::string held_;
   std::chrono::steady_clock::time_point lastRead_{};
 };
-
-// A cell of an emulated screen as a console cell: the character in CP437
-// ("?" where it has none), the colours as PC colours.
-ScreenCell cellOfEmulated(const VTermScreenCell& cell);
 
 // The full path of the program under test and the common command lines.
 std::string ppitermBinary();

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <filesystem>
 #include <string>
@@ -40,32 +39,6 @@ Screen screenOf(const ExpectedScreen& fixture) {
   return screen;
 }
 
-// An emulated terminal of `rows` lines that is fed the output.
-class Emulated {
- public:
-  explicit Emulated(int rows) : rows_(rows), vterm_(vterm_new(rows, kScreenColumns)) {
-    vterm_set_utf8(vterm_, 1);
-    screen_ = vterm_obtain_screen(vterm_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulated() { vterm_free(vterm_); }
-  Emulated(const Emulated&) = delete;
-  Emulated& operator=(const Emulated&) = delete;
-
-  void feed(const std::string& bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
-
-  ScreenCell cell(int line, int column) const {
-    VTermScreenCell vcell{};
-    vterm_screen_get_cell(screen_, VTermPos{line - 1, column - 1}, &vcell);
-    return cellOfEmulated(vcell);
-  }
-
- private:
-  int rows_;
-  VTerm* vterm_;
-  VTermScreen* screen_;
-};
-
 std::vector<std::string> fixtureNames() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(PPITERM_FIXTURES)) {
@@ -84,7 +57,7 @@ TEST_P(ScreenOutputTransitions, EveryScreenFromEveryOther) {
       for (const std::string& to : names) {
         SCOPED_TRACE(from + " -> " + to + " in " + std::to_string(rows) + " rows");
         ScreenOutput output(caps);
-        Emulated terminal(rows);
+        EmulatedTerminal terminal(rows, kScreenColumns);
         ScreenPlacement placement;
         placement.windowRows = rows;
         placement.rows = rows;
