@@ -55,6 +55,9 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
       {&TerminalCapabilities::insertCharacters, "ich"},
       {&TerminalCapabilities::enterInsertMode, "smir"},
       {&TerminalCapabilities::exitInsertMode, "rmir"},
+      {&TerminalCapabilities::lineDrawingCharacters, "acsc"},
+      {&TerminalCapabilities::enterLineDrawing, "smacs"},
+      {&TerminalCapabilities::exitLineDrawing, "rmacs"},
   };
   TerminalCapabilities caps;
   for (const StringCapability& capability : kStrings) {
@@ -66,12 +69,16 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   }
   caps.backColourErase = terminfo::flag("bce");
   caps.wrapsAtBottomRight = terminfo::flag("am") && !terminfo::flag("xenl");
+  if (caps.enterLineDrawing.empty() || caps.exitLineDrawing.empty()) {
+    caps.lineDrawingCharacters.clear();
+  }
   caps.linuxCursorShapes =
       caps.setCursorShape.empty() && caps.cursorShown.find("\x1b[?0c") != std::string::npos;
   return caps;
 }
 
-ScreenOutput::ScreenOutput(TerminalCapabilities capabilities) : caps_(std::move(capabilities)) {
+ScreenOutput::ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyphs)
+    : caps_(std::move(capabilities)), glyphs_(std::move(glyphs)) {
   for (std::size_t attribute = 0; attribute < pens_.size(); ++attribute) {
     pens_[attribute] = penFor(static_cast<TextAttribute>(attribute));
   }
@@ -101,6 +108,7 @@ std::string ScreenOutput::expanded(Parameterised which, int first, int second) c
 
 void ScreenOutput::forget() {
   shownValid_ = false;
+  lineDrawing_.reset();
   pen_.reset();
   line_ = -1;
   column_ = -1;
@@ -141,13 +149,30 @@ bool ScreenOutput::looksSame(const ScreenCell& a, const ScreenCell& b) const {
   return first.background == second.background && first.reverse == second.reverse;
 }
 
+// sgr0 leaves the line-drawing set on some terminals and not on others.
+void ScreenOutput::resetAttributes(std::string& out) {
+  out += caps_.resetAttributes;
+  lineDrawing_.reset();
+}
+
+// The glyph in the terminal's character set, switching the line-drawing set
+// on or off first where the encoding uses it.
+void ScreenOutput::appendGlyph(std::uint8_t code, std::string& out) {
+  const GlyphEncoding::Glyph& glyph = glyphs_[code];
+  if (glyphs_.usesLineDrawing() && lineDrawing_ != glyph.lineDrawing) {
+    out += glyph.lineDrawing ? caps_.enterLineDrawing : caps_.exitLineDrawing;
+    lineDrawing_ = glyph.lineDrawing;
+  }
+  out.append(glyph.bytes, glyph.length);
+}
+
 void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
   bool reset = !pen_ || pen_->reverse != want.reverse || (!blank && pen_->bold && !want.bold);
   // Back to a default colour: only sgr0 does that on every terminal.
   reset = reset || (want.background < 0 && pen_->background >= 0) ||
           (!blank && want.foreground < 0 && pen_->foreground >= 0);
   if (reset) {
-    out += caps_.resetAttributes;
+    resetAttributes(out);
     pen_ = Pen{};
   }
   if (want.reverse && !pen_->reverse) {
@@ -195,6 +220,7 @@ void ScreenOutput::moveTo(int line, int column, std::string& out) {
 void ScreenOutput::rewriteGap(const Screen& screen, int row, int line, int toColumn,
                               std::string& out) {
   if (line != line_ || !pen_ || column_ < placement_.left || column_ >= toColumn) return;
+  if (glyphs_.usesLineDrawing() && lineDrawing_ != false) return;
   const std::size_t moveCost = moveBytes(line, toColumn).size();
   std::string gap;
   for (int at = column_; at < toColumn && gap.size() < moveCost; ++at) {
@@ -228,7 +254,7 @@ void ScreenOutput::insertCell(const ScreenCell& cell, std::string& out) {
   }
   usePen(penOf(cell), isBlank(cell), out);
   if (insertMode) out += caps_.enterInsertMode;
-  utf8::append(out, cp437ToUnicode(cell.character));
+  appendGlyph(cell.character, out);
   if (insertMode) out += caps_.exitInsertMode;
 }
 
@@ -238,7 +264,7 @@ void ScreenOutput::paintBottomRight(const Screen& screen, int row, int line, std
   const ScreenCell& before = screen.at(row, kScreenColumns - 1);
   moveTo(line, last - 1, out);
   usePen(penOf(lastCell), isBlank(lastCell), out);
-  utf8::append(out, cp437ToUnicode(lastCell.character));
+  appendGlyph(lastCell.character, out);
   line_ = column_ = -1;  // where the cursor stands now, not every terminal agrees
   moveTo(line, last - 1, out);
   insertCell(before, out);
@@ -255,7 +281,7 @@ void ScreenOutput::writeCell(const ScreenCell& cell, int line, int column, std::
   }
   moveTo(line, column, out);
   usePen(penOf(cell), isBlank(cell), out);
-  utf8::append(out, cp437ToUnicode(cell.character));
+  appendGlyph(cell.character, out);
   ++column_;
   // After the last column the terminal's cursor waits to wrap: unknown.
   if (column_ >= placement_.windowColumns) line_ = column_ = -1;
@@ -320,7 +346,8 @@ std::string ScreenOutput::repaint(const Screen& screen) {
     out += caps_.clearScreen;
     shown_.cells.fill(background);
   } else {
-    out += caps_.resetAttributes + caps_.clearScreen;
+    resetAttributes(out);
+    out += caps_.clearScreen;
     pen_ = Pen{};
   }
   line_ = column_ = 0;
@@ -414,7 +441,12 @@ void ScreenOutput::showNotice(const std::vector<std::string>& lines, int windowR
                               int windowColumns, std::string& out) {
   if (visibility_ != 0) out += caps_.cursorHidden;
   visibility_ = 0;
-  out += caps_.resetAttributes + caps_.clearScreen;
+  resetAttributes(out);
+  out += caps_.clearScreen;
+  if (glyphs_.usesLineDrawing()) {
+    out += caps_.exitLineDrawing;
+    lineDrawing_ = false;
+  }
   pen_ = Pen{};
   line_ = column_ = 0;
   const int count = static_cast<int>(lines.size());
@@ -422,7 +454,7 @@ void ScreenOutput::showNotice(const std::vector<std::string>& lines, int windowR
   for (int i = 0; i < count && top + i < windowRows; ++i) {
     const int width = static_cast<int>(codePoints(lines[static_cast<std::size_t>(i)]));
     moveTo(top + i, std::max(0, (windowColumns - width) / 2), out);
-    out += lines[static_cast<std::size_t>(i)];
+    out += glyphs_.encode(lines[static_cast<std::size_t>(i)]);
     line_ = column_ = -1;
   }
   shownValid_ = false;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "console/glyph_encoding.h"
 #include "console/screen.h"
 
 // The bytes that make a terminal show the screen model: only what differs
@@ -18,26 +19,29 @@ namespace ppiterm {
 
 // What the output needs of terminfo.
 struct TerminalCapabilities {
-  std::string cursorAddress;        // cup
-  std::string columnAddress;        // hpa
-  std::string cursorRight;          // cuf
-  std::string clearScreen;          // clear
-  std::string clearToLineEnd;       // el
-  std::string resetAttributes;      // sgr0
-  std::string bold;                 // bold
-  std::string reverse;              // rev
-  std::string setForeground;        // setaf
-  std::string setBackground;        // setab
-  std::string cursorHidden;         // civis
-  std::string cursorShown;          // cnorm
-  std::string setCursorShape;       // Ss
-  std::string insertCharacter;      // ich1
-  std::string insertCharacters;     // ich
-  std::string enterInsertMode;      // smir
-  std::string exitInsertMode;       // rmir
-  int colours = 0;                  // 16, 8, or 0 for none
-  bool backColourErase = false;     // bce: clears fill with the current background
-  bool wrapsAtBottomRight = false;  // am without xenl: the last cell scrolls
+  std::string cursorAddress;          // cup
+  std::string columnAddress;          // hpa
+  std::string cursorRight;            // cuf
+  std::string clearScreen;            // clear
+  std::string clearToLineEnd;         // el
+  std::string resetAttributes;        // sgr0
+  std::string bold;                   // bold
+  std::string reverse;                // rev
+  std::string setForeground;          // setaf
+  std::string setBackground;          // setab
+  std::string cursorHidden;           // civis
+  std::string cursorShown;            // cnorm
+  std::string setCursorShape;         // Ss
+  std::string insertCharacter;        // ich1
+  std::string insertCharacters;       // ich
+  std::string enterInsertMode;        // smir
+  std::string exitInsertMode;         // rmir
+  std::string lineDrawingCharacters;  // acsc; "" where smacs or rmacs is missing
+  std::string enterLineDrawing;       // smacs
+  std::string exitLineDrawing;        // rmacs
+  int colours = 0;                    // 16, 8, or 0 for none
+  bool backColourErase = false;       // bce: clears fill with the current background
+  bool wrapsAtBottomRight = false;    // am without xenl: the last cell scrolls
   // The Linux console's own cursor shapes (CSI ? n c), which its cnorm resets.
   bool linuxCursorShapes = false;
 
@@ -64,7 +68,8 @@ struct ScreenPlacement {
 
 class ScreenOutput {
  public:
-  explicit ScreenOutput(TerminalCapabilities capabilities);
+  // The glyphs in UTF-8 unless `glyphs` says otherwise.
+  explicit ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyphs = {});
 
   // Appends to `out` what turns the terminal's contents into `screen` placed
   // as `placement`: the cells, then the cursor's position, visibility and
@@ -114,6 +119,8 @@ class ScreenOutput {
   bool canPaintBottomRight() const;
   void paintBottomRight(const Screen& screen, int row, int line, std::string& out);
   void insertCell(const ScreenCell& cell, std::string& out);
+  void appendGlyph(std::uint8_t code, std::string& out);
+  void resetAttributes(std::string& out);
   void drawRow(const Screen& screen, int row, bool repaint, std::string& out);
   std::string repaint(const Screen& screen);
   std::string changes(const Screen& screen);
@@ -132,7 +139,9 @@ class ScreenOutput {
   void placeCursor(const Screen& screen, std::string& out);
 
   TerminalCapabilities caps_;
-  std::array<Pen, 256> pens_;  // the pen of each attribute
+  GlyphEncoding glyphs_;
+  std::optional<bool> lineDrawing_;  // the line-drawing set is on; nullopt: unknown
+  std::array<Pen, 256> pens_;        // the pen of each attribute
   ScreenPlacement placement_;
   Screen shown_;  // what the terminal shows of the screen
   bool shownValid_ = false;

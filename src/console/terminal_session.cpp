@@ -21,6 +21,12 @@ constexpr const char* kOutputNoTerminal =
     "Starten Sie ppiterm ohne Umleitung der Ausgabe; f\u00fcr Skripte gibt es die Befehle "
     "(ppiterm --help).";
 
+// ASCII alone, since the character set it speaks of lacks the rest.
+constexpr std::string_view kNoGermanLetters =
+    "ppiterm: Hinweis: Der Zeichensatz der Locale hat keine Umlaute; sie erschienen als "
+    "\"?\". Mit einer UTF-8- oder Latin-1-Locale (etwa LANG=de_DE.UTF-8) erscheinen sie "
+    "richtig.\n";
+
 // DECSCUSR 0: the terminal's own default cursor shape, the one the user configured.
 constexpr int kTerminalDefaultShape = 0;
 
@@ -71,6 +77,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
   std::unique_ptr<TerminalSession> session(new TerminalSession);
   TerminalSession& s = *session;
   s.capabilities_ = TerminalCapabilities::fromTerminfo();
+  s.glyphs_ = GlyphEncoding(environmentCodeset(), s.capabilities_.lineDrawingCharacters);
   const std::string& setShape = s.capabilities_.setCursorShape;
   s.keypadOn_ = terminfo::text("smkx");
   s.toSend_ = s.keypadOn_;
@@ -78,6 +85,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
   if (s.bell_.empty()) s.bell_ = "\a";
   s.resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
                   terminfo::expand(setShape, kTerminalDefaultShape) + terminfo::text("rmkx");
+  if (s.glyphs_.usesLineDrawing()) s.resetBytes_ += s.capabilities_.exitLineDrawing;
   if (tcgetattr(STDOUT_FILENO, &s.previous_) == 0) {
     s.program_ = programModes(s.previous_, terminfo::flag("xon"));
     s.endRegistered_ = s.endBytes();
@@ -147,6 +155,7 @@ void TerminalSession::close() {
     writeAll(STDOUT_FILENO, endBytes());
   }
   terminal_restore::unregisterTerminal();
+  if (glyphs_.lacksGermanLetters()) writeAll(STDERR_FILENO, kNoGermanLetters);
 }
 
 }  // namespace ppiterm

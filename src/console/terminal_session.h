@@ -28,7 +28,9 @@ class TerminalUnavailable : public std::runtime_error {
 // visible after the end. At the end the modes from before and the end bytes
 // (normal colours and cursor, the terminal's own cursor shape, the keypad
 // off, the cursor below the screen) go out once, through the same restore
-// that a signal runs (console/terminal_restore.h).
+// that a signal runs (console/terminal_restore.h). Where the locale's
+// character set lacks the German letters, a notice on standard error after
+// the end says so.
 class TerminalSession {
  public:
   // Throws TerminalUnavailable.
@@ -40,6 +42,8 @@ class TerminalSession {
   // Where keys are read from.
   int input() const;
   const TerminalCapabilities& capabilities() const { return capabilities_; }
+  // The glyphs in the character set of the environment's locale.
+  const GlyphEncoding& glyphs() const { return glyphs_; }
 
   // Writes to the terminal in one write, after what is still to be sent
   // first (the keypad switch); once a write has failed (the terminal has
@@ -66,6 +70,7 @@ class TerminalSession {
   void applyModes();
 
   TerminalCapabilities capabilities_;
+  GlyphEncoding glyphs_;
   termios previous_{};
   termios program_{};
   bool modesSaved_ = false;

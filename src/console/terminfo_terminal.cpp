@@ -17,7 +17,7 @@ namespace ppiterm {
 struct TerminfoTerminal::Parts {
   explicit Parts(std::unique_ptr<TerminalSession> opened)
       : session(std::move(opened)),
-        output(session->capabilities()),
+        output(session->capabilities(), session->glyphs()),
         keys(session->input(), window_resize::watch(),
              {[this] { show(); }, [this] { return !layout.fits(); },
               [this] { session->ringBell(); }}) {}

@@ -1,0 +1,112 @@
+// The screens in a locale whose character set is not UTF-8: the German
+// letters in that set where it has them (Latin-1), the frames through the
+// terminal's line-drawing set (drawn single), and where the set lacks the
+// German letters (ASCII) a "?" for each and a notice after the end. Each
+// screen compared whole.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/utf8.h"
+#include "e2e/e2e_support.h"
+#include "support/screen_fixture.h"
+
+namespace ppiterm {
+namespace {
+
+// The line-drawing set has single lines only; without `germanLetters` the
+// letters outside ASCII show as "?".
+ExpectedScreen drawnSingle(ExpectedScreen screen, bool germanLetters) {
+  static const std::map<char32_t, char32_t> kSingle = {
+      {U'═', U'─'}, {U'║', U'│'}, {U'╔', U'┌'}, {U'╗', U'┐'},
+      {U'╚', U'└'}, {U'╝', U'┘'}, {U'╠', U'├'}, {U'╣', U'┤'},
+  };
+  for (ScreenCell& cell : screen.cells) {
+    const char32_t shown = cp437ToUnicode(cell.character);
+    if (auto single = kSingle.find(shown); single != kSingle.end()) {
+      cell.character = *unicodeToCp437(single->second);
+    } else if (!germanLetters && shown >= 0x80) {
+      cell.character = '?';
+    }
+  }
+  return screen;
+}
+
+// With `latin1`, the screen is read from the output as a Latin-1 terminal
+// shows it; otherwise from the session's emulated UTF-8 terminal.
+::testing::AssertionResult showsDrawnSingle(PtySession& session, std::string_view fixture,
+                                            bool latin1) {
+  const ExpectedScreen expected = drawnSingle(loadScreenFixture(fixture), latin1);
+  ScreenComparison comparison;
+  comparison.blankForegrounds = false;
+  std::string difference;
+  const bool same = session.waitFor([&] {
+    if (latin1) {
+      // One emulator for the whole screen, not one per cell.
+      std::string utf8Output;
+      for (char byte : session.output()) utf8::append(utf8Output, static_cast<unsigned char>(byte));
+      VTerm* vterm = vterm_new(kScreenRows, kScreenColumns);
+      vterm_set_utf8(vterm, 1);
+      VTermScreen* screen = vterm_obtain_screen(vterm);
+      vterm_screen_reset(screen, 1);
+      vterm_input_write(vterm, utf8Output.data(), utf8Output.size());
+      difference = screenDifference(
+          expected,
+          [&](int row, int column) {
+            VTermScreenCell vcell{};
+            vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &vcell);
+            return cellOfEmulated(vcell);
+          },
+          comparison);
+      vterm_free(vterm);
+    } else {
+      difference = screenDifference(expected, session.cells(), comparison);
+    }
+    return difference.empty();
+  });
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << fixture << ":\n" << difference;
+}
+
+// Every screen with German letters and frames, and the end.
+void walkTheScreens(PtySession& session, const TempFile& trace, bool latin1) {
+  ASSERT_TRUE(showsDrawnSingle(session, "port_mode_start", latin1));
+  session.send("x");
+  ASSERT_TRUE(showsDrawnSingle(session, "error_box", latin1));
+  session.send("z");
+  ASSERT_TRUE(showsDrawnSingle(session, "port_mode_start", latin1));
+  ASSERT_TRUE(initialises(session, trace, "i", "9B", "9B"));
+  ASSERT_TRUE(showsDrawnSingle(session, "initialisation_all_input", latin1));
+  session.send("n");
+  ASSERT_TRUE(showsDrawnSingle(session, "transfer_start", latin1));
+  session.send("q");
+  ASSERT_TRUE(endsWith(session, 0));
+}
+
+constexpr std::string_view kNotice = "Der Zeichensatz der Locale hat keine Umlaute";
+
+TEST(E2eLocale, Latin1ThroughTheLineDrawingSet) {
+  // A Latin-1 locale of its own, from the C library's locale sources.
+  TempDirectory locales;
+  const std::string made = "localedef -i de_DE -f ISO-8859-1 " + locales.path("de_DE.ISO-8859-1");
+  ASSERT_EQ(std::system(made.c_str()), 0) << made;
+  TempFile trace;
+  PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}),
+                      {"LANG=de_DE.ISO-8859-1", "LOCPATH=" + locales.path()}});
+  walkTheScreens(session, trace, true);
+  EXPECT_EQ(session.output().find(kNotice), std::string::npos);
+}
+
+TEST(E2eLocale, AsciiShowsQuestionMarksAndSaysSo) {
+  TempFile trace;
+  PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}), {"LANG=C"}});
+  walkTheScreens(session, trace, false);
+  EXPECT_NE(session.output().find(kNotice), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ppiterm
