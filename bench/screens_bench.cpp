@@ -4,7 +4,7 @@
 
 #include "app/screens.h"
 #include "bus/epp_bus.h"
-#include "bus/simulated_board.h"
+#include "bus/simulated_port.h"
 #include "console/console.h"
 #include "support/headless_terminal.h"
 
@@ -16,8 +16,8 @@ void runKeys(benchmark::State& state, const char* keys) {
     HeadlessTerminal terminal;
     Console console(terminal);
     BoardState board;
-    SimulatedBoard simulated;
-    EppBus bus(simulated, board.lptBase);
+    SimulatedPort simulated;
+    EppBus bus(simulated);
     AppContext app{board, console, bus};
     terminal.type(keys);
     try {

@@ -1,6 +1,7 @@
 #include "app/port_operations.h"
 #include "app/screen_text.h"
 #include "app/screens.h"
+#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 
 namespace ppiterm {
@@ -39,28 +40,33 @@ ScreenId show(AppContext& app) {
   Console& console = app.console;
   EppBus& bus = app.bus;
 
-  // The board's /RESET is the port's INIT line: low for one register write.
-  resetBoard(bus);
+  {
+    // The six accesses in one claim of the port: no other program's access
+    // comes between the reset and the two control words.
+    BusOperation operation(bus);
+    // The board's /RESET is the port's INIT line: low for one register write.
+    resetBoard(bus);
 
-  console.setColour(10, 1);
-  console.clearScreen();
-  console.writeLine(""_cp);
-  console.writeLine(" Reset der Ports von IC01/02 wurde durchgeführt"_cp);
-  console.writeLine(" ----------------------------------------------"_cp);
-  console.writeLine(resetRow(board, 0));
-  console.writeLine(resetRow(board, 4));
-  console.writeLine(""_cp);
-  console.writeLine(""_cp);
-  console.writeLine(" Initialisierung der Ports für Aus- oder Eingabe laut Tabelle"_cp);
-  console.writeLine(" ------------------------------------------------------------"_cp);
-  console.writeLine(chipRow("IC01"_cp, board.ic01ControlAddress, board.ic01ControlWord));
-  console.present();  // each chip's row is on the screen before the chip is written
-  programChip(bus, board, Chip::IC01);
+    console.setColour(10, 1);
+    console.clearScreen();
+    console.writeLine(""_cp);
+    console.writeLine(" Reset der Ports von IC01/02 wurde durchgeführt"_cp);
+    console.writeLine(" ----------------------------------------------"_cp);
+    console.writeLine(resetRow(board, 0));
+    console.writeLine(resetRow(board, 4));
+    console.writeLine(""_cp);
+    console.writeLine(""_cp);
+    console.writeLine(" Initialisierung der Ports für Aus- oder Eingabe laut Tabelle"_cp);
+    console.writeLine(" ------------------------------------------------------------"_cp);
+    console.writeLine(chipRow("IC01"_cp, board.ic01ControlAddress, board.ic01ControlWord));
+    console.present();  // each chip's row is on the screen before the chip is written
+    programChip(bus, board, Chip::IC01);
 
-  console.writeLine(chipRow("IC02"_cp, board.ic02ControlAddress, board.ic02ControlWord));
-  console.writeLine(""_cp);
-  console.present();
-  programChip(bus, board, Chip::IC02);
+    console.writeLine(chipRow("IC02"_cp, board.ic02ControlAddress, board.ic02ControlWord));
+    console.writeLine(""_cp);
+    console.present();
+    programChip(bus, board, Chip::IC02);
+  }
 
   for (const auto& placed : kQuestionBox) writeAt(console, placed);
   console.setColour(15, 1);

@@ -2,6 +2,7 @@
 
 #include "app/screen_text.h"
 #include "app/value_rendering.h"
+#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 #include "console/line_entry.h"
 #include "console/number_parsing.h"
@@ -83,15 +84,27 @@ ByteEntryVerdict judgeByteEntry(Cp437View item) {
   return {Kind::kAccepted, static_cast<std::uint8_t>(roundToInteger(number.value))};
 }
 
+namespace {
+
+// One byte from the board in an operation of its own.
+template <typename Read>
+std::int16_t readInOperation(EppBus& bus, Read&& read) {
+  BusOperation operation(bus);
+  return static_cast<std::int16_t>(read());
+}
+
+}  // namespace
+
 void readInputPort(AppContext& app, int pn) {
-  auto value = static_cast<std::int16_t>(readPortByte(app.bus, pn));
+  const std::int16_t value = readInOperation(app.bus, [&] { return readPortByte(app.bus, pn); });
   app.board.dataValue(pn) = value;
   markSelectedPort(app.console, pn);
   showPortValue(app.console, portRow(pn), value);
 }
 
 void readStatusLines(AppContext& app) {
-  auto statusValue = static_cast<std::int16_t>(readStatusValue(app.bus));
+  const std::int16_t statusValue =
+      readInOperation(app.bus, [&] { return readStatusValue(app.bus); });
   showPortValue(app.console, portRow(kStatusLinesPort), statusValue);
 }
 
@@ -134,6 +147,8 @@ void writeOutputPort(AppContext& app, int pn) {
     app.board.dataValue(pn) = verdict.byte;
     showPortValue(console, portRow(pn), verdict.byte);
     console.present();  // the byte is on the screen before it goes to the board
+    // Claimed only now: not while the operator types.
+    BusOperation operation(app.bus);
     writePortByte(app.bus, pn, verdict.byte);
     return;
   }

@@ -9,6 +9,8 @@
 namespace ppiterm {
 
 // The bus sequences of the board, the same for the screens and the commands.
+// Each runs inside the caller's BusOperation (bus/bus_operation.h); the
+// screens' actions below make their own.
 
 // Resets the board: control register 0, then 4 (its /RESET is the port's INIT line).
 void resetBoard(EppBus& bus);

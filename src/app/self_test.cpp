@@ -1,6 +1,7 @@
 #include "app/self_test.h"
 
 #include "app/port_operations.h"
+#include "bus/bus_operation.h"
 
 namespace ppiterm {
 namespace {
@@ -19,10 +20,10 @@ int facingPort(int pn) {
 
 class SelfTest {
  public:
-  SelfTest(EppBus& bus, BoardState& board, const NoAnswerCount* noAnswers)
-      : bus_(bus), board_(board), noAnswers_(noAnswers) {}
+  SelfTest(EppBus& bus, BoardState& board) : bus_(bus), board_(board) {}
 
   SelfTestResult run() {
+    BusOperation operation(bus_);
     if (direction(Chip::IC01)) direction(Chip::IC02);
     resetBoard(bus_);
     board_.directions = BoardState{}.directions;
@@ -74,18 +75,15 @@ class SelfTest {
 
   template <typename Accesses>
   bool answered(const SilentChip& access, Accesses&& accesses) {
-    const std::uint64_t before = unanswered();
+    BusOperation part(bus_);
     accesses();
-    if (unanswered() == before) return true;
+    if (part.allAnswered()) return true;
     result_.silent = access;
     return false;
   }
 
-  std::uint64_t unanswered() const { return noAnswers_ ? noAnswers_->unansweredAccesses() : 0; }
-
   EppBus& bus_;
   BoardState& board_;
-  const NoAnswerCount* noAnswers_;
   SelfTestResult result_;
 };
 
@@ -102,8 +100,8 @@ int SelfTestResult::faultCount() const {
   return count;
 }
 
-SelfTestResult runSelfTest(EppBus& bus, BoardState& board, const NoAnswerCount* noAnswers) {
-  return SelfTest(bus, board, noAnswers).run();
+SelfTestResult runSelfTest(EppBus& bus, BoardState& board) {
+  return SelfTest(bus, board).run();
 }
 
 }  // namespace ppiterm

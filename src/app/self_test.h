@@ -7,7 +7,6 @@
 #include "app/board_state.h"
 #include "app/line_faults.h"
 #include "bus/epp_bus.h"
-#include "bus/no_answer_count.h"
 
 namespace ppiterm {
 
@@ -50,8 +49,8 @@ struct SelfTestResult {
 // direction is an initialisation with the driving chip's ports as outputs
 // and the other's as inputs (the reset first, so no two outputs ever meet on
 // a line), then each pair with every pattern: address byte and byte of the
-// driving port, address byte and read of the facing port. `noAnswers` (null: the back end cannot
-// tell) tells an access no chip answered.
-SelfTestResult runSelfTest(EppBus& bus, BoardState& board, const NoAnswerCount* noAnswers);
+// driving port, address byte and read of the facing port. The whole test is
+// one operation on the bus (one claim of the port).
+SelfTestResult runSelfTest(EppBus& bus, BoardState& board);
 
 }  // namespace ppiterm

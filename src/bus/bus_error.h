@@ -12,4 +12,17 @@ class BusOpenError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The port could not be claimed for an operation: another program held it
+// longer than the claim waits. what() is the operator's German message.
+class PortBusyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A stop signal came while the claim waited for the port.
+class PortClaimInterrupted : public std::runtime_error {
+ public:
+  PortClaimInterrupted() : std::runtime_error("claim of the port interrupted by a stop signal") {}
+};
+
 }  // namespace ppiterm

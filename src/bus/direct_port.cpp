@@ -41,14 +41,47 @@ DirectPort DirectPort::open(std::uint16_t base, DirectIoSystem& system) {
   return DirectPort(system, base);
 }
 
-std::uint8_t DirectPort::inByte(std::uint16_t address) {
-  checkedRegister(base_, address, Access::kRead);
-  return system_.inb(address);
+PortRead DirectPort::readStatus() {
+  return {system_.inb(address(PortRegister::kStatus)), true};
 }
 
-void DirectPort::outByte(std::uint16_t address, std::uint8_t value) {
-  checkedRegister(base_, address, Access::kWrite);
-  system_.outb(value, address);
+bool DirectPort::writeControl(std::uint8_t value) {
+  system_.outb(value, address(PortRegister::kControl));
+  return true;
+}
+
+bool DirectPort::writeEppAddress(std::uint8_t value) {
+  system_.outb(value, address(PortRegister::kEppAddress));
+  return cycleAnswered();
+}
+
+bool DirectPort::writeEppData(std::uint8_t value) {
+  system_.outb(value, address(PortRegister::kEppData));
+  return cycleAnswered();
+}
+
+PortRead DirectPort::readEppData() {
+  const std::uint8_t value = system_.inb(address(PortRegister::kEppData));
+  // The byte read stays what the port gave, as on ppdev's screens.
+  return {value, cycleAnswered()};
+}
+
+bool DirectPort::cycleAnswered() {
+  if (!(system_.inb(address(PortRegister::kStatus)) & kEppTimeoutBit)) return true;
+  clearEppTimeout();
+  return false;
+}
+
+// As parport_pc's clear_epp_timeout: some chips clear the bit on a read
+// (two are needed on some), some on a write of 1, others on a write of 0.
+void DirectPort::clearEppTimeout() {
+  const std::uint16_t status = address(PortRegister::kStatus);
+  if (!(system_.inb(status) & kEppTimeoutBit)) return;
+  system_.inb(status);
+  const std::uint8_t value = system_.inb(status);
+  system_.outb(static_cast<std::uint8_t>(value | kEppTimeoutBit), status);
+  system_.outb(static_cast<std::uint8_t>(value & ~kEppTimeoutBit), status);
+  system_.inb(status);
 }
 
 }  // namespace ppiterm

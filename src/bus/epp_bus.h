@@ -6,28 +6,53 @@
 
 namespace ppiterm {
 
-// Single-register access to the printer port worked in EPP fashion:
-// +1 status (read), +2 control (write), +3 EPP address (write),
-// +4 EPP data (read and write). The data register at +0 is never touched.
-// Only the low byte of an argument goes to the port.
+// The printer port worked in EPP fashion, one register access at a time:
+// status (read), control (write), EPP address (write), EPP data (read and
+// write). Only the low byte of an argument goes to the port.
+//
+// Every access belongs to an operation (BusOperation, bus_operation.h): the
+// port is claimed for it and released after it, so that no other program's
+// access comes between the accesses of one operation. An access outside an
+// operation is a programming error (std::logic_error).
+//
+// The bus reads as the hardware does (0xFF where no board answered) and
+// counts the accesses that were not answered; an operation tells whether
+// all of its own were.
 class EppBus {
  public:
-  EppBus(PortIo& io, std::uint16_t base) : io_(io), base_(base) {}
+  explicit EppBus(PortIo& port) : port_(port) {}
+  EppBus(const EppBus&) = delete;
+  EppBus& operator=(const EppBus&) = delete;
 
-  void writeControl(int value) { io_.outByte(address(2), lowByte(value)); }
-  int readStatus() { return io_.inByte(address(1)); }
-  void writeAddress(int addressByte) { io_.outByte(address(3), lowByte(addressByte)); }
-  void writeData(int value) { io_.outByte(address(4), lowByte(value)); }
-  int readData() { return io_.inByte(address(4)); }
+  void writeControl(int value) { note(claimedPort().writeControl(lowByte(value))); }
+  int readStatus() { return read(claimedPort().readStatus()); }
+  void writeAddress(int addressByte) { note(claimedPort().writeEppAddress(lowByte(addressByte))); }
+  void writeData(int value) { note(claimedPort().writeEppData(lowByte(value))); }
+  int readData() { return read(claimedPort().readEppData()); }
 
-  std::uint16_t base() const { return base_; }
+  // The accesses so far that were not answered.
+  std::uint64_t unanswered() const { return unanswered_; }
+  // Whether an operation holds the port.
+  bool claimed() const { return depth_ > 0; }
 
  private:
-  std::uint16_t address(int offset) const { return static_cast<std::uint16_t>(base_ + offset); }
+  friend class BusOperation;
+
+  void claim();
+  void release() noexcept;
+  PortIo& claimedPort();
+  void note(bool answered) {
+    if (!answered) ++unanswered_;
+  }
+  int read(const PortRead& result) {
+    note(result.answered);
+    return result.value;
+  }
   static std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
-  PortIo& io_;
-  std::uint16_t base_;
+  PortIo& port_;
+  int depth_ = 0;
+  std::uint64_t unanswered_ = 0;
 };
 
 }  // namespace ppiterm

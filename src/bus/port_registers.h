@@ -11,11 +11,12 @@ inline constexpr std::uint16_t kPrinterPortBase = 0x378;
 enum class PortRegister { kStatus = 1, kControl = 2, kEppAddress = 3, kEppData = 4 };
 enum class Access { kRead, kWrite };
 
-// The register behind `address` if the bus may access it that way: status is
-// read, control and EPP address are written, EPP data goes both ways. Any
-// other address or direction (the data register at +0 included) is a
-// programming error and throws std::logic_error.
-PortRegister checkedRegister(std::uint16_t base, std::uint16_t address, Access access);
+// Status bit 0: set by a cycle no one answered (EPP time-out).
+inline constexpr std::uint8_t kEppTimeoutBit = 0x01;
+
+inline std::uint16_t registerAddress(std::uint16_t base, PortRegister reg) {
+  return static_cast<std::uint16_t>(base + static_cast<int>(reg));
+}
 
 // `value` as at least `digits` upper-case hex digits: hexDigits(0x37C, 3) is
 // "37C", hexDigits(10, 2) "0A". For the trace and messages; the screens'

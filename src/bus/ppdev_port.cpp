@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 
 #include "bus/bus_error.h"
 #include "bus/system_error_text.h"
@@ -17,12 +18,17 @@ namespace {
 
 constexpr std::uint8_t kNoAnswer = 0xFF;
 
-// The descriptor of the port claimed through the real driver, for
-// releaseForExit(); -1 when there is none.
-std::atomic<int> claimedForExit{-1};
+// The port open at this moment and whether it is claimed, for
+// releaseForExit(); -1 when none is open. The system's calls on it are
+// async-signal-safe where it is the real one.
+std::atomic<int> openForExit{-1};
+std::atomic<bool> claimedForExit{false};
+std::atomic<PpdevSystem*> systemForExit{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<PpdevSystem*>::is_always_lock_free);
 
-enum Step { kOpen, kExclusive, kClaim, kSetMode, kAnyStep };
+enum Step { kOpen, kClaim, kAnyStep };
 constexpr int kAnyError = 0;
 
 constexpr const char* kLpGroupHint =
@@ -74,54 +80,108 @@ std::string openFailureText(const std::string& device, int step, int errorNumber
   return "Kein Zugriff auf " + device;  // not reached: the last row matches all
 }
 
+std::string busyText(const std::string& device, std::chrono::milliseconds patience) {
+  return "Kein Zugriff auf " + device +
+         ": Der Druckerport ist belegt; ein anderes Programm hält ihn seit mehr als " +
+         std::to_string(patience.count() / 1000) +
+         " Sekunden. Tipp: Beenden Sie das andere Programm, oder setzen Sie es fort, wenn es "
+         "angehalten ist (kill -CONT), und wiederholen Sie den Aufruf.";
+}
+
 }  // namespace
 
-PpdevPort::PpdevPort(std::string device, PpdevSystem& system, std::uint16_t base)
-    : device_(std::move(device)), system_(system), base_(base) {
+PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
+                     std::chrono::milliseconds claimPatience)
+    : device_(std::move(device)), system_(system), claimPatience_(claimPatience) {
   // Non-blocking, so that a data read no board answers returns at once.
   fd_ = system_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) failOpening(kOpen, errno);
-  // PPEXCL is only accepted before the first claim.
-  if (system_.ioctl(fd_, PPEXCL, nullptr) < 0) failOpening(kExclusive, errno);
-  // May wait while another ppdev user holds the port. The first claim writes
-  // 0x0C to the control register: INIT stays high, the board is not reset.
-  if (system_.ioctl(fd_, PPCLAIM, nullptr) < 0) failOpening(kClaim, errno);
-  claimed_ = true;
-  // PPSETMODE, not PPNEGOT: a plain EPP board fails the IEEE 1284 negotiation.
-  if (!setMode(IEEE1284_MODE_EPP)) failOpening(kSetMode, errno);
-  if (&system_ == &libcPpdevSystem()) claimedForExit.store(fd_);
+  // The first claim registers this program on the port, which fails while
+  // another driver has it, and writes 0x0C to the control register: INIT
+  // stays high, the board is not reset. The mode is still COMPAT.
+  const auto deadline = std::chrono::steady_clock::now() + claimPatience_;
+  for (;;) {
+    if (system_.claim(fd_, claimPatience_) == 0) break;
+    const int error = errno;
+    if (error == ETIMEDOUT) {
+      const std::string message = busyText(device_, claimPatience_);
+      system_.close(fd_);
+      fd_ = -1;
+      throw BusOpenError(message);
+    }
+    if (error != EINTR || std::chrono::steady_clock::now() >= deadline) failOpening(kClaim, error);
+  }
+  system_.ioctl(fd_, PPRELEASE, nullptr);
+  mode_ = IEEE1284_MODE_COMPAT;
+  systemForExit.store(&system_);
+  openForExit.store(fd_);
 }
 
 void PpdevPort::releaseForExit() noexcept {
-  int fd = claimedForExit.exchange(-1);
-  if (fd < 0) return;
-  int mode = IEEE1284_MODE_COMPAT;
-  ::ioctl(fd, PPSETMODE, &mode);
-  ::ioctl(fd, PPRELEASE);
-  ::close(fd);
+  const int fd = openForExit.exchange(-1);
+  PpdevSystem* system = systemForExit.load();
+  if (fd < 0 || !system) return;
+  if (claimedForExit.exchange(false)) {
+    int mode = IEEE1284_MODE_COMPAT;
+    system->ioctl(fd, PPSETMODE, &mode);
+    system->ioctl(fd, PPRELEASE, nullptr);
+  }
+  system->close(fd);
 }
 
 PpdevPort::~PpdevPort() {
   if (fd_ < 0) return;
+  if (claimed_) release();
   int registered = fd_;
-  claimedForExit.compare_exchange_strong(registered, -1);
-  if (claimed_) {
-    // Releasing or closing in EPP mode would end the mode with an INIT pulse,
-    // which resets the board.
-    if (mode_ != IEEE1284_MODE_COMPAT) setMode(IEEE1284_MODE_COMPAT);
-    system_.ioctl(fd_, PPRELEASE, nullptr);
-  }
+  openForExit.compare_exchange_strong(registered, -1);
   system_.close(fd_);
 }
 
 void PpdevPort::failOpening(int step, int errorNumber) {
   std::string message = openFailureText(device_, step, errorNumber);
   if (fd_ >= 0) {
-    if (claimed_) system_.ioctl(fd_, PPRELEASE, nullptr);
     system_.close(fd_);
     fd_ = -1;
   }
   throw BusOpenError(message);
+}
+
+void PpdevPort::claim() {
+  if (claimed_) return;
+  claimOrThrow();
+  claimed_ = true;
+  claimedForExit.store(true);
+}
+
+void PpdevPort::claimOrThrow() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + claimPatience_;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    if (system_.claim(fd_, left) == 0) return;
+    const int error = errno;
+    if (error == ETIMEDOUT) break;
+    if (error == EINTR) {
+      if (stopRequested_ && stopRequested_()) throw PortClaimInterrupted();
+      continue;  // a signal that does not end the program: wait on
+    }
+    throw PortBusyError("Kein Zugriff auf " + device_ + ": " + systemErrorText(error) +
+                        ". Tipp: " + kSimulateHint);
+  }
+  throw PortBusyError(busyText(device_, claimPatience_));
+}
+
+void PpdevPort::release() {
+  if (!claimed_) return;
+  // Releasing in EPP mode would end the mode with an INIT pulse, which
+  // resets the board. The driver keeps the mode for the next claim.
+  if (mode_ != IEEE1284_MODE_COMPAT) setMode(IEEE1284_MODE_COMPAT);
+  // A signal from here on finds the port in COMPAT: closing it is safe.
+  claimedForExit.store(false);
+  system_.ioctl(fd_, PPRELEASE, nullptr);
+  claimed_ = false;
 }
 
 bool PpdevPort::setMode(int mode) {
@@ -134,37 +194,30 @@ bool PpdevPort::setMode(int mode) {
   return true;
 }
 
-std::uint8_t PpdevPort::inByte(std::uint16_t address) {
+PortRead PpdevPort::readStatus() {
   std::uint8_t value = kNoAnswer;
-  bool done = false;
-  if (checkedRegister(base_, address, Access::kRead) == PortRegister::kStatus) {
-    done = system_.ioctl(fd_, PPRSTATUS, &value) >= 0;
-  } else if (setMode(IEEE1284_MODE_EPP)) {
-    // A time-out fails with EAGAIN on the non-blocking descriptor.
-    done = system_.read(fd_, &value, 1) == 1;
-  }
-  if (!done) {
-    value = kNoAnswer;
-    ++unanswered_;
-  }
-  return value;
+  if (system_.ioctl(fd_, PPRSTATUS, &value) < 0) return {kNoAnswer, false};
+  return {value, true};
 }
 
-void PpdevPort::outByte(std::uint16_t address, std::uint8_t value) {
-  bool done = false;
-  switch (checkedRegister(base_, address, Access::kWrite)) {
-    case PortRegister::kControl:
-      done = system_.ioctl(fd_, PPWCONTROL, &value) >= 0;
-      break;
-    case PortRegister::kEppAddress:
-      done = setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) && system_.write(fd_, &value, 1) == 1;
-      break;
-    default:
-      // A write that times out returns 0 and is lost, like on the bare port.
-      done = setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
-      break;
-  }
-  if (!done) ++unanswered_;
+bool PpdevPort::writeControl(std::uint8_t value) {
+  return system_.ioctl(fd_, PPWCONTROL, &value) >= 0;
+}
+
+bool PpdevPort::writeEppAddress(std::uint8_t value) {
+  return setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) && system_.write(fd_, &value, 1) == 1;
+}
+
+bool PpdevPort::writeEppData(std::uint8_t value) {
+  // A write that times out returns 0 and is lost, like on the bare port.
+  return setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
+}
+
+PortRead PpdevPort::readEppData() {
+  std::uint8_t value = kNoAnswer;
+  // A time-out fails with EAGAIN on the non-blocking descriptor.
+  if (!setMode(IEEE1284_MODE_EPP) || system_.read(fd_, &value, 1) != 1) return {kNoAnswer, false};
+  return {value, true};
 }
 
 }  // namespace ppiterm

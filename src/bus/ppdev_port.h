@@ -1,71 +1,91 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "bus/no_answer_count.h"
 #include "bus/port_io.h"
-#include "bus/port_registers.h"
 #include "bus/ppdev_system.h"
 
 namespace ppiterm {
 
-// The printer port through the Linux ppdev driver (/dev/parportN).
+// The printer port through the Linux ppdev driver (/dev/parportN), shared
+// with other programs through the driver's claims.
 //
-// Opening claims the port for this process alone and selects EPP without an
-// IEEE 1284 negotiation, which a plain EPP board would fail. PPCLAIM waits
-// while another ppdev user holds the port; a port on which another driver
-// such as lp is registered cannot be had exclusively and is refused (the
-// message says so). The driver's first claim writes 0x0C to the control
-// register (INIT high, so no reset); the back end itself writes no register
-// while opening or closing.
+// The port is claimed for each operation (claim()) and released after it
+// (release()), never exclusively, so that several programs can work with one
+// board: the driver lets one claim wait while another holds the port and
+// wakes it at the release. A claim waits no longer than kClaimPatience (a
+// holder that was stopped would keep it for ever): then PortBusyError, with
+// the German "belegt" message.
+//
+// Opening claims the port once and releases it again, so that a port that
+// cannot be had (another driver such as lp on it, no permission) is refused
+// at once with its reason. The driver's first claim writes 0x0C to the
+// control register (INIT high, so no reset); the back end itself writes no
+// register while opening or closing.
 //
 // Access: an address cycle is a one-byte write in mode EPP|ADDR, a data cycle
-// a one-byte write or read in mode EPP; the mode is set only when it changes.
+// a one-byte write or read in mode EPP, without an IEEE 1284 negotiation,
+// which a plain EPP board would fail; the mode is set only when it changes.
 // The control register goes through PPWCONTROL, of which the driver passes
-// bits 0-3 only; the status through PPRSTATUS.
+// bits 0-3 only; the status through PPRSTATUS. The driver checks and clears
+// the EPP time-out after every cycle itself: a write that timed out returns
+// 0, a read fails.
 //
 // Two faults of the driver are kept away: a blocking one-byte EPP read that no
 // board answers retries for ever, so the device is opened non-blocking and a
 // read that times out yields 0xFF; and releasing or closing in EPP mode pulses
-// INIT low, which resets the board, so the mode goes back to COMPAT first.
-//
-// A write that times out is lost and a failed read yields 0xFF: the bus
-// reports nothing, but every such access is counted (NoAnswerCount). An address other than status
-// (read), control (write), EPP address (write) or EPP data is a programming error
-// (std::logic_error).
-class PpdevPort : public PortIo, public NoAnswerCount {
+// INIT low, which resets the board, so the mode goes back to COMPAT before
+// every release.
+class PpdevPort : public PortIo {
  public:
   static constexpr const char* kDefaultDevice = "/dev/parport0";
+  static constexpr std::chrono::milliseconds kClaimPatience{3000};
 
   // Throws BusOpenError when the device cannot be opened and claimed.
   explicit PpdevPort(std::string device = kDefaultDevice, PpdevSystem& system = libcPpdevSystem(),
-                     std::uint16_t base = kPrinterPortBase);
+                     std::chrono::milliseconds claimPatience = kClaimPatience);
   ~PpdevPort() override;
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;
 
-  std::uint8_t inByte(std::uint16_t address) override;
-  void outByte(std::uint16_t address, std::uint8_t value) override;
-  std::uint64_t unansweredAccesses() const override { return unanswered_; }
+  PortRead readStatus() override;
+  bool writeControl(std::uint8_t value) override;
+  bool writeEppAddress(std::uint8_t value) override;
+  bool writeEppData(std::uint8_t value) override;
+  PortRead readEppData() override;
 
-  // For a signal handler that ends the program: puts the port claimed through
-  // the real driver back into compatibility mode and releases it, so that
-  // the close at exit does not reset the board. Async-signal-safe; does
-  // nothing when no port is claimed.
+  // Throws PortBusyError after waiting kClaimPatience, and
+  // PortClaimInterrupted when a signal ends the wait and `stopRequested`
+  // (setStopCheck) says so; other signals do not end it.
+  void claim() override;
+  void release() override;
+
+  // What tells a signal that ends a claim's wait from one that does not.
+  void setStopCheck(std::function<bool()> stopRequested) {
+    stopRequested_ = std::move(stopRequested);
+  }
+
+  // For a signal handler that ends the program: puts the port, if it is
+  // claimed at that moment, back into compatibility mode and releases it,
+  // so that the close at exit does not reset the board. Async-signal-safe;
+  // does nothing when no port is claimed.
   static void releaseForExit() noexcept;
 
  private:
   bool setMode(int mode);
+  void claimOrThrow();
   [[noreturn]] void failOpening(int step, int errorNumber);
 
   std::string device_;
   PpdevSystem& system_;
-  std::uint16_t base_;
+  std::chrono::milliseconds claimPatience_;
+  std::function<bool()> stopRequested_;
   int fd_ = -1;
   bool claimed_ = false;
   int mode_ = -1;  // the mode last set, -1 when not known
-  std::uint64_t unanswered_ = 0;
 };
 
 }  // namespace ppiterm

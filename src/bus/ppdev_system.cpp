@@ -1,13 +1,29 @@
 #include "bus/ppdev_system.h"
 
 #include <fcntl.h>
+#include <linux/ppdev.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include "bus/parport_device.h"
 
 namespace ppiterm {
 namespace {
+
+// The signal of the claim's timer; its handler only notes that it came. It
+// is installed for the claim alone, so that it cannot stand in the way of
+// the program's own handlers.
+const int kClaimTimerSignal = SIGRTMIN + 3;
+std::atomic<bool> claimTimerFired{false};
+
+void noteClaimTimer(int) {
+  claimTimerFired.store(true);
+}
 
 class LibcPpdevSystem : public PpdevSystem {
  public:
@@ -22,9 +38,58 @@ class LibcPpdevSystem : public PpdevSystem {
     return ::write(fd, buffer, count);
   }
   int close(int fd) override { return ::close(fd); }
+
+  int claim(int fd, std::chrono::milliseconds patience) override {
+    // Without SA_RESTART, so that the signal ends the wait in PPCLAIM.
+    struct sigaction action {};
+    action.sa_handler = noteClaimTimer;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    sigaction(kClaimTimerSignal, &action, &previous);
+    sigset_t timerOnly;
+    sigemptyset(&timerOnly);
+    sigaddset(&timerOnly, kClaimTimerSignal);
+    sigprocmask(SIG_UNBLOCK, &timerOnly, nullptr);
+
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = kClaimTimerSignal;
+    timer_t timer{};
+    const bool armed = timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
+    if (armed) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience);
+      itimerspec when{};
+      when.it_value.tv_sec = seconds.count();
+      when.it_value.tv_nsec = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(patience - seconds).count());
+      if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+      claimTimerFired.store(false);
+      timer_settime(timer, 0, &when, nullptr);
+    }
+    int result = ::ioctl(fd, PPCLAIM);
+    int error = errno;
+
+    // A timer signal still on its way is taken here, not by the action the
+    // program had before.
+    sigprocmask(SIG_BLOCK, &timerOnly, nullptr);
+    if (armed) timer_delete(timer);
+    const timespec now{0, 0};
+    while (sigtimedwait(&timerOnly, nullptr, &now) == kClaimTimerSignal) {
+    }
+    sigaction(kClaimTimerSignal, &previous, nullptr);
+    sigprocmask(SIG_UNBLOCK, &timerOnly, nullptr);
+
+    if (result < 0 && error == EINTR && claimTimerFired.load()) error = ETIMEDOUT;
+    errno = error;
+    return result;
+  }
 };
 
 }  // namespace
+
+int PpdevSystem::claim(int fd, std::chrono::milliseconds) {
+  return ioctl(fd, PPCLAIM, nullptr);
+}
 
 PpdevSystem& libcPpdevSystem() {
   static LibcPpdevSystem system;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 
 namespace ppiterm {
@@ -18,6 +19,11 @@ class PpdevSystem {
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
   virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
   virtual int close(int fd) = 0;
+  // PPCLAIM, which waits while another holds the port, but no longer than
+  // `patience`: then -1 and ETIMEDOUT. Another signal ends the wait with
+  // EINTR, as it ends PPCLAIM. The real one interrupts the wait with a timer
+  // signal; this one is the plain ioctl.
+  virtual int claim(int fd, std::chrono::milliseconds patience);
 };
 
 // The real calls.

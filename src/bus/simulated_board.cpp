@@ -29,8 +29,8 @@ std::uint8_t SimulatedBoard::inByte(std::uint16_t address) {
     case 0:
       return dataRegister_;
     case static_cast<int>(PortRegister::kStatus): {
-      auto status =
-          static_cast<std::uint8_t>((statusLines_ & ~kTimeoutBit) | (timedOut_ ? kTimeoutBit : 0));
+      auto status = static_cast<std::uint8_t>((statusLines_ & ~kEppTimeoutBit) |
+                                              (timedOut_ ? kEppTimeoutBit : 0));
       timedOut_ = false;
       return status;
     }
@@ -72,7 +72,6 @@ std::uint8_t SimulatedBoard::pins(PpiPort port) const {
 
 void SimulatedBoard::timeOut() {
   timedOut_ = true;
-  ++unanswered_;
 }
 
 void SimulatedBoard::writeAddress(std::uint8_t value) {

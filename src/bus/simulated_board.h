@@ -6,9 +6,8 @@
 
 #include "bus/board_address_decoder.h"
 #include "bus/board_reset_line.h"
+#include "bus/io_space.h"
 #include "bus/loopback_cable.h"
-#include "bus/no_answer_count.h"
-#include "bus/port_io.h"
 #include "bus/port_registers.h"
 #include "bus/ppi8255.h"
 
@@ -36,19 +35,16 @@ namespace ppiterm {
 // - The data register at +0 is a plain latch. Any other I/O address,
 //   including the wide EPP data registers at +5 to +7, is not decoded: a
 //   read yields 0xFF, a write goes nowhere.
-// Every EPP cycle that times out is counted as an access no board answered.
-class SimulatedBoard : public PortIo, public NoAnswerCount {
+class SimulatedBoard : public IoSpace {
  public:
   static constexpr std::uint8_t kDefaultStatus = 0x78;
   static constexpr std::uint8_t kInitialControl = 0x0C;
-  static constexpr std::uint8_t kTimeoutBit = 0x01;
 
   explicit SimulatedBoard(std::uint8_t statusLines = kDefaultStatus,
                           std::uint16_t base = kPrinterPortBase);
 
   std::uint8_t inByte(std::uint16_t address) override;
   void outByte(std::uint16_t address, std::uint8_t value) override;
-  std::uint64_t unansweredAccesses() const override { return unanswered_; }
 
   // Everything the board and its port hold, so that it can be kept between
   // two runs of the program.
@@ -106,7 +102,6 @@ class SimulatedBoard : public PortIo, public NoAnswerCount {
   std::uint8_t dataRegister_ = 0;
   std::uint8_t control_ = kInitialControl;
   bool timedOut_ = false;
-  std::uint64_t unanswered_ = 0;
   BoardAddressDecoder decoder_;
   BoardResetLine resetLine_{kInitialControl};
   std::array<Ppi8255, 2> chips_;  // IC01, IC02

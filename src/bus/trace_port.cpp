@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "bus/bus_error.h"
-#include "bus/port_registers.h"
 #include "bus/system_error_text.h"
 
 namespace ppiterm {
@@ -25,8 +24,8 @@ const char* refusedKind(mode_t mode) {
 
 }  // namespace
 
-TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system)
-    : inner_(inner), path_(std::move(path)), system_(system) {
+TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::uint16_t base)
+    : inner_(inner), path_(std::move(path)), system_(system), base_(base) {
   struct stat info {};
   // Looked at before opening, so that not even an open() reaches a disk or a
   // socket by mistake.
@@ -69,15 +68,34 @@ void TracePort::refuse(const std::string& reason, const std::string& hint) const
   throw BusOpenError("Die Protokolldatei " + path_ + " " + reason + ". Tipp: " + hint);
 }
 
-std::uint8_t TracePort::inByte(std::uint16_t address) {
-  std::uint8_t value = inner_.inByte(address);
-  append('R', address, value);
-  return value;
+PortRead TracePort::readStatus() {
+  return traced(PortRegister::kStatus, inner_.readStatus());
 }
 
-void TracePort::outByte(std::uint16_t address, std::uint8_t value) {
-  inner_.outByte(address, value);
-  append('W', address, value);
+bool TracePort::writeControl(std::uint8_t value) {
+  return traced(PortRegister::kControl, value, inner_.writeControl(value));
+}
+
+bool TracePort::writeEppAddress(std::uint8_t value) {
+  return traced(PortRegister::kEppAddress, value, inner_.writeEppAddress(value));
+}
+
+bool TracePort::writeEppData(std::uint8_t value) {
+  return traced(PortRegister::kEppData, value, inner_.writeEppData(value));
+}
+
+PortRead TracePort::readEppData() {
+  return traced(PortRegister::kEppData, inner_.readEppData());
+}
+
+PortRead TracePort::traced(PortRegister reg, PortRead result) {
+  append('R', registerAddress(base_, reg), result.value);
+  return result;
+}
+
+bool TracePort::traced(PortRegister reg, std::uint8_t value, bool answered) {
+  append('W', registerAddress(base_, reg), value);
+  return answered;
 }
 
 std::string TracePort::traceLine(char kind, std::uint16_t address, std::uint8_t value) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bus/port_io.h"
+#include "bus/port_registers.h"
 #include "bus/trace_system.h"
 
 namespace ppiterm {
@@ -19,7 +20,8 @@ struct TraceLoss {
   bool complete() const { return written == lines; }
 };
 
-// Passes every access on to another back end and appends one line per access
+// Passes every access (and every claim and release) on to another back end
+// and appends one line per access
 // to a file as it happens: "W 37B EB" for a write, "R 37C 5A" for a read (the
 // I/O address as three upper-case hex digits, the byte as two). Each line is
 // one write(2), so nothing is held back when the program ends abruptly.
@@ -40,13 +42,19 @@ class TracePort : public PortIo {
  public:
   // Throws BusOpenError when the file cannot be opened or is of a kind that
   // is refused.
-  TracePort(PortIo& inner, std::string path, TraceSystem& system = libcTraceSystem());
+  TracePort(PortIo& inner, std::string path, TraceSystem& system = libcTraceSystem(),
+            std::uint16_t base = kPrinterPortBase);
   ~TracePort() override;
   TracePort(const TracePort&) = delete;
   TracePort& operator=(const TracePort&) = delete;
 
-  std::uint8_t inByte(std::uint16_t address) override;
-  void outByte(std::uint16_t address, std::uint8_t value) override;
+  PortRead readStatus() override;
+  bool writeControl(std::uint8_t value) override;
+  bool writeEppAddress(std::uint8_t value) override;
+  bool writeEppData(std::uint8_t value) override;
+  PortRead readEppData() override;
+  void claim() override { inner_.claim(); }
+  void release() override { inner_.release(); }
 
   const std::string& path() const { return path_; }
   const TraceLoss& loss() const { return loss_; }
@@ -55,12 +63,15 @@ class TracePort : public PortIo {
   static std::string traceLine(char kind, std::uint16_t address, std::uint8_t value);
 
  private:
+  PortRead traced(PortRegister reg, PortRead result);
+  bool traced(PortRegister reg, std::uint8_t value, bool answered);
   void append(char kind, std::uint16_t address, std::uint8_t value);
   [[noreturn]] void refuse(const std::string& reason, const std::string& hint) const;
 
   PortIo& inner_;
   std::string path_;
   TraceSystem& system_;
+  std::uint16_t base_;
   int fd_ = -1;
   bool stopped_ = false;
   TraceLoss loss_;

@@ -4,8 +4,9 @@
 
 #include "bus/direct_port.h"
 #include "bus/ppdev_port.h"
-#include "bus/simulated_board.h"
+#include "bus/simulated_port.h"
 #include "process/privilege_drop.h"
+#include "process/stop_signals.h"
 
 namespace ppiterm {
 namespace {
@@ -13,23 +14,22 @@ namespace {
 void openDevice(const Options& options, OpenBackEnd& opened) {
   switch (options.backEnd) {
     case BackEnd::kSimulated: {
-      auto board = std::make_unique<SimulatedBoard>(
+      auto port = std::make_unique<SimulatedPort>(
           options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus));
-      if (options.simulatedFaults) board->cable().setFaults(*options.simulatedFaults);
-      opened.noAnswers = board.get();
-      opened.simulatedBoard = board.get();
-      opened.device = std::move(board);
+      if (options.simulatedFaults) port->board().cable().setFaults(*options.simulatedFaults);
+      opened.simulatedBoard = &port->board();
+      opened.device = std::move(port);
       return;
     }
     case BackEnd::kDirect:
-      // The status register would tell, but reading it is an access of its own.
       opened.device = std::make_unique<DirectPort>(DirectPort::open());
       return;
     case BackEnd::kPpdev:
       break;
   }
   auto port = std::make_unique<PpdevPort>(options.device);
-  opened.noAnswers = port.get();
+  // A stop signal ends a claim's wait for the port; other signals do not.
+  port->setStopCheck([] { return stop_signals::received() != 0; });
   opened.device = std::move(port);
 }
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "bus/no_answer_count.h"
 #include "bus/port_io.h"
 #include "bus/simulated_board.h"
 #include "bus/trace_port.h"
@@ -15,10 +14,8 @@ namespace ppiterm {
 // live as long as the program.
 struct OpenBackEnd {
   std::unique_ptr<PortIo> device;
-  std::unique_ptr<TracePort> trace;  // refers to `device`, so it is destroyed first
-  // The device as the commands need to see it, behind the trace.
-  const NoAnswerCount* noAnswers = nullptr;  // null where the back end cannot tell
-  SimulatedBoard* simulatedBoard = nullptr;  // with --simulate
+  std::unique_ptr<TracePort> trace;          // refers to `device`, so it is destroyed first
+  SimulatedBoard* simulatedBoard = nullptr;  // with --simulate: the board behind `device`
 
   // What the screens talk to.
   PortIo& port() const { return trace ? *trace : *device; }

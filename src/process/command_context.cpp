@@ -1,6 +1,7 @@
 #include "process/command_context.h"
 
 #include "app/port_operations.h"
+#include "bus/bus_error.h"
 #include "process/shared_board.h"
 
 namespace ppiterm {
@@ -12,6 +13,25 @@ bool CommandContext::take() {
 
 void CommandContext::give() {
   if (env.boardFile) env.boardFile->give(*env.simulatedBoard);
+}
+
+CommandStep CommandContext::operation(const std::function<CommandStep()>& whenStopped,
+                                      const std::function<CommandStep()>& body) {
+  if (!take()) return whenStopped();
+  CommandStep status;
+  try {
+    BusOperation claimed(env.bus);
+    status = body();
+  } catch (const PortBusyError& error) {
+    give();
+    env.report(error.what());
+    return kStatusNoPort;
+  } catch (const PortClaimInterrupted&) {
+    give();
+    return whenStopped();
+  }
+  give();
+  return status;
 }
 
 std::optional<std::uint8_t> CommandContext::read(int pn) {
@@ -49,10 +69,6 @@ CommandStep CommandContext::flush() {
 
 std::string CommandContext::portText(int pn) {
   return "Port " + std::to_string(pn) + " (" + std::string(portName(pn)) + ")";
-}
-
-std::uint64_t CommandContext::unanswered() const {
-  return env.noAnswers ? env.noAnswers->unansweredAccesses() : 0;
 }
 
 }  // namespace ppiterm

@@ -9,8 +9,8 @@
 
 #include "app/board_state.h"
 #include "app/port_report.h"
+#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
-#include "bus/no_answer_count.h"
 #include "bus/simulated_board.h"
 #include "bus/simulated_board_file.h"
 #include "process/exit_status.h"
@@ -21,7 +21,6 @@ namespace ppiterm {
 struct CommandEnvironment {
   EppBus& bus;
   BoardState& board;
-  const NoAnswerCount* noAnswers = nullptr;  // null: the back end cannot tell
   std::string portPlace;                     // "über /dev/parport0", for messages
   SimulatedBoardFile* boardFile = nullptr;   // with --sim-state
   SimulatedBoard* simulatedBoard = nullptr;  // with --sim-state
@@ -50,22 +49,29 @@ class CommandContext {
 
   CommandEnvironment& env;
 
-  // With --sim-state, takes the board from its file (waiting while another
-  // run holds it) and gives it back; false when a stop signal ended the
-  // wait. Throws StateFileError.
-  bool take();
-  void give();
+  // One operation on the board: a command, one sample of a watch, one step
+  // of a wait. With --sim-state the board is taken from its file (waiting
+  // while another run holds it), and the port is claimed for `body` (on
+  // ppdev waiting while another program holds it); both are given back
+  // after it. So no other program's access comes between the accesses
+  // `body` makes: a transfer's address and data cycle, the initialisation,
+  // the read and the write of a read-modify-write. A stop signal that ends
+  // the wait for the board gives `whenStopped()`; a port another program
+  // holds too long is reported ("belegt") and gives status 1. Throws
+  // StateFileError.
+  CommandStep operation(const std::function<CommandStep()>& whenStopped,
+                        const std::function<CommandStep()>& body);
 
   // Port PN's value, or none after the no-answer message.
   std::optional<std::uint8_t> read(int pn);
 
-  // Whether the board answered every access `accesses` makes; a back end
-  // that cannot tell counts as answering.
+  // Whether the board answered every access `accesses` makes. Inside the
+  // operation under way: it claims nothing itself.
   template <typename Accesses>
   bool answered(Accesses&& accesses) {
-    const std::uint64_t before = unanswered();
+    BusOperation part(env.bus);
     accesses();
-    return unanswered() == before;
+    return part.allAnswered();
   }
 
   // Reports that the board did not answer `what` ("Port 1 (IC01 Port A):
@@ -85,7 +91,8 @@ class CommandContext {
   static std::string portText(int pn);
 
  private:
-  std::uint64_t unanswered() const;
+  bool take();
+  void give();
 
   bool outputEnded_ = false;
 };

@@ -21,10 +21,9 @@ namespace {
 CommandStep runOne(CommandContext& context, const Command& command) {
   const CommandSpec& spec = *findCommand(command.name);
   if (!spec.holdsBoard) return spec.run(context, command);
-  if (!context.take()) return kStatusSignalBase + context.env.stopSignal();
-  CommandStep status = spec.run(context, command);
-  context.give();
-  return status;
+  return context.operation(
+      [&]() -> CommandStep { return kStatusSignalBase + context.env.stopSignal(); },
+      [&] { return spec.run(context, command); });
 }
 
 // A command file as the first look at the command line sees it: empty, to
@@ -84,12 +83,11 @@ int runCommandLine(const Options& options) {
 
   stop_signals::install();
   BoardState board;
-  EppBus bus(backEnd.port(), board.lptBase);
+  EppBus bus(backEnd.port());
   CommandOutput out(STDOUT_FILENO);
   CommandEnvironment environment{
       .bus = bus,
       .board = board,
-      .noAnswers = backEnd.noAnswers,
       .portPlace = options.backEnd == BackEnd::kSimulated ? "von der simulierten Karte"
                                                           : "über " + options.device,
       .boardFile = boardFile.get(),

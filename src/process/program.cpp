@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,10 +63,13 @@ std::unique_ptr<TerminfoTerminal> openTerminal() {
 }
 
 // The screens on the console until the program ends, a fatal error or a
-// break reported, then the orderly end on the console.
-void runOnConsole(Console& console, PortIo& port) {
+// break reported, then the orderly end on the console. Returns the message
+// of a claim of the port that waited too long (another program holds it),
+// which ends the screens at once; empty otherwise.
+std::string runOnConsole(Console& console, PortIo& port) {
+  std::string busy;
   BoardState board;
-  EppBus bus(port, board.lptBase);
+  EppBus bus(port);
   AppContext app{board, console, bus};
   try {
     runApplication(app);
@@ -76,8 +80,11 @@ void runOnConsole(Console& console, PortIo& port) {
     pauseForKey(console);
   } catch (const InputEnded&) {
     // The keys were piped in and have run out: end as on "Q".
+  } catch (const PortBusyError& error) {
+    busy = error.what();
   }
   endProgram(console);
+  return busy;
 }
 
 }  // namespace
@@ -109,9 +116,15 @@ int runProgram(int argc, char** argv) {
   std::unique_ptr<TerminfoTerminal> terminal = openTerminal();
   if (!terminal) return kStatusNoPort;
 
-  runOnConsole(console->emplace(*terminal), backEnd->port());
+  const std::string busy = runOnConsole(console->emplace(*terminal), backEnd->port());
   console->reset();
   terminal->close();
+  if (!busy.empty()) {
+    std::cerr << "ppiterm: " << busy << "\n";
+    giveBoardAfterScreens(boardFile.get(), *backEnd);
+    reportTrace(backEnd->trace.get(), std::cerr);
+    return 1;
+  }
   const bool boardKept = giveBoardAfterScreens(boardFile.get(), *backEnd);
   const int traceStatus = reportTrace(backEnd->trace.get(), std::cerr);
   return boardKept ? traceStatus : kStatusNoPort;

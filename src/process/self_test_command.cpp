@@ -11,7 +11,7 @@ std::string parseSelfTest(const Arguments& arguments, Command&) {
 
 CommandStep runSelfTestCommand(CommandContext& context, const Command&) {
   CommandEnvironment& env = context.env;
-  const SelfTestResult result = runSelfTest(env.bus, env.board, env.noAnswers);
+  const SelfTestResult result = runSelfTest(env.bus, env.board);
   for (const PairTest& pair : result.pairs) {
     if (CommandStep status = context.output(env.json ? pairTestJson(pair) : pairTestText(pair))) {
       return status;

@@ -32,17 +32,15 @@ int endOfWatch(const CommandContext& context) {
 // ends the watch as a signal during its sleep does.
 CommandStep readAll(CommandContext& context, const Command& command,
                     std::vector<std::uint8_t>& values) {
-  if (!context.take()) return endOfWatch(context);
-  for (int pn : command.ports) {
-    std::optional<std::uint8_t> value = context.read(pn);
-    if (!value) {
-      context.give();
-      return kStatusNoAnswer;
-    }
-    values.push_back(*value);
-  }
-  context.give();
-  return std::nullopt;
+  return context.operation([&]() -> CommandStep { return endOfWatch(context); },
+                           [&]() -> CommandStep {
+                             for (int pn : command.ports) {
+                               std::optional<std::uint8_t> value = context.read(pn);
+                               if (!value) return kStatusNoAnswer;
+                               values.push_back(*value);
+                             }
+                             return std::nullopt;
+                           });
 }
 
 }  // namespace

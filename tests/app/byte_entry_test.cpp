@@ -19,7 +19,7 @@ TEST(ByteEntry, EachFormIsWrittenOrRefusedAsTheTableSays) {
     Console console(terminal);
     BoardState board;
     RecordingPort port;
-    EppBus bus(port, board.lptBase);
+    EppBus bus(port);
     AppContext app{board, console, bus};
     terminal.type(c.entry);
     terminal.type("\r");

@@ -12,6 +12,7 @@
 #include "bus/trace_port.h"
 #include "console/console.h"
 #include "support/headless_terminal.h"
+#include "support/recording_port.h"
 
 namespace ppiterm {
 namespace {
@@ -52,19 +53,11 @@ class TimelineTerminal : public HeadlessTerminal {
   Timeline& timeline_;
 };
 
-class TimelinePort : public PortIo {
+class TimelinePort : public RecordingPort {
  public:
-  explicit TimelinePort(Timeline& timeline) : timeline_(timeline) {}
-  std::uint8_t inByte(std::uint16_t address) override {
-    timeline_.events.push_back({TracePort::traceLine('R', address, 0xFF), {}});
-    return 0xFF;
+  explicit TimelinePort(Timeline& timeline) {
+    onAccess = [&timeline](const std::string& line) { timeline.events.push_back({line, {}}); };
   }
-  void outByte(std::uint16_t address, std::uint8_t value) override {
-    timeline_.events.push_back({TracePort::traceLine('W', address, value), {}});
-  }
-
- private:
-  Timeline& timeline_;
 };
 
 std::string textAt(const Screen& screen, int row, int column, std::size_t length) {
@@ -81,7 +74,7 @@ struct AppRun {
   TimelinePort port{timeline};
   Console console{terminal};
   BoardState board;
-  EppBus bus{port, board.lptBase};
+  EppBus bus{port};
   AppContext app{board, console, bus};
 
   explicit AppRun(std::string_view keys) {

@@ -53,7 +53,7 @@ class App {
   Console console{terminal};
   BoardState board;
   RecordingPort port;
-  EppBus bus{port, board.lptBase};
+  EppBus bus{port};
   AppContext app{board, console, bus};
 };
 
@@ -268,7 +268,7 @@ TEST(ScreenLoop, ManySwitchesNeedNoGrowingStack) {
   Console console{terminal};
   BoardState board;
   RecordingPort port;
-  EppBus bus{port, board.lptBase};
+  EppBus bus{port};
   AppContext app{board, console, bus};
   constexpr std::string_view kRound = "inlix z";  // through every screen and back
   for (int round = 0; round < 5000; ++round) terminal.type(kRound);

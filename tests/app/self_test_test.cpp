@@ -8,6 +8,7 @@
 
 #include "app/self_test_report.h"
 #include "bus/simulated_board.h"
+#include "bus/simulated_port.h"
 #include "bus/trace_port.h"
 
 namespace ppiterm {
@@ -18,38 +19,47 @@ using Lines = std::vector<std::string>;
 // The simulated board with every access recorded as the trace writes it;
 // `silentIc02Writes`/`silentIc02Reads` make IC02 answer no data cycle of
 // that kind (the cycle times out).
-class RecordedBoard : public PortIo, public NoAnswerCount {
+class RecordedBoard : public PortIo {
  public:
-  std::uint8_t inByte(std::uint16_t address) override {
-    std::uint8_t value = 0xFF;
-    if (address == 0x37C && silentIc02Reads && ic02Selected()) {
-      ++silent_;
-    } else {
-      value = board.inByte(address);
-    }
-    log.push_back(TracePort::traceLine('R', address, value));
-    return value;
+  PortRead readStatus() override { return read(0x379, simulated_.readStatus()); }
+  bool writeControl(std::uint8_t value) override {
+    write(0x37A, value);
+    return simulated_.writeControl(value);
   }
-  void outByte(std::uint16_t address, std::uint8_t value) override {
-    log.push_back(TracePort::traceLine('W', address, value));
-    if (address == 0x37B) address_ = value;
-    if (address == 0x37C && silentIc02Writes && ic02Selected()) {
-      ++silent_;
-      return;
-    }
-    board.outByte(address, value);
+  bool writeEppAddress(std::uint8_t value) override {
+    write(0x37B, value);
+    address_ = value;
+    return simulated_.writeEppAddress(value);
   }
-  std::uint64_t unansweredAccesses() const override { return board.unansweredAccesses() + silent_; }
+  bool writeEppData(std::uint8_t value) override {
+    write(0x37C, value);
+    if (silentIc02Writes && ic02Selected()) return false;
+    return simulated_.writeEppData(value);
+  }
+  PortRead readEppData() override {
+    if (silentIc02Reads && ic02Selected()) return read(0x37C, {0xFF, false});
+    return read(0x37C, simulated_.readEppData());
+  }
 
-  SimulatedBoard board;
+ private:
+  SimulatedPort simulated_;
+
+ public:
+  SimulatedBoard& board = simulated_.board();
   bool silentIc02Writes = false;
   bool silentIc02Reads = false;
   Lines log;
 
  private:
+  PortRead read(std::uint16_t address, PortRead result) {
+    log.push_back(TracePort::traceLine('R', address, result.value));
+    return result;
+  }
+  void write(std::uint16_t address, std::uint8_t value) {
+    log.push_back(TracePort::traceLine('W', address, value));
+  }
   bool ic02Selected() const { return (address_ >> 4) == 0xD; }
   std::uint8_t address_ = 0;
-  std::uint64_t silent_ = 0;
 };
 
 std::vector<CableFault> faults(const std::vector<std::string_view>& specs) {
@@ -133,9 +143,9 @@ TEST(SelfTest, EachInjectedFaultIsReportedAtItsLineInBothDirections) {
   for (const auto& c : cases) {
     RecordedBoard port;
     port.board.cable().setFaults(faults(c.faults));
-    EppBus bus(port, 0x378);
+    EppBus bus(port);
     BoardState board;
-    const SelfTestResult result = runSelfTest(bus, board, &port);
+    const SelfTestResult result = runSelfTest(bus, board);
     EXPECT_TRUE(result.complete());
     EXPECT_EQ(reportOf(result), expectedReport(c.faulty, c.summary))
         << testing::PrintToString(c.faults);
@@ -153,9 +163,9 @@ std::string byteText(std::uint8_t value) {
 // the write to port 1 (address byte E8) and the read of port 4 (D4).
 TEST(SelfTest, ThePairIsDrivenAndReadInThisOrder) {
   RecordedBoard port;
-  EppBus bus(port, 0x378);
+  EppBus bus(port);
   BoardState board;
-  runSelfTest(bus, board, &port);
+  runSelfTest(bus, board);
 
   Lines expected = {"W 37A 00", "W 37A 04", "W 37B EB", "W 37C 80", "W 37B DB", "W 37C 9B"};
   for (int pattern : {0x00, 0xFF, 0x55, 0xAA, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20,
@@ -180,9 +190,9 @@ TEST(SelfTest, TheBoardIsResetToAllInputsAtTheEnd) {
   for (bool silent : {false, true}) {
     RecordedBoard port;
     port.silentIc02Reads = silent;
-    EppBus bus(port, 0x378);
+    EppBus bus(port);
     BoardState board;
-    runSelfTest(bus, board, &port);
+    runSelfTest(bus, board);
     EXPECT_EQ(Lines(port.log.end() - 2, port.log.end()), (Lines{"W 37A 00", "W 37A 04"}));
     EXPECT_FALSE(port.board.inReset());
     EXPECT_EQ(port.board.state().ic01, SimulatedBoard::ChipState{});
@@ -196,9 +206,9 @@ TEST(SelfTest, TheBoardIsResetToAllInputsAtTheEnd) {
 TEST(SelfTest, AChipThatDoesNotAnswerEndsTheTestAndIsNamed) {
   RecordedBoard writes;
   writes.silentIc02Writes = true;
-  EppBus writesBus(writes, 0x378);
+  EppBus writesBus(writes);
   BoardState board;
-  SelfTestResult result = runSelfTest(writesBus, board, &writes);
+  SelfTestResult result = runSelfTest(writesBus, board);
   EXPECT_FALSE(result.complete());
   EXPECT_TRUE(result.pairs.empty());
   EXPECT_EQ(silentChipText(result), "keine Antwort von IC02 beim Schreiben des Steuerworts");
@@ -206,8 +216,8 @@ TEST(SelfTest, AChipThatDoesNotAnswerEndsTheTestAndIsNamed) {
 
   RecordedBoard reads;
   reads.silentIc02Reads = true;
-  EppBus readsBus(reads, 0x378);
-  result = runSelfTest(readsBus, board, &reads);
+  EppBus readsBus(reads);
+  result = runSelfTest(readsBus, board);
   EXPECT_TRUE(result.pairs.empty());
   EXPECT_EQ(silentChipText(result), "keine Antwort von IC02 beim Lesen von Port 4");
   EXPECT_EQ(reads.log.size(), 6u + 4u + 2u) << "one pattern, then the reset";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bus/bus_error.h"
+#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 
 namespace ppiterm {
@@ -76,24 +77,115 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoPortIo", ENOSYS, "keine I/O-Ports"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
-TEST(DirectPort, AsksForTheFourRegistersOnlyAndUsesNoOthers) {
+TEST(DirectPort, ChecksTheStatusAfterEachEppCycleAndUsesNoOtherRegisters) {
   FakeDirectIo system;
   DirectPort port = DirectPort::open(0x378, system);
-  EppBus bus(port, 0x378);
+  EppBus bus(port);
   system.calls.clear();
+  BusOperation operation(bus);
   bus.writeAddress(0xEB);
   bus.writeData(0x9B);
   EXPECT_EQ(bus.readData(), 0x5A);
   bus.readStatus();
   bus.writeControl(4);
-  EXPECT_EQ(system.calls, (std::vector<std::string>{"outb 235 891", "outb 155 892", "inb 892",
-                                                    "inb 889", "outb 4 890"}));
-  system.calls.clear();
-  EXPECT_THROW(port.inByte(0x378), std::logic_error);
-  EXPECT_THROW(port.outByte(0x37D, 0), std::logic_error);
-  EXPECT_THROW(port.inByte(0x37B), std::logic_error);
-  EXPECT_TRUE(system.calls.empty());
+  EXPECT_EQ(system.calls,
+            (std::vector<std::string>{"outb 235 891", "inb 889", "outb 155 892", "inb 889",
+                                      "inb 892", "inb 889", "inb 889", "outb 4 890"}));
+  EXPECT_TRUE(operation.allAnswered());
 }
+
+// A port whose EPP time-out bit is cleared one of the three ways chipsets
+// do it: by a read of the status, by writing it as 1, or by writing it as 0.
+// A cycle the board does not answer sets it; while it is set, the chipset
+// refuses every further EPP cycle (it reads 0xFF and sets nothing).
+enum class Clearing { kOnRead, kOnWriteOfOne, kOnWriteOfZero };
+
+class TimeOutPort : public DirectIoSystem {
+ public:
+  explicit TimeOutPort(Clearing clearing) : clearing_(clearing) {}
+
+  int ioperm(unsigned long, unsigned long, int) override { return 0; }
+  std::uint8_t inb(std::uint16_t address) override {
+    calls.push_back("inb " + std::to_string(address));
+    if (address == kStatus) {
+      const std::uint8_t status = timedOut_ ? 0x79 : 0x78;
+      if (clearing_ == Clearing::kOnRead) timedOut_ = false;
+      return status;
+    }
+    if (address == kEppData) return cycle() ? 0x5A : 0xFF;
+    return 0xFF;
+  }
+  void outb(std::uint8_t value, std::uint16_t address) override {
+    calls.push_back("outb " + std::to_string(value) + " " + std::to_string(address));
+    if (address == kStatus) {
+      if (clearing_ == Clearing::kOnWriteOfOne && (value & 1)) timedOut_ = false;
+      if (clearing_ == Clearing::kOnWriteOfZero && !(value & 1)) timedOut_ = false;
+    } else if (address == kEppAddress || address == kEppData) {
+      cycle();
+    }
+  }
+
+  // The next EPP cycle finds no board.
+  void loseNextCycle() { loseNext_ = true; }
+  bool timedOut() const { return timedOut_; }
+  std::vector<std::string> calls;
+
+ private:
+  static constexpr std::uint16_t kStatus = 0x379;
+  static constexpr std::uint16_t kEppAddress = 0x37B;
+  static constexpr std::uint16_t kEppData = 0x37C;
+
+  // Whether the cycle is answered.
+  bool cycle() {
+    if (timedOut_) return false;
+    if (loseNext_) {
+      loseNext_ = false;
+      timedOut_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  Clearing clearing_;
+  bool timedOut_ = false;
+  bool loseNext_ = false;
+};
+
+class DirectPortTimeOut : public testing::TestWithParam<Clearing> {};
+
+TEST_P(DirectPortTimeOut, AnUnansweredCycleIsReportedAndClearedAsTheDriverClearsIt) {
+  TimeOutPort system(GetParam());
+  DirectPort port = DirectPort::open(0x378, system);
+  EppBus bus(port);
+  {
+    BusOperation operation(bus);
+    bus.writeAddress(0xE4);
+    system.loseNextCycle();
+    system.calls.clear();
+    // The byte read is what the port gave, as on ppdev.
+    EXPECT_EQ(bus.readData(), 0xFF);
+    EXPECT_FALSE(operation.allAnswered());
+    EXPECT_FALSE(system.timedOut());
+  }
+  // parport_pc's clear_epp_timeout, after the check that found the bit.
+  const std::vector<std::string> expected{"inb 892", "inb 889",      "inb 889",      "inb 889",
+                                          "inb 889", "outb 121 889", "outb 120 889", "inb 889"};
+  if (GetParam() != Clearing::kOnRead) {
+    EXPECT_EQ(system.calls, expected);
+  } else {
+    // That chipset has cleared the bit at the check already.
+    EXPECT_EQ(system.calls, (std::vector<std::string>{"inb 892", "inb 889", "inb 889"}));
+  }
+  // The next cycles work again.
+  BusOperation operation(bus);
+  bus.writeAddress(0xE4);
+  EXPECT_EQ(bus.readData(), 0x5A);
+  EXPECT_TRUE(operation.allAnswered());
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectPort, DirectPortTimeOut,
+                         testing::Values(Clearing::kOnRead, Clearing::kOnWriteOfOne,
+                                         Clearing::kOnWriteOfZero));
 
 }  // namespace
 }  // namespace ppiterm

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "bus/bus_operation.h"
 #include "support/recording_port.h"
 
 namespace ppiterm {
@@ -25,7 +26,8 @@ class EppBusAccess : public testing::TestWithParam<BusCase> {};
 TEST_P(EppBusAccess, TouchesOneRegisterWithTheLowByteOnly) {
   RecordingPort port;
   port.answer(0x5A);
-  EppBus bus(port, 0x378);
+  EppBus bus(port);
+  BusOperation operation(bus);
   GetParam().operation(bus);
   EXPECT_EQ(port.log(), std::vector<std::string>{GetParam().access});
 }
@@ -44,9 +46,52 @@ TEST(EppBus, ReadsReturnAllEightBitsOfTheRegister) {
   RecordingPort port;
   port.answer(0x79);  // time-out flag set
   port.answer(0xA5);
-  EppBus bus(port, 0x378);
+  EppBus bus(port);
+  BusOperation operation(bus);
   EXPECT_EQ(bus.readStatus(), 0x79);
   EXPECT_EQ(bus.readData(), 0xA5);
+}
+
+// A port that answers some accesses and not others, to see what an
+// operation makes of it.
+class PartlyAnsweringPort : public RecordingPort {
+ public:
+  bool writeEppData(std::uint8_t value) override {
+    RecordingPort::writeEppData(value);
+    return value != 0xEE;
+  }
+};
+
+TEST(BusOperation, ClaimsOnceForItselfAndWhatItHoldsAndTellsWhetherEachOfItsAccessesWasAnswered) {
+  PartlyAnsweringPort port;
+  EppBus bus(port);
+  EXPECT_FALSE(bus.claimed());
+  {
+    BusOperation operation(bus);
+    EXPECT_TRUE(port.held());
+    bus.writeData(0x12);
+    {
+      BusOperation part(bus);
+      bus.writeData(0xEE);
+      EXPECT_FALSE(part.allAnswered());
+    }
+    EXPECT_TRUE(port.held());
+    EXPECT_FALSE(operation.allAnswered());
+  }
+  EXPECT_FALSE(port.held());
+  EXPECT_EQ(port.claims(), 1);
+  BusOperation next(bus);
+  bus.writeData(0x34);
+  EXPECT_TRUE(next.allAnswered());
+  EXPECT_EQ(port.claims(), 2);
+}
+
+TEST(EppBus, AnAccessOutsideAnOperationIsRefusedBeforeItReachesThePort) {
+  RecordingPort port;
+  EppBus bus(port);
+  EXPECT_THROW(bus.writeAddress(0xEB), std::logic_error);
+  EXPECT_THROW(bus.readStatus(), std::logic_error);
+  EXPECT_TRUE(port.log().empty());
 }
 
 }  // namespace

@@ -11,125 +11,207 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bus/bus_error.h"
+#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 #include "support/hex_byte.h"
 
 namespace ppiterm {
 namespace {
 
-std::string modeName(int mode) {
-  static const std::map<int, std::string> kNames{
-      {IEEE1284_MODE_COMPAT, "COMPAT"},
-      {IEEE1284_MODE_EPP, "EPP"},
-      {IEEE1284_MODE_EPP | IEEE1284_ADDR, "EPP|ADDR"},
-  };
-  auto name = kNames.find(mode);
-  return name == kNames.end() ? std::to_string(mode) : name->second;
-}
-
-// Stands in for the ppdev driver: records every call as a line, answers
-// reads like the driver does when no board answers, and fails chosen calls.
+// Stands in for the ppdev driver and checks the rules the back end must keep
+// with it, whatever the order of its calls: nothing but a claim and a close
+// outside a claim, never PPEXCL (the port is shared), COMPAT before every
+// release, every claim released before the close. It keeps what reaches the
+// board as cycles: "A EB" an address, "W 8B" a data write, "R 5A" a data
+// read, "C 04" a control write, "S 78" a status read.
 class FakePpdev : public PpdevSystem {
  public:
   static constexpr int kFd = 7;
 
   int open(const char* path, int flags) override {
     openFlags = flags;
-    calls.push_back(std::string("open ") + path);
-    return result("open", kFd);
+    openedPath = path;
+    if (int error = failure("open")) return fail(error);
+    opened = true;
+    return kFd;
   }
   int ioctl(int fd, unsigned long request, void* argument) override {
     EXPECT_EQ(fd, kFd);
-    std::string line;
-    std::string name;
-    if (request == PPEXCL) {
-      name = line = "PPEXCL";
-    } else if (request == PPCLAIM) {
-      name = line = "PPCLAIM";
-    } else if (request == PPRELEASE) {
-      name = line = "PPRELEASE";
-    } else if (request == PPSETMODE) {
-      name = "PPSETMODE";
-      line = "PPSETMODE " + modeName(*static_cast<int*>(argument));
-    } else if (request == PPWCONTROL) {
-      name = "PPWCONTROL";
-      line = "PPWCONTROL " + hexByte(*static_cast<unsigned char*>(argument));
-    } else if (request == PPRSTATUS) {
-      name = line = "PPRSTATUS";
-      *static_cast<unsigned char*>(argument) = status;
-    } else {
-      name = line = "ioctl " + std::to_string(request);
+    if (request == PPEXCL) ADD_FAILURE() << "PPEXCL: the port would not be shared";
+    if (request == PPCLAIM) return claimNow();
+    if (request == PPRELEASE) {
+      EXPECT_TRUE(claimed) << "PPRELEASE without a claim";
+      EXPECT_EQ(mode, IEEE1284_MODE_COMPAT) << "released in EPP mode: the board is reset";
+      claimed = false;
+      return 0;
     }
-    calls.push_back(line);
-    return result(name, 0);
+    requireClaim(request == PPSETMODE ? "PPSETMODE" : "a register access");
+    if (request == PPSETMODE) {
+      if (int error = failure("PPSETMODE")) return fail(error);
+      mode = *static_cast<int*>(argument);
+      return 0;
+    }
+    if (request == PPWCONTROL) {
+      if (int error = failure("PPWCONTROL")) return fail(error);
+      cycles.push_back("C " + hexByte(*static_cast<unsigned char*>(argument)));
+      return 0;
+    }
+    if (request == PPRSTATUS) {
+      if (int error = failure("PPRSTATUS")) return fail(error);
+      *static_cast<unsigned char*>(argument) = status;
+      cycles.push_back("S " + hexByte(status));
+      return 0;
+    }
+    ADD_FAILURE() << "ioctl " << request;
+    return fail(EINVAL);
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     EXPECT_EQ(fd, kFd);
-    calls.push_back("read " + std::to_string(count));
+    requireClaim("read");
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(mode, IEEE1284_MODE_EPP) << "a data read in another mode";
     if (boardAnswers.empty() || !boardAnswers.front()) {
       if (!boardAnswers.empty()) boardAnswers.pop_front();
       // The driver retries a blocking read until a signal comes.
       EXPECT_TRUE(openFlags & O_NONBLOCK) << "this read would never return";
-      errno = EAGAIN;
-      return -1;
+      cycles.push_back("R --");
+      return fail(EAGAIN);
     }
     *static_cast<unsigned char*>(buffer) = *boardAnswers.front();
+    cycles.push_back("R " + hexByte(*boardAnswers.front()));
     boardAnswers.pop_front();
     return 1;
   }
   ssize_t write(int fd, const void* buffer, std::size_t count) override {
     EXPECT_EQ(fd, kFd);
-    std::string line = "write";
-    for (std::size_t i = 0; i < count; ++i) {
-      line += " " + hexByte(static_cast<const unsigned char*>(buffer)[i]);
+    requireClaim("write");
+    EXPECT_EQ(count, 1u);
+    const std::string byte = hexByte(*static_cast<const unsigned char*>(buffer));
+    if (mode == (IEEE1284_MODE_EPP | IEEE1284_ADDR)) {
+      cycles.push_back("A " + byte);
+    } else if (mode == IEEE1284_MODE_EPP) {
+      cycles.push_back("W " + byte);
+    } else {
+      ADD_FAILURE() << "a write in mode " << mode << " would start a negotiation";
     }
-    calls.push_back(line);
-    return writeTimesOut ? 0 : static_cast<ssize_t>(count);
+    return writeTimesOut ? 0 : 1;
   }
   int close(int fd) override {
     EXPECT_EQ(fd, kFd);
-    calls.push_back("close");
+    EXPECT_FALSE(claimed) << "closed while claimed";
+    EXPECT_EQ(mode, IEEE1284_MODE_COMPAT) << "closed in EPP mode: the board is reset";
+    opened = false;
+    ++closes;
     return 0;
   }
+  int claim(int fd, std::chrono::milliseconds patience) override {
+    EXPECT_EQ(fd, kFd);
+    EXPECT_GT(patience.count(), 0);
+    if (!claimAnswers.empty()) {
+      const int error = claimAnswers.front();
+      claimAnswers.pop_front();
+      if (error != 0) return fail(error);
+    }
+    return claimNow();
+  }
 
-  std::vector<std::string> takeCalls() { return std::exchange(calls, {}); }
+  std::vector<std::string> takeCycles() { return std::exchange(cycles, {}); }
 
-  std::vector<std::string> calls;
   int openFlags = 0;
+  std::string openedPath;
+  bool opened = false;
+  bool claimed = false;
+  int claims = 0;
+  int closes = 0;
+  int mode = IEEE1284_MODE_COMPAT;      // a new file starts in COMPAT
   std::map<std::string, int> failures;  // call name -> errno
+  std::deque<int> claimAnswers;         // errno of the next claims' waits, 0 for success
   std::deque<std::optional<std::uint8_t>> boardAnswers;
+  std::vector<std::string> cycles;
   std::uint8_t status = 0x78;
   bool writeTimesOut = false;
 
  private:
-  int result(const std::string& name, int success) {
-    auto failure = failures.find(name);
-    if (failure == failures.end()) return success;
-    errno = failure->second;
+  int claimNow() {
+    EXPECT_FALSE(claimed) << "claimed twice";
+    if (int error = failure("PPCLAIM")) return fail(error);
+    claimed = true;
+    ++claims;
+    return 0;
+  }
+  void requireClaim(const char* what) { EXPECT_TRUE(claimed) << what << " outside a claim"; }
+  int failure(const std::string& name) const {
+    auto found = failures.find(name);
+    return found == failures.end() ? 0 : found->second;
+  }
+  static int fail(int error) {
+    errno = error;
     return -1;
   }
 };
 
-const std::vector<std::string> kOpening{"open /dev/parport0", "PPEXCL", "PPCLAIM", "PPSETMODE EPP"};
+TEST(PpdevPort, OpensNonBlockingAndSharedAndHoldsThePortOnlyForOperations) {
+  FakePpdev system;
+  {
+    PpdevPort port("/dev/parport0", system);
+    EXPECT_EQ(system.openedPath, "/dev/parport0");
+    EXPECT_EQ(system.openFlags & O_ACCMODE, O_RDWR);
+    EXPECT_TRUE(system.openFlags & O_NONBLOCK);
+    EXPECT_TRUE(system.openFlags & O_CLOEXEC);
+    // Claimed once at the opening, so that a port that cannot be had is
+    // refused at once; no register touched.
+    EXPECT_EQ(system.claims, 1);
+    EXPECT_FALSE(system.claimed);
+    EXPECT_TRUE(system.cycles.empty());
 
-TEST(PpdevPort, OpensExclusivelyAndSelectsEppWithoutNegotiation) {
+    EppBus bus(port);
+    for (int i = 0; i < 3; ++i) {
+      BusOperation operation(bus);
+      EXPECT_TRUE(system.claimed);
+      bus.writeAddress(0xEB);
+      bus.writeData(0x8B);
+    }
+    EXPECT_FALSE(system.claimed);
+    EXPECT_EQ(system.claims, 4);
+  }
+  EXPECT_EQ(system.closes, 1);
+}
+
+TEST(PpdevPort, AnOperationInsideAnotherClaimsNothingMore) {
   FakePpdev system;
   PpdevPort port("/dev/parport0", system);
-  EXPECT_EQ(system.calls, kOpening);
-  EXPECT_EQ(system.openFlags & O_ACCMODE, O_RDWR);
-  EXPECT_TRUE(system.openFlags & O_NONBLOCK);
-  EXPECT_TRUE(system.openFlags & O_CLOEXEC);
+  EppBus bus(port);
+  {
+    BusOperation outer(bus);
+    bus.writeAddress(0xE8);
+    {
+      BusOperation inner(bus);
+      bus.writeData(0x12);
+    }
+    EXPECT_TRUE(system.claimed);
+    bus.writeAddress(0xE4);
+  }
+  EXPECT_FALSE(system.claimed);
+  EXPECT_EQ(system.claims, 2);
+}
+
+TEST(PpdevPort, AnAccessOutsideAnOperationIsAProgrammingErrorAndReachesNothing) {
+  FakePpdev system;
+  PpdevPort port("/dev/parport0", system);
+  EppBus bus(port);
+  EXPECT_THROW(bus.writeAddress(0xEB), std::logic_error);
+  EXPECT_THROW(bus.readData(), std::logic_error);
+  EXPECT_TRUE(system.cycles.empty());
 }
 
 struct OperationCase {
   const char* name;
   std::function<void(EppBus&)> operations;
-  std::vector<std::string> calls;
+  std::vector<std::string> cycles;
 };
 
 void PrintTo(const OperationCase& c, std::ostream* out) {
@@ -138,137 +220,139 @@ void PrintTo(const OperationCase& c, std::ostream* out) {
 
 class PpdevPortOperations : public testing::TestWithParam<OperationCase> {};
 
-TEST_P(PpdevPortOperations, MakeExactlyTheseCalls) {
+TEST_P(PpdevPortOperations, ReachTheBoardAsTheseCycles) {
   FakePpdev system;
   system.boardAnswers = {0x5A, 0xA5};
   PpdevPort port("/dev/parport0", system);
-  EppBus bus(port, 0x378);
-  system.takeCalls();
-  GetParam().operations(bus);
-  EXPECT_EQ(system.calls, GetParam().calls);
+  EppBus bus(port);
+  {
+    BusOperation operation(bus);
+    GetParam().operations(bus);
+    EXPECT_TRUE(operation.allAnswered());
+  }
+  EXPECT_EQ(system.cycles, GetParam().cycles);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PpdevPort, PpdevPortOperations,
-    testing::Values(
-        OperationCase{"Control", [](EppBus& b) { b.writeControl(0x104); }, {"PPWCONTROL 04"}},
-        OperationCase{"Status", [](EppBus& b) { b.readStatus(); }, {"PPRSTATUS"}},
-        OperationCase{"Address",
-                      [](EppBus& b) { b.writeAddress(0x1EB); },
-                      {"PPSETMODE EPP|ADDR", "write EB"}},
-        OperationCase{
-            "DataWriteInTheModeOfTheOpening", [](EppBus& b) { b.writeData(0x9B); }, {"write 9B"}},
-        OperationCase{"DataRead", [](EppBus& b) { b.readData(); }, {"read 1"}},
-        // The mode is set only when it changes.
-        OperationCase{
-            "Transfers",
-            [](EppBus& b) {
-              b.writeAddress(0xEB);
-              b.writeData(0x8B);
-              b.writeAddress(0xE4);
-              b.readData();
-              b.readStatus();
-              b.readData();
-              b.writeControl(0);
-              b.writeAddress(0xD8);
-              b.writeAddress(0xD8);
-              b.writeData(0x11);
-            },
-            {"PPSETMODE EPP|ADDR", "write EB", "PPSETMODE EPP", "write 8B", "PPSETMODE EPP|ADDR",
-             "write E4", "PPSETMODE EPP", "read 1", "PPRSTATUS", "read 1", "PPWCONTROL 00",
-             "PPSETMODE EPP|ADDR", "write D8", "write D8", "PPSETMODE EPP", "write 11"}}),
+    testing::Values(OperationCase{"Control", [](EppBus& b) { b.writeControl(0x104); }, {"C 04"}},
+                    OperationCase{"Status", [](EppBus& b) { b.readStatus(); }, {"S 78"}},
+                    OperationCase{"Address", [](EppBus& b) { b.writeAddress(0x1EB); }, {"A EB"}},
+                    OperationCase{"DataWrite", [](EppBus& b) { b.writeData(0x9B); }, {"W 9B"}},
+                    OperationCase{"DataRead", [](EppBus& b) { b.readData(); }, {"R 5A"}},
+                    OperationCase{"Transfers",
+                                  [](EppBus& b) {
+                                    b.writeAddress(0xEB);
+                                    b.writeData(0x8B);
+                                    b.writeAddress(0xE4);
+                                    EXPECT_EQ(b.readData(), 0x5A);
+                                    b.readStatus();
+                                    EXPECT_EQ(b.readData(), 0xA5);
+                                    b.writeControl(0);
+                                    b.writeAddress(0xD8);
+                                    b.writeAddress(0xD8);
+                                    b.writeData(0x11);
+                                  },
+                                  {"A EB", "W 8B", "A E4", "R 5A", "S 78", "R A5", "C 00", "A D8",
+                                   "A D8", "W 11"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
-TEST(PpdevPort, ReadsTheBoardsBytesAndTheWholeStatus) {
-  FakePpdev system;
-  system.boardAnswers = {0x5A};
-  system.status = 0x79;
-  PpdevPort port("/dev/parport0", system);
-  EppBus bus(port, 0x378);
-  EXPECT_EQ(bus.readData(), 0x5A);
-  EXPECT_EQ(bus.readStatus(), 0x79);
-}
-
-TEST(PpdevPort, AReadNoBoardAnswersReturnsAtOnceWithFF) {
-  FakePpdev system;
-  system.boardAnswers = {std::nullopt};
-  PpdevPort port("/dev/parport0", system);
-  EppBus bus(port, 0x378);
-  bus.writeAddress(0xE4);
-  EXPECT_EQ(bus.readData(), 0xFF);
-}
-
-TEST(PpdevPort, AWriteThatTimesOutIsLostWithoutRetry) {
-  FakePpdev system;
-  system.writeTimesOut = true;
-  PpdevPort port("/dev/parport0", system);
-  EppBus bus(port, 0x378);
-  system.takeCalls();
-  bus.writeData(0x12);
-  EXPECT_EQ(system.calls, std::vector<std::string>{"write 12"});
-}
-
-// The bus gives 0xFF and carries on; the count tells a caller that wants to
-// know which accesses no board answered or that did not happen.
-TEST(PpdevPort, CountsTheAccessesNoBoardAnswered) {
-  FakePpdev system;
-  system.boardAnswers = {0x5A, std::nullopt};
-  PpdevPort port("/dev/parport0", system);
-  EppBus bus(port, 0x378);
-  bus.writeAddress(0xE4);
-  EXPECT_EQ(bus.readData(), 0x5A);
-  bus.readStatus();
-  bus.writeControl(0x04);
-  EXPECT_EQ(port.unansweredAccesses(), 0u);
-  EXPECT_EQ(bus.readData(), 0xFF);  // EAGAIN: the EPP time-out
-  EXPECT_EQ(port.unansweredAccesses(), 1u);
-  system.writeTimesOut = true;
-  bus.writeAddress(0xE8);
-  bus.writeData(0x12);
-  EXPECT_EQ(port.unansweredAccesses(), 3u);
-  system.writeTimesOut = false;
-  system.failures["PPRSTATUS"] = EIO;
-  system.failures["PPWCONTROL"] = EIO;
-  EXPECT_EQ(bus.readStatus(), 0xFF);
-  bus.writeControl(0x04);
-  EXPECT_EQ(port.unansweredAccesses(), 5u);
+// The bus gives 0xFF and carries on; the operation tells a caller which
+// accesses no board answered or did not happen.
+TEST(PpdevPort, TellsWhichAccessesWereNotAnswered) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePpdev&)> arrange;
+    std::function<void(EppBus&)> access;
+  };
+  const Case cases[] = {
+      {"a read that times out (EAGAIN)", [](FakePpdev& s) { s.boardAnswers = {std::nullopt}; },
+       [](EppBus& b) { EXPECT_EQ(b.readData(), 0xFF); }},
+      {"a data write that times out", [](FakePpdev& s) { s.writeTimesOut = true; },
+       [](EppBus& b) { b.writeData(0x12); }},
+      {"an address write that times out", [](FakePpdev& s) { s.writeTimesOut = true; },
+       [](EppBus& b) { b.writeAddress(0xE8); }},
+      {"a failed status read", [](FakePpdev& s) { s.failures["PPRSTATUS"] = EIO; },
+       [](EppBus& b) { EXPECT_EQ(b.readStatus(), 0xFF); }},
+      {"a failed control write", [](FakePpdev& s) { s.failures["PPWCONTROL"] = EIO; },
+       [](EppBus& b) { b.writeControl(4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePpdev system;
+    system.boardAnswers = {0x5A};
+    PpdevPort port("/dev/parport0", system);
+    EppBus bus(port);
+    c.arrange(system);
+    BusOperation operation(bus);
+    c.access(bus);
+    EXPECT_FALSE(operation.allAnswered());
+  }
 }
 
 TEST(PpdevPort, AnAddressByteIsNeverSentAsDataWhenTheModeCannotBeSet) {
   FakePpdev system;
   PpdevPort port("/dev/parport0", system);
-  EppBus bus(port, 0x378);
+  EppBus bus(port);
+  BusOperation operation(bus);
   system.failures["PPSETMODE"] = EINVAL;
-  system.takeCalls();
   bus.writeAddress(0xE8);
+  EXPECT_FALSE(operation.allAnswered());
   system.failures.clear();
   bus.writeData(0x34);
   bus.writeAddress(0xE8);
-  EXPECT_EQ(system.calls, (std::vector<std::string>{"PPSETMODE EPP|ADDR", "PPSETMODE EPP",
-                                                    "write 34", "PPSETMODE EPP|ADDR", "write E8"}));
+  EXPECT_EQ(system.cycles, (std::vector<std::string>{"W 34", "A E8"}));
 }
 
-TEST(PpdevPort, LeavesEppModeBeforeReleasingSoTheBoardIsNotReset) {
-  FakePpdev system;
-  {
-    PpdevPort port("/dev/parport0", system);
-    EppBus(port, 0x378).writeAddress(0xEB);
-    system.takeCalls();
-  }
-  EXPECT_EQ(system.calls, (std::vector<std::string>{"PPSETMODE COMPAT", "PPRELEASE", "close"}));
-}
-
-TEST(PpdevPort, AddressesTheBusDoesNotUseAreProgrammingErrors) {
+TEST(PpdevPort, AClaimThatWaitsTooLongEndsWithTheBusyMessageAndHoldsNothing) {
   FakePpdev system;
   PpdevPort port("/dev/parport0", system);
-  system.takeCalls();
-  EXPECT_THROW(port.inByte(0x378), std::logic_error);
-  EXPECT_THROW(port.outByte(0x378, 0), std::logic_error);
-  EXPECT_THROW(port.outByte(0x379, 0), std::logic_error);
-  EXPECT_THROW(port.inByte(0x37A), std::logic_error);
-  EXPECT_THROW(port.inByte(0x37B), std::logic_error);
-  EXPECT_THROW(port.outByte(0x37D, 0), std::logic_error);
-  EXPECT_TRUE(system.calls.empty());
+  EppBus bus(port);
+  system.claimAnswers = {ETIMEDOUT};
+  try {
+    BusOperation operation(bus);
+    FAIL() << "claimed";
+  } catch (const PortBusyError& error) {
+    EXPECT_NE(std::string(error.what())
+                  .find("Kein Zugriff auf /dev/parport0: Der Druckerport "
+                        "ist belegt"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(system.claimed);
+  EXPECT_FALSE(bus.claimed());
+  // The next operation claims afresh.
+  BusOperation operation(bus);
+  EXPECT_TRUE(system.claimed);
+}
+
+TEST(PpdevPort, ASignalEndsTheClaimsWaitOnlyWhenItIsAStop) {
+  FakePpdev system;
+  PpdevPort port("/dev/parport0", system);
+  EppBus bus(port);
+  bool stop = false;
+  port.setStopCheck([&] { return stop; });
+  system.claimAnswers = {EINTR, EINTR};
+  {
+    BusOperation operation(bus);  // two other signals: it waits on
+    EXPECT_TRUE(system.claimed);
+  }
+  stop = true;
+  system.claimAnswers = {EINTR};
+  EXPECT_THROW(BusOperation operation(bus), PortClaimInterrupted);
+  EXPECT_FALSE(system.claimed);
+}
+
+TEST(PpdevPort, AnOpeningThatWaitsTooLongIsRefusedAsBusy) {
+  FakePpdev system;
+  system.claimAnswers = {ETIMEDOUT};
+  try {
+    PpdevPort port("/dev/parport0", system);
+    FAIL() << "opened";
+  } catch (const BusOpenError& error) {
+    EXPECT_NE(std::string(error.what()).find("belegt"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(system.opened);
 }
 
 struct OpenFailureCase {
@@ -276,7 +360,6 @@ struct OpenFailureCase {
   const char* failingCall;
   int errorNumber;
   const char* message;
-  std::vector<std::string> calls;
 };
 
 void PrintTo(const OpenFailureCase& c, std::ostream* out) {
@@ -285,7 +368,7 @@ void PrintTo(const OpenFailureCase& c, std::ostream* out) {
 
 class PpdevPortOpenFailures : public testing::TestWithParam<OpenFailureCase> {};
 
-TEST_P(PpdevPortOpenFailures, ThrowOneMessageAndUndoTheSteps) {
+TEST_P(PpdevPortOpenFailures, ThrowOneMessageAndCloseAgain) {
   const OpenFailureCase& c = GetParam();
   FakePpdev system;
   system.failures[c.failingCall] = c.errorNumber;
@@ -295,48 +378,30 @@ TEST_P(PpdevPortOpenFailures, ThrowOneMessageAndUndoTheSteps) {
   } catch (const BusOpenError& error) {
     EXPECT_EQ(std::string(error.what()), c.message);
   }
-  EXPECT_EQ(system.calls, c.calls);
+  EXPECT_FALSE(system.opened);
+  EXPECT_FALSE(system.claimed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PpdevPort, PpdevPortOpenFailures,
     testing::Values(
-        OpenFailureCase{"NoPermission",
-                        "open",
-                        EACCES,
+        OpenFailureCase{"NoPermission", "open", EACCES,
                         "Kein Zugriff auf /dev/parport0: Keine Berechtigung. Tipp: Nehmen Sie den "
                         "Benutzer in die Gruppe lp auf (sudo adduser $USER lp, danach neu "
-                        "anmelden), oder starten Sie mit --simulate ohne Hardware.",
-                        {"open /dev/parport0"}},
-        OpenFailureCase{"NoDevice",
-                        "open",
-                        ENOENT,
+                        "anmelden), oder starten Sie mit --simulate ohne Hardware."},
+        OpenFailureCase{"NoDevice", "open", ENOENT,
                         "Kein Zugriff auf /dev/parport0: Gerät nicht vorhanden. Tipp: Laden Sie "
                         "den Treiber (sudo modprobe ppdev), wählen Sie mit --device ein anderes "
-                        "Gerät, oder starten Sie mit --simulate ohne Hardware.",
-                        {"open /dev/parport0"}},
-        OpenFailureCase{"NotAParallelPort",
-                        "PPEXCL",
-                        ENOTTY,
+                        "Gerät, oder starten Sie mit --simulate ohne Hardware."},
+        OpenFailureCase{"NotAParallelPort", "PPCLAIM", ENOTTY,
                         "Kein Zugriff auf /dev/parport0: Kein ppdev-Gerät eines Druckerports. "
                         "Tipp: Wählen Sie mit --device das Gerät des Druckerports "
-                        "(/dev/parportN), oder starten Sie mit --simulate ohne Hardware.",
-                        {"open /dev/parport0", "PPEXCL", "close"}},
-        OpenFailureCase{"HeldByAnotherDriver",
-                        "PPCLAIM",
-                        ENXIO,
+                        "(/dev/parportN), oder starten Sie mit --simulate ohne Hardware."},
+        OpenFailureCase{"HeldByAnotherDriver", "PPCLAIM", ENXIO,
                         "Kein Zugriff auf /dev/parport0: Port nicht vorhanden oder von einem "
                         "anderen Treiber (z. B. lp) belegt. Tipp: Entladen Sie den "
                         "Druckertreiber (sudo rmmod lp), oder starten Sie mit --simulate ohne "
-                        "Hardware.",
-                        {"open /dev/parport0", "PPEXCL", "PPCLAIM", "close"}},
-        OpenFailureCase{
-            "ModeRefused",
-            "PPSETMODE",
-            EINVAL,
-            "Kein Zugriff auf /dev/parport0: Ungültiges Argument. Tipp: Starten Sie mit "
-            "--simulate ohne Hardware.",
-            {"open /dev/parport0", "PPEXCL", "PPCLAIM", "PPSETMODE EPP", "PPRELEASE", "close"}}),
+                        "Hardware."}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

@@ -13,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "bus/epp_bus.h"
-
 namespace ppiterm {
 namespace {
 
@@ -52,17 +50,16 @@ class StateDirectory {
 // ports B and C lower output, the latch on IC02's port C.
 SimulatedBoard::State busyState() {
   SimulatedBoard board(0x40);
-  EppBus bus(board, 0x378);
-  bus.writeAddress(0xEB);
-  bus.writeData(0x8B);
-  bus.writeAddress(0xE8);
-  bus.writeData(0x5A);
-  bus.writeAddress(0xDB);
-  bus.writeData(0x98);
-  bus.writeAddress(0xDA);
-  bus.writeData(0x0F);
-  bus.writeAddress(0xE7);  // selects nothing for a read
-  bus.readData();
+  board.outByte(0x37B, 0xEB);
+  board.outByte(0x37C, 0x8B);
+  board.outByte(0x37B, 0xE8);
+  board.outByte(0x37C, 0x5A);
+  board.outByte(0x37B, 0xDB);
+  board.outByte(0x37C, 0x98);
+  board.outByte(0x37B, 0xDA);
+  board.outByte(0x37C, 0x0F);
+  board.outByte(0x37B, 0xE7);  // selects nothing for a read
+  board.inByte(0x37C);
   board.outByte(0x378, 0x33);
   return board.state();
 }
@@ -86,12 +83,11 @@ TEST(SimulatedBoardState, TheFileHoldsEveryRegisterAndGivesTheSameBoardBack) {
   ASSERT_TRUE(board.restore(state));
   EXPECT_EQ(board.state(), state);
   // The restored board behaves as the original: the cable, the time-out bit.
-  EppBus bus(board, 0x378);
-  EXPECT_EQ(bus.readStatus(), 0x41);
-  bus.writeAddress(0xD4);
-  EXPECT_EQ(bus.readData(), 0x5A);
-  bus.writeAddress(0xE6);
-  EXPECT_EQ(bus.readData(), 0x0F | 0xF0);
+  EXPECT_EQ(board.inByte(0x379), 0x41);
+  board.outByte(0x37B, 0xD4);
+  EXPECT_EQ(board.inByte(0x37C), 0x5A);
+  board.outByte(0x37B, 0xE6);
+  EXPECT_EQ(board.inByte(0x37C), 0x0F | 0xF0);
 }
 
 TEST(SimulatedBoardState, EveryCutOrChangedFileIsRefused) {

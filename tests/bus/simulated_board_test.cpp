@@ -6,8 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "bus/epp_bus.h"
-
 namespace ppiterm {
 namespace {
 
@@ -34,7 +32,6 @@ class SimulatedBoardSequence : public testing::TestWithParam<BoardCase> {};
 TEST_P(SimulatedBoardSequence, HoldsAndReturnsWhatTheHardwareWould) {
   const BoardCase& c = GetParam();
   SimulatedBoard board(c.statusLines);
-  EppBus bus(board, 0x378);
   std::istringstream steps(c.steps);
   std::string token;
   int index = 0;
@@ -44,19 +41,19 @@ TEST_P(SimulatedBoardSequence, HoldsAndReturnsWhatTheHardwareWould) {
     SCOPED_TRACE("step " + std::to_string(index) + ": " + token);
     switch (token[0]) {
       case 'C':
-        bus.writeControl(value);
+        board.outByte(0x37A, static_cast<std::uint8_t>(value));
         break;
       case 'A':
-        bus.writeAddress(value);
+        board.outByte(0x37B, static_cast<std::uint8_t>(value));
         break;
       case 'W':
-        bus.writeData(value);
+        board.outByte(0x37C, static_cast<std::uint8_t>(value));
         break;
       case 'R':
-        EXPECT_EQ(bus.readData(), value);
+        EXPECT_EQ(board.inByte(0x37C), value);
         break;
       case 'S':
-        EXPECT_EQ(bus.readStatus(), value);
+        EXPECT_EQ(board.inByte(0x379), value);
         break;
       default:
         FAIL() << "bad token";

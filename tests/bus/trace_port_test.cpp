@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bus/bus_error.h"
+#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 #include "support/fake_trace_file.h"
 #include "support/recording_port.h"
@@ -49,7 +50,9 @@ TEST_F(TracePortFile, WritesOneLinePerAccessAsItHappens) {
   inner.answer(0x5A);
   inner.answer(0x07);
   TracePort trace(inner, path_);
-  EppBus bus(trace, 0x378);
+  EppBus bus(trace);
+  BusOperation operation(bus);
+  EXPECT_TRUE(inner.held());  // the claim reaches the port behind the trace
   bus.writeAddress(0xEB);
   EXPECT_EQ(contents(), "W 37B EB\n");  // on disk before the next access
   EXPECT_EQ(bus.readData(), 0x5A);
@@ -65,7 +68,7 @@ TEST_F(TracePortFile, AppendsToAnExistingFile) {
   RecordingPort inner;
   {
     TracePort trace(inner, path_);
-    trace.outByte(0x37C, 0xA0);
+    trace.writeEppData(0xA0);
   }
   EXPECT_EQ(contents(), "R 379 78\nW 37C A0\n");
 }
@@ -121,7 +124,7 @@ TEST_F(TracePortFile, AFifoWithAReaderGetsTheLinesAndAReaderThatLeavesEndsTheTra
   ASSERT_GE(reader, 0);
   RecordingPort inner;
   TracePort trace(inner, path_);
-  trace.outByte(0x37B, 0xEB);
+  trace.writeEppAddress(0xEB);
   char buffer[64] = {};
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(read(reader, buffer, sizeof buffer))),
             "W 37B EB\n");
@@ -130,7 +133,7 @@ TEST_F(TracePortFile, AFifoWithAReaderGetsTheLinesAndAReaderThatLeavesEndsTheTra
   // As in the program, a write to a pipe without a reader fails with EPIPE
   // instead of killing the process.
   auto previous = std::signal(SIGPIPE, SIG_IGN);
-  trace.outByte(0x37C, 0x01);
+  trace.writeEppData(0x01);
   std::signal(SIGPIPE, previous);
   EXPECT_EQ(inner.log().size(), 2u);  // the access itself happened
   EXPECT_EQ(trace.loss().lines, 2u);
@@ -221,9 +224,9 @@ TEST_P(TraceWrites, EveryLineIsWholeOrCountedAsLost) {
   RecordingPort inner;
   inner.answer(0x5A);
   TracePort trace(inner, "bus.trace", file);
-  trace.outByte(0x37B, 0xEB);
-  trace.inByte(0x37C);
-  trace.outByte(0x37A, 0x00);
+  trace.writeEppAddress(0xEB);
+  trace.readEppData();
+  trace.writeControl(0x00);
 
   EXPECT_EQ(inner.log().size(), 3u);  // the board saw every access
   EXPECT_EQ(file.content, c.content);
@@ -278,7 +281,7 @@ TEST(TracePort, PartOfALineIsCutOffAtTheEndOfWhatWasThere) {
   file.answers = {3};
   RecordingPort inner;
   TracePort trace(inner, "bus.trace", file);
-  trace.outByte(0x37B, 0xEB);
+  trace.writeEppAddress(0xEB);
   EXPECT_EQ(file.content, "R 379 78\n");
   EXPECT_EQ(file.calls.back(), "ftruncate 9");
 }

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(, E2eBackEnds, ::testing::Values(Board::kSimulated, Boa
                          });
 
 // What only a real driver does: a board that does not answer, and a port
-// another process has.
+// another process uses.
 
 TEST(E2ePpdevModel, ABoardThatDoesNotAnswerReadsAs255WithoutHanging) {
   BoardRun run(Board::kPpdevModel, {0x78, false});
@@ -225,30 +225,33 @@ TEST(E2ePpdevModel, ABoardThatDoesNotAnswerReadsAs255WithoutHanging) {
   EXPECT_EQ(unanswered, 2);
 }
 
-TEST(E2ePpdevModel, APortHeldByAnotherProcessIsRefusedWithAHint) {
+// The port is claimed for each key's action only: a second program started
+// while the screens wait for a key gets the board too, and sees what the
+// first wrote when it reads.
+TEST(E2ePpdevModel, TwoScreensShareTheBoard) {
   BoardRun run(Board::kPpdevModel);
-  auto holder = run.start();
-  ASSERT_TRUE(showsScreen(*holder, "port_mode_start"));
-
-  TempFile errors;
-  std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors.path()};
-  for (const std::string& word : run.command()) command.push_back(word);
-  PtySession second(PtySession::Options{command, run.environment()});
-  ASSERT_TRUE(endsWith(second, 1));
-  EXPECT_NE(errors.contents().find("Kein Zugriff auf /dev/parport0: Port nicht vorhanden oder von "
-                                   "einem anderen Treiber (z. B. lp) belegt."),
-            std::string::npos)
-      << errors.contents();
-  EXPECT_EQ(second.output().find('\x1b'), std::string::npos) << "nothing drawn";
-
-  // The first one still has the port.
-  holder->send("in1");
-  EXPECT_TRUE(showsValue(*holder, 8, 255));
-  holder->send("q");
-  ASSERT_TRUE(endsWith(*holder, 0));
-  ASSERT_TRUE(run.endSeenByModel(*holder));
-  auto third = run.start();
-  EXPECT_TRUE(showsScreen(*third, "port_mode_start"));
+  auto first = run.start();
+  ASSERT_TRUE(showsScreen(*first, "port_mode_start"));
+  first->send("1in");
+  ASSERT_TRUE(showsText(*first, 8, 29, "Ausgabe"));
+  auto second = run.start();
+  ASSERT_TRUE(showsScreen(*second, "port_mode_start"));
+  second->send("1in");
+  ASSERT_TRUE(showsText(*second, 8, 29, "Ausgabe"));
+  first->send("1");
+  first->send("90\r");
+  ASSERT_TRUE(showsValue(*first, 8, 90));
+  second->send("4");
+  EXPECT_TRUE(showsValue(*second, 12, 90));
+  first->send("q");
+  second->send("q");
+  ASSERT_TRUE(endsWith(*first, 0));
+  ASSERT_TRUE(endsWith(*second, 0));
+  ASSERT_TRUE(run.everyEndSeenByModel());
+  for (const std::vector<std::string>& calls : run.modelCallsByProcess()) {
+    EXPECT_TRUE(releasedInOrder(calls));
+  }
+  EXPECT_TRUE(resetOnlyBy(run, 2)) << "only the two initialisations reset the board";
 }
 
 // The commands for scripts: each call opens and leaves the port on its own,

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "bus/port_io.h"
+#include "bus/io_space.h"
 #include "shared_port.h"
 
 namespace ppdev_model {
 
 // A printer port with nothing attached: the registers of the port itself,
 // and EPP cycles that no one answers, so every one of them times out.
-class NoBoard : public ppiterm::PortIo {
+class NoBoard : public ppiterm::IoSpace {
  public:
   explicit NoBoard(std::uint8_t statusLines) : statusLines_(statusLines) {}
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "bus/port_io.h"
+#include "bus/io_space.h"
 
 namespace ppdev_model {
 
@@ -104,7 +104,7 @@ class SharedPort {
   bool initialBoard_ = true;
   char initialFaults_[256] = {};
   std::uint32_t replayed_ = 0;
-  std::unique_ptr<ppiterm::PortIo> board_;
+  std::unique_ptr<ppiterm::IoSpace> board_;
 };
 
 // Exclusive use of the shared port for one call: signals held back (as the

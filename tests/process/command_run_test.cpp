@@ -15,38 +15,47 @@ using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
 // A back end whose reads give scripted bytes; a missing byte is an access no
-// board answered (0xFF, and counted). Writes are answered unless told.
-class ScriptedPort : public PortIo, public NoAnswerCount {
+// board answered (0xFF). Writes are answered unless told. Claims and
+// releases go into the log as "claim" and "release".
+class ScriptedPort : public PortIo {
  public:
-  std::uint8_t inByte(std::uint16_t address) override {
+  PortRead readStatus() override { return read(PortRegister::kStatus); }
+  bool writeControl(std::uint8_t value) override { return write(PortRegister::kControl, value); }
+  bool writeEppAddress(std::uint8_t value) override {
+    return write(PortRegister::kEppAddress, value);
+  }
+  bool writeEppData(std::uint8_t value) override { return write(PortRegister::kEppData, value); }
+  PortRead readEppData() override { return read(PortRegister::kEppData); }
+  void claim() override { claims.push_back("claim"); }
+  void release() override { claims.push_back("release"); }
+
+  std::deque<std::optional<std::uint8_t>> reads;
+  bool writesUnanswered = false;
+  Lines log;
+  Lines claims;
+
+ private:
+  PortRead read(PortRegister reg) {
     std::optional<std::uint8_t> value;
     if (!reads.empty()) {
       value = reads.front();
       reads.pop_front();
     }
-    if (!value) ++unanswered_;
-    log.push_back(TracePort::traceLine('R', address, value.value_or(0xFF)));
-    return value.value_or(0xFF);
+    log.push_back(
+        TracePort::traceLine('R', registerAddress(kPrinterPortBase, reg), value.value_or(0xFF)));
+    return {value.value_or(0xFF), value.has_value()};
   }
-  void outByte(std::uint16_t address, std::uint8_t value) override {
-    if (writesUnanswered) ++unanswered_;
-    log.push_back(TracePort::traceLine('W', address, value));
+  bool write(PortRegister reg, std::uint8_t value) {
+    log.push_back(TracePort::traceLine('W', registerAddress(kPrinterPortBase, reg), value));
+    return !writesUnanswered;
   }
-  std::uint64_t unansweredAccesses() const override { return unanswered_; }
-
-  std::deque<std::optional<std::uint8_t>> reads;
-  bool writesUnanswered = false;
-  Lines log;
-
- private:
-  std::uint64_t unanswered_ = 0;
 };
 
 // The commands on the scripted port, with their output and messages kept.
 struct Commands {
   ScriptedPort port;
   BoardState board;
-  EppBus bus{port, board.lptBase};
+  EppBus bus{port};
   Lines out;
   Lines messages;
   std::vector<std::chrono::milliseconds> pauses;
@@ -61,7 +70,6 @@ struct Commands {
     CommandEnvironment environment{
         .bus = bus,
         .board = board,
-        .noAnswers = &port,
         .portPlace = "über /dev/parport0",
         .json = json,
         .output =

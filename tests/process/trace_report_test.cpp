@@ -48,12 +48,12 @@ TEST(TraceReport, AnIncompleteTraceEndsWithStatus4AndAWholeOneWith0) {
   FakeTraceFile file;
   RecordingPort inner;
   TracePort trace(inner, "bus.trace", file);
-  trace.outByte(0x37A, 0x04);
+  trace.writeControl(0x04);
   EXPECT_EQ(reportTrace(&trace, errors), 0);
   EXPECT_EQ(errors.str(), "");
 
   file.answers = {-ENOSPC};
-  trace.outByte(0x37A, 0x00);
+  trace.writeControl(0x00);
   EXPECT_EQ(reportTrace(&trace, errors), 4);
   EXPECT_EQ(errors.str(),
             "ppiterm: Das Protokoll in bus.trace ist unvollständig: Die letzte von 2 Zeilen fehlt "
