@@ -57,7 +57,7 @@ TEST(E2eEnvironment, CursorShapesOnTheLinuxConsole) {
   ASSERT_TRUE(showsScreen(session, "port_mode_start"));
   session.send("3in3");
   ASSERT_TRUE(showsText(session, 22, 8, "Datenbyte"));
-  session.settle();
+  ASSERT_TRUE(session.waitUntilIdle());
   const std::size_t entryStart = session.output().size();
   EXPECT_NE(session.output().rfind("\x1b[?2c"), std::string::npos);
   session.press(VTERM_KEY_INS);

@@ -8,8 +8,8 @@
 //   --timeout SECONDS  deadline of each following wait (default 10)
 //   --wait TEXT        wait until some row shows TEXT (UTF-8)
 //   --keys TEXT        type TEXT; \r \n \t \e \\ and \xHH stand for those bytes
-//   --settle           wait until the output has been quiet for a moment
-//   --print            once the output has been quiet for a moment, print the
+//   --settle           wait until the program waits for input with its output read
+//   --print            once the program waits for input, print the
 //                      screen: one line a row, trailing blanks cut, down to the
 //                      last row that shows something
 //   --exit CODE        wait for the end and expect exit status CODE
@@ -160,10 +160,14 @@ int run(const Request& request) {
     } else if (step.name == "--keys") {
       session.send(step.value);
     } else if (step.name == "--settle") {
-      session.settle(200ms, timeout);
+      if (!session.waitUntilIdle(timeout) && !session.exited()) {
+        return fail(session, "the program did not go back to waiting for input");
+      }
     } else if (step.name == "--print") {
-      // A screen is drawn in more than one write; print it whole.
-      session.settle(200ms, timeout);
+      // A screen may be drawn in more than one write; print it whole.
+      if (!session.waitUntilIdle(timeout) && !session.exited()) {
+        return fail(session, "the program did not go back to waiting for input");
+      }
       printScreen(session, stdout);
       std::fflush(stdout);
     } else if (step.name == "--exit") {
