@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,13 +162,128 @@ TEST(KeyDecoder, KeyTable) {
   }
 }
 
+// What xterm-like terminals send, each with the key a PC keyboard gives for
+// it; the decoder's list of sequences holds these and no others.
 TEST(KeyDecoder, EveryListedSequenceDecodesWhole) {
+  const std::map<std::string, std::string> expected = {
+      // The cursor keys in both modes, the editing block (with the vt220 and rxvt
+      // forms of Home and End), Shift+Tab, Ctrl with a cursor key, rxvt's F1-F4.
+      {"\x1b[A", ext(72)},
+      {"\x1b[B", ext(80)},
+      {"\x1b[C", ext(77)},
+      {"\x1b[D", ext(75)},
+      {"\x1b[H", ext(71)},
+      {"\x1b[F", ext(79)},
+      {"\x1bOA", ext(72)},
+      {"\x1bOB", ext(80)},
+      {"\x1bOC", ext(77)},
+      {"\x1bOD", ext(75)},
+      {"\x1bOH", ext(71)},
+      {"\x1bOF", ext(79)},
+      {"\x1b[1~", ext(71)},
+      {"\x1b[2~", ext(82)},
+      {"\x1b[3~", ext(83)},
+      {"\x1b[4~", ext(79)},
+      {"\x1b[5~", ext(73)},
+      {"\x1b[6~", ext(81)},
+      {"\x1b[7~", ext(71)},
+      {"\x1b[8~", ext(79)},
+      {"\x1b[Z", ext(15)},
+      {"\x1b[1;5D", ext(115)},
+      {"\x1b[1;5C", ext(116)},
+      {"\x1b[1;5H", ext(119)},
+      {"\x1b[1;5F", ext(117)},
+      {"\x1b[5;5~", ext(132)},
+      {"\x1b[6;5~", ext(118)},
+      {"\x1b[11~", ext(59)},
+      {"\x1b[12~", ext(60)},
+      {"\x1b[13~", ext(61)},
+      {"\x1b[14~", ext(62)},
+      // The keypad in application mode.
+      {"\x1bOp", "0"},
+      {"\x1bOq", "1"},
+      {"\x1bOr", "2"},
+      {"\x1bOs", "3"},
+      {"\x1bOt", "4"},
+      {"\x1bOu", "5"},
+      {"\x1bOv", "6"},
+      {"\x1bOw", "7"},
+      {"\x1bOx", "8"},
+      {"\x1bOy", "9"},
+      {"\x1bOj", "*"},
+      {"\x1bOk", "+"},
+      {"\x1bOl", ","},
+      {"\x1bOm", "-"},
+      {"\x1bOn", "."},
+      {"\x1bOo", "/"},
+      {"\x1bOM", one(13)},
+      // F1-F4 plain, with Shift, Ctrl and Alt; the Linux console's F1-F5.
+      {"\x1bOP", ext(59)},
+      {"\x1b[1;2P", ext(84)},
+      {"\x1b[1;5P", ext(94)},
+      {"\x1b[1;3P", ext(104)},
+      {"\x1bOQ", ext(60)},
+      {"\x1b[1;2Q", ext(85)},
+      {"\x1b[1;5Q", ext(95)},
+      {"\x1b[1;3Q", ext(105)},
+      {"\x1bOR", ext(61)},
+      {"\x1b[1;2R", ext(86)},
+      {"\x1b[1;5R", ext(96)},
+      {"\x1b[1;3R", ext(106)},
+      {"\x1bOS", ext(62)},
+      {"\x1b[1;2S", ext(87)},
+      {"\x1b[1;5S", ext(97)},
+      {"\x1b[1;3S", ext(107)},
+      {"\x1b[[A", ext(59)},
+      {"\x1b[[B", ext(60)},
+      {"\x1b[[C", ext(61)},
+      {"\x1b[[D", ext(62)},
+      {"\x1b[[E", ext(63)},
+      // F5-F12 plain, with Shift, Ctrl and Alt.
+      {"\x1b[15~", ext(63)},
+      {"\x1b[15;2~", ext(88)},
+      {"\x1b[15;5~", ext(98)},
+      {"\x1b[15;3~", ext(108)},
+      {"\x1b[17~", ext(64)},
+      {"\x1b[17;2~", ext(89)},
+      {"\x1b[17;5~", ext(99)},
+      {"\x1b[17;3~", ext(109)},
+      {"\x1b[18~", ext(65)},
+      {"\x1b[18;2~", ext(90)},
+      {"\x1b[18;5~", ext(100)},
+      {"\x1b[18;3~", ext(110)},
+      {"\x1b[19~", ext(66)},
+      {"\x1b[19;2~", ext(91)},
+      {"\x1b[19;5~", ext(101)},
+      {"\x1b[19;3~", ext(111)},
+      {"\x1b[20~", ext(67)},
+      {"\x1b[20;2~", ext(92)},
+      {"\x1b[20;5~", ext(102)},
+      {"\x1b[20;3~", ext(112)},
+      {"\x1b[21~", ext(68)},
+      {"\x1b[21;2~", ext(93)},
+      {"\x1b[21;5~", ext(103)},
+      {"\x1b[21;3~", ext(113)},
+      {"\x1b[23~", ext(133)},
+      {"\x1b[23;2~", ext(135)},
+      {"\x1b[23;5~", ext(137)},
+      {"\x1b[23;3~", ext(139)},
+      {"\x1b[24~", ext(134)},
+      {"\x1b[24;2~", ext(136)},
+      {"\x1b[24;5~", ext(138)},
+      {"\x1b[24;3~", ext(140)},
+  };
   KeyDecoder decoder;
-  for (const SequenceKey& row : xtermSequences()) {
-    KeyDecoder::Decoded decoded = decoder.decode(row.sequence);
-    EXPECT_EQ(decoded.key, row.text) << row.sequence.substr(1);
-    EXPECT_EQ(decoded.used, row.sequence.size()) << row.sequence.substr(1);
+  for (const auto& [sequence, key] : expected) {
+    KeyDecoder::Decoded decoded = decoder.decode(sequence);
+    EXPECT_EQ(decoded.key, key) << sequence.substr(1);
+    EXPECT_EQ(decoded.used, sequence.size()) << sequence.substr(1);
   }
+  std::set<std::string> listed;
+  for (const SequenceKey& row : xtermSequences()) listed.insert(row.sequence);
+  std::set<std::string> written;
+  for (const auto& entry : expected) written.insert(entry.first);
+  EXPECT_EQ(listed, written);
 }
 
 // The key texts of a whole stream of bytes, keys without a text left out.
