@@ -27,12 +27,16 @@ std::string boardName(Board board) {
   return board == Board::kSimulated ? "Simulated" : "PpdevModel";
 }
 
-BoardRun::BoardRun(Board board, Setup setup) : board_(board), setup_(setup) {}
+BoardRun::BoardRun(Board board, Setup setup, std::vector<std::string> cableFaults)
+    : board_(board), setup_(setup), cableFaults_(std::move(cableFaults)) {}
 
 std::vector<std::string> BoardRun::command() const {
   if (!model()) {
-    return {ppitermBinary(), "--simulate", "--sim-status", "0x" + hexByte(setup_.statusLines),
-            "--trace",       trace_.path()};
+    std::vector<std::string> words = {ppitermBinary(), "--simulate",
+                                      "--sim-status",  "0x" + hexByte(setup_.statusLines),
+                                      "--trace",       trace_.path()};
+    for (const std::string& fault : cableFaults_) words.insert(words.end(), {"--sim-fault", fault});
+    return words;
   }
   return {std::string(PPITERM_TOOLS) + "/with-ppdev-model",
           ppitermBinary(),
@@ -44,9 +48,12 @@ std::vector<std::string> BoardRun::command() const {
 
 std::vector<std::string> BoardRun::environment() const {
   if (!model()) return {};
+  std::string faults;
+  for (const std::string& fault : cableFaults_) faults += (faults.empty() ? "" : " ") + fault;
   return {"PPDEV_MODEL_STATE=" + state_.path(), "PPDEV_MODEL_LOG=" + log_.path(),
           "PPDEV_MODEL_STATUS=0x" + hexByte(setup_.statusLines),
-          std::string("PPDEV_MODEL_BOARD=") + (setup_.attached ? "attached" : "none")};
+          std::string("PPDEV_MODEL_BOARD=") + (setup_.attached ? "attached" : "none"),
+          "PPDEV_MODEL_FAULTS=" + faults};
 }
 
 std::unique_ptr<PtySession> BoardRun::start(std::vector<std::string> arguments) const {

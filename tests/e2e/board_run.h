@@ -34,7 +34,9 @@ class BoardRun {
   };
 
   explicit BoardRun(Board board) : BoardRun(board, Setup{}) {}
-  BoardRun(Board board, Setup setup);
+  // `cableFaults` ("4.3=0") go on the loopback cable: --sim-fault, or
+  // PPDEV_MODEL_FAULTS for the model.
+  BoardRun(Board board, Setup setup, std::vector<std::string> cableFaults = {});
 
   // ppiterm on the board with --trace, then `arguments`.
   std::unique_ptr<PtySession> start(std::vector<std::string> arguments = {}) const;
@@ -70,6 +72,7 @@ class BoardRun {
 
   Board board_;
   Setup setup_;
+  std::vector<std::string> cableFaults_;
   TempFile trace_;
   TempFile state_;
   TempFile log_;

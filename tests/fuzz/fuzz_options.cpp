@@ -155,6 +155,10 @@ void checkCommand(const Command& command) {
     }
   } else if (name == "write") {
     check(command.ports.size() == 1 && command.ports[0] >= 1 && command.ports[0] <= 6);
+  } else if (name == "selftest") {
+    Command plain;
+    plain.name = name;
+    check(command == plain);  // it takes no arguments
   } else {
     check(!command.ports.empty());
     for (int pn : command.ports) check(pn >= 1 && pn <= 7);

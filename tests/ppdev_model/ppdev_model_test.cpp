@@ -68,6 +68,7 @@ class PpdevModel : public ::testing::Test {
     setenv("PPDEV_MODEL_LOG", log_.c_str(), 1);
     unsetenv("PPDEV_MODEL_STATUS");
     unsetenv("PPDEV_MODEL_BOARD");
+    unsetenv("PPDEV_MODEL_FAULTS");
   }
   void TearDown() override {
     unlink(state_.c_str());
@@ -430,6 +431,34 @@ TEST_F(PpdevModel, LeavingThePortResetsTheBoardUnlessTheModeIsCompat) {
     setMode(fd, IEEE1284_MODE_COMPAT);
     ::close(fd);
   }
+}
+
+// The faults of a new port's cable are kept with the port; faults that are
+// not understood make the open fail.
+TEST_F(PpdevModel, CableFaultsAreOnTheBoardOfANewPort) {
+  setenv("PPDEV_MODEL_FAULTS", "4.3=0, 1.5=4.6", 1);
+  int fd = openClaimed();
+  ASSERT_GE(fd, 0);
+  driveIc01PortA(fd, 0xBF);  // bit 6 low pulls bit 5 down with it
+  EXPECT_EQ(readRegister(fd, kIc02ReadA), 0x97);
+  setMode(fd, IEEE1284_MODE_COMPAT);
+  ::close(fd);
+
+  setenv("PPDEV_MODEL_FAULTS", "", 1);  // the port has its cable already
+  fd = openClaimed();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(readRegister(fd, kIc02ReadA), 0x97);
+  setMode(fd, IEEE1284_MODE_COMPAT);
+  ::close(fd);
+
+  const std::string other = temporaryPath("other-state");
+  setenv("PPDEV_MODEL_STATE", other.c_str(), 1);  // another port
+  for (const char* refused : {"4.3=2", "4.3=0 4.3=1"}) {
+    setenv("PPDEV_MODEL_FAULTS", refused, 1);
+    EXPECT_EQ(::open(kDevice, O_RDWR), -1) << refused;
+    EXPECT_EQ(errno, EINVAL) << refused;
+  }
+  unlink(other.c_str());
 }
 
 TEST_F(PpdevModel, WithoutABoardEveryCycleTimesOut) {
