@@ -70,7 +70,7 @@ std::string parseScript(const std::string& path, const ScriptReader& read,
     std::string lineError =
         words ? parseWords(*words, true, read, commands) : "Anführungszeichen nicht geschlossen";
     if (!lineError.empty()) {
-      return (path == "-" ? std::string("Standardeingabe") : path) + ", Zeile " +
+      return (path == "-" ? std::string("Standardeingabe") : shown(path)) + ", Zeile " +
              std::to_string(number) + ": " + lineError;
     }
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "process/back_end.h"
 #include "process/command_line.h"
@@ -108,7 +109,9 @@ int runCommandLine(const Options& options) {
   int status = runCommands(list.commands, environment);
   if (std::optional<int> ended = out.flush(); ended && status == kStatusDone) status = *ended;
   // The trace's report comes in any case; a failed command's status comes first.
-  const int traceStatus = reportTrace(backEnd.trace.get(), std::cerr);
+  std::ostringstream traceLoss;
+  const int traceStatus = reportTrace(backEnd.trace.get(), traceLoss);
+  reportLines(traceLoss.str());
   return status != kStatusDone ? status : traceStatus;
 }
 

@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "process/escaped_text.h"
 #include "process/whole_number.h"
 
 namespace ppiterm {
 
 std::string shown(std::string_view word) {
-  return word.empty() ? std::string("\"\"") : std::string(word);
+  return word.empty() ? std::string("\"\"") : escapedText(word);
 }
 
 std::optional<long> parseNumberWord(std::string_view word, long low, long high) {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "process/escaped_text.h"
+#include "process/message_charset.h"
 #include "process/stop_signals.h"
 
 namespace ppiterm {
@@ -12,7 +14,10 @@ namespace {
 
 // Written directly, not through a stream: a failed or interrupted write does
 // not silence the later ones, and an ending signal ends a write that blocks.
-void writeError(const std::string& line) {
+void writeError(const std::string& text) {
+  // Whatever a message holds of the outside (a path, a word), no control
+  // character of it reaches the terminal; then in the locale's characters.
+  const std::string line = message_charset::converted(escapedMessage(text));
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
@@ -27,6 +32,10 @@ void writeError(const std::string& line) {
 void reportError(std::string_view message) {
   std::string line(kMessagePrefix);
   writeError(line.append(message).append("\n"));
+}
+
+void reportLines(std::string_view lines) {
+  writeError(std::string(lines));
 }
 
 void reportUsageError(std::string_view message, std::string_view hint) {

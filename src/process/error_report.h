@@ -14,8 +14,13 @@ namespace ppiterm {
 // Every message of the program to standard error begins so.
 inline constexpr std::string_view kMessagePrefix = "ppiterm: ";
 
-// "ppiterm: MESSAGE" as one line on standard error, at once.
+// "ppiterm: MESSAGE" as one line on standard error, at once. Every message
+// goes out with its control characters escaped (process/escaped_text.h),
+// in the locale's character set (process/message_charset.h).
 void reportError(std::string_view message);
+
+// Whole lines, each with its prefix already, the same way.
+void reportLines(std::string_view lines);
 
 // The hints after a command line that was not understood.
 inline constexpr std::string_view kOptionsHint = "(ppiterm --help zeigt die Optionen)";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "process/back_end.h"
 #include "process/command_run.h"
 #include "process/error_report.h"
+#include "process/message_charset.h"
 #include "process/privilege_drop.h"
 #include "process/shared_board.h"
 #include "process/signal_handlers.h"
@@ -42,7 +44,7 @@ std::optional<int> answerCommandLine(const OptionsResult& parsed) {
     return kStatusBadCommand;
   }
   if (parsed.options.help) {
-    std::cout << usageText();
+    std::cout << message_charset::converted(usageText());
     return 0;
   }
   if (parsed.options.version) {
@@ -91,6 +93,7 @@ std::string runOnConsole(Console& console, PortIo& port) {
 
 int runProgram(int argc, char** argv) {
   if (!standard_descriptors::openMissing()) return 1;
+  message_charset::detect();
   signal_handlers::install();
   signal_handlers::setExitAction(&PpdevPort::releaseForExit);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -120,13 +123,17 @@ int runProgram(int argc, char** argv) {
   console->reset();
   terminal->close();
   if (!busy.empty()) {
-    std::cerr << "ppiterm: " << busy << "\n";
+    reportError(busy);
     giveBoardAfterScreens(boardFile.get(), *backEnd);
-    reportTrace(backEnd->trace.get(), std::cerr);
+    std::ostringstream traceLoss;
+    reportTrace(backEnd->trace.get(), traceLoss);
+    reportLines(traceLoss.str());
     return 1;
   }
   const bool boardKept = giveBoardAfterScreens(boardFile.get(), *backEnd);
-  const int traceStatus = reportTrace(backEnd->trace.get(), std::cerr);
+  std::ostringstream traceLoss;
+  const int traceStatus = reportTrace(backEnd->trace.get(), traceLoss);
+  reportLines(traceLoss.str());
   return boardKept ? traceStatus : kStatusNoPort;
 }
 

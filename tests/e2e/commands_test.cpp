@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -251,6 +252,51 @@ TEST(E2eCommands, ABadCommandLineGetsOneLineAndAHint) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
   }
+}
+
+// No byte of a word from outside reaches the operator's terminal raw: an
+// escape sequence in a command file or on the command line, a byte that is
+// no UTF-8, and a path with control characters are shown escaped.
+TEST(E2eCommands, ControlCharactersInMessagesAreEscaped) {
+  TempDirectory directory;
+  directory.write("colour.run", "read 1\n\x1b]0;owned\x07 \x1b[2J\n");
+  const struct {
+    std::vector<std::string> words;
+    std::string shown;  // how the message shows the word
+  } cases[] = {
+      {{"--simulate", "run", directory.path("colour.run")}, "Zeile 2: "},
+      {{"--simulate", "run", directory.path("colour.run")}, " \\x1b]0;owned\\x07\n"},
+      {{"--simulate", "write", "1", "\x1b[5m\xe4"}, " \\x1b[5m\\xe4 "},
+      {{"--simulate", "--trace", directory.path("\x1b[1m/t"), "read", "1"},
+       " " + directory.path("\\x1b[1m/t") + " "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    CommandResult result = runPpiterm(c.words);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
+    for (char control : {'\x1b', '\x07'}) {
+      EXPECT_EQ(result.err.find(control), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(result.err.find('\xe4'), std::string::npos) << result.err;
+  }
+}
+
+// In a Latin-1 locale the messages come in Latin-1; in the C locale, as in
+// every UTF-8 one, in UTF-8.
+TEST(E2eCommands, MessagesFollowTheLocalesCharacterSet) {
+  TempDirectory locales;
+  const std::string make =
+      "localedef -i de_DE -f ISO-8859-1 " + locales.path("de_DE.ISO-8859-1") + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "localedef (package locales) made no Latin-1 locale";
+  const std::vector<std::string> words = {"--simulate", "write", "1", "300"};
+  const CommandResult latin1 =
+      runCommand({ppitermCommand(words), {"LOCPATH=" + locales.path(), "LC_ALL=de_DE.ISO-8859-1"}});
+  EXPECT_EQ(latin1.exitCode, 2);
+  EXPECT_NE(latin1.err.find("300 ung\xfcltig (0 bis 255"), std::string::npos) << latin1.err;
+  EXPECT_NE(latin1.err.find("bin\xe4r)"), std::string::npos) << latin1.err;
+  const CommandResult plain = runCommand({ppitermCommand(words), {"LC_ALL=C"}});
+  EXPECT_NE(plain.err.find("300 ungültig (0 bis 255"), std::string::npos) << plain.err;
 }
 
 // Output that cannot be written is an end with status 1, as for a port or a
