@@ -16,6 +16,17 @@ namespace {
 
 constexpr std::size_t kMaxScriptSize = 1 << 20;
 
+// What one call takes in all, from the command line and its command files
+// together, so that its memory stays bounded however often a large file is
+// named: words, and bytes of command files.
+constexpr std::size_t kMaxWords = 250'000;
+constexpr std::size_t kMaxScriptBytes = 4 << 20;
+
+struct Budget {
+  std::size_t words = 0;
+  std::size_t scriptBytes = 0;
+};
+
 bool isCommandWord(std::string_view word) {
   return findCommand(word) != nullptr;
 }
@@ -54,21 +65,26 @@ std::optional<std::vector<std::string>> lineWords(std::string_view line) {
 }
 
 std::string parseWords(const std::vector<std::string>& words, bool inScript,
-                       const ScriptReader& read, std::vector<Command>& commands);
+                       const ScriptReader& read, std::vector<Command>& commands, Budget& budget);
 
 std::string parseScript(const std::string& path, const ScriptReader& read,
-                        std::vector<Command>& commands) {
+                        std::vector<Command>& commands, Budget& budget) {
   std::string error;
   std::optional<std::string> text = read(path, error);
   if (!text) return "run: " + error;
+  budget.scriptBytes += text->size();
+  if (budget.scriptBytes > kMaxScriptBytes) {
+    return "run: Die Befehlsdateien sind zusammen größer als 4 MiB, mehr nimmt ein Aufruf "
+           "nicht. Tipp: Teilen Sie die Befehle auf mehrere Aufrufe auf.";
+  }
   std::string_view rest = *text;
   for (int number = 1; !rest.empty(); ++number) {
     std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == rest.npos ? std::string_view() : rest.substr(end + 1);
     std::optional<std::vector<std::string>> words = lineWords(line);
-    std::string lineError =
-        words ? parseWords(*words, true, read, commands) : "Anführungszeichen nicht geschlossen";
+    std::string lineError = words ? parseWords(*words, true, read, commands, budget)
+                                  : "Anführungszeichen nicht geschlossen";
     if (!lineError.empty()) {
       return (path == "-" ? std::string("Standardeingabe") : shown(path)) + ", Zeile " +
              std::to_string(number) + ": " + lineError;
@@ -78,7 +94,13 @@ std::string parseScript(const std::string& path, const ScriptReader& read,
 }
 
 std::string parseWords(const std::vector<std::string>& words, bool inScript,
-                       const ScriptReader& read, std::vector<Command>& commands) {
+                       const ScriptReader& read, std::vector<Command>& commands, Budget& budget) {
+  budget.words += words.size();
+  if (budget.words > kMaxWords) {
+    return "Zu viele Wörter: Befehlszeile und Befehlsdateien dürfen zusammen höchstens " +
+           std::to_string(kMaxWords) +
+           " Wörter umfassen. Tipp: Teilen Sie die Befehle auf mehrere Aufrufe auf.";
+  }
   std::size_t i = 0;
   while (i < words.size()) {
     const std::string& name = words[i];
@@ -96,7 +118,7 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
       if (arguments.size() != 1) {
         return "run braucht genau einen Dateinamen (- für die Standardeingabe)";
       }
-      std::string error = parseScript(std::string(arguments[0]), read, commands);
+      std::string error = parseScript(std::string(arguments[0]), read, commands, budget);
       if (!error.empty()) return error;
       continue;
     }
@@ -113,7 +135,8 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
 
 CommandList parseCommands(const std::vector<std::string>& words, const ScriptReader& read) {
   CommandList list;
-  list.error = parseWords(words, false, read, list.commands);
+  Budget budget;
+  list.error = parseWords(words, false, read, list.commands, budget);
   if (!list.error.empty()) list.commands.clear();
   return list;
 }
@@ -121,7 +144,8 @@ CommandList parseCommands(const std::vector<std::string>& words, const ScriptRea
 CommandList parseCommandLine(std::string_view line) {
   CommandList list;
   std::optional<std::vector<std::string>> words = lineWords(line);
-  list.error = words ? parseWords(*words, true, nullptr, list.commands)
+  Budget budget;
+  list.error = words ? parseWords(*words, true, nullptr, list.commands, budget)
                      : "Anführungszeichen nicht geschlossen";
   if (!list.error.empty()) list.commands.clear();
   return list;

@@ -282,6 +282,37 @@ TEST(E2eCommands, ControlCharactersInMessagesAreEscaped) {
   }
 }
 
+// However often a large command file is named, a call takes a bounded
+// number of words and bytes of command files; past it, nothing runs.
+TEST(E2eCommands, TheCommandsOfACallAreBounded) {
+  TempDirectory directory;
+  std::string reads;
+  while (reads.size() < (1u << 20) - 16) reads += "read 1 2 3 4 5\n";
+  directory.write("reads.run", reads);
+  directory.write("comments.run", std::string((1u << 20) - 1, '#') + "\n");
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"reads.run",
+       "Zeile 41634: Zu viele Wörter: Befehlszeile und Befehlsdateien dürfen "
+       "zusammen höchstens 250000 Wörter umfassen."},
+      {"comments.run", "run: Die Befehlsdateien sind zusammen größer als 4 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFile trace;
+    std::vector<std::string> words;
+    for (int i = 0; i < 100; ++i) words.insert(words.end(), {"run", directory.path(c.file)});
+    const CommandResult result = runPpiterm(simulated(trace, words));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(trace.lines(), Lines{}) << "nothing ran";
+  }
+}
+
 // In a Latin-1 locale the messages come in Latin-1; in the C locale, as in
 // every UTF-8 one, in UTF-8.
 TEST(E2eCommands, MessagesFollowTheLocalesCharacterSet) {
