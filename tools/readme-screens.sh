@@ -38,6 +38,12 @@ loopback=("${transfer[@]}" --keys 1 --wait "eingeben" --keys '&H55\r' --wait "55
 screen loopback "${loopback[@]}" --print --keys q
 cp "$work/loopback.trace" "$work/loopback-trace"
 
+# The self-test's report on a cable with three faults; a fault ends it with status 6.
+status=0
+"$ppiterm" --simulate --sim-fault 4.3=0 --sim-fault 6.1=6.2 --sim-fault 6.7=open selftest \
+  >"$work/selftest-report" || status=$?
+[ "$status" = 6 ] || { echo "readme-screens: selftest ended with status $status, not 6" >&2; exit 1; }
+
 # Each document with every block replaced; a block whose name has no output is an error.
 documents=(README.md doc/hardware.md)
 stale=no
