@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into an empty prefix: exactly the program, its manual
-# page and the hardware guide; the program runs from there, and the page renders without a warning
-# and describes every option that the program's usage text names.
+# page and the hardware guide; the program runs from there, and the page
+# names its version, renders without a warning and describes every option
+# that the program's usage text names.
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
@@ -22,6 +23,8 @@ shown=$("$prefix/bin/ppiterm" --version)
 [ "$shown" = "ppiterm $version" ] || { echo "install: --version says '$shown'" >&2; exit 1; }
 
 page=$prefix/share/man/man1/ppiterm.1
+grep -q "^\.TH PPITERM 1 [0-9-]* \"ppiterm $version\" " "$page" ||
+  { echo "man: the title line does not name ppiterm $version: $(grep '^\.TH' "$page")" >&2; exit 1; }
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
   printf 'man: warnings while rendering the page:\n%s\n' "$warnings" >&2
