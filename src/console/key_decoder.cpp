@@ -266,7 +266,12 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::string_view waiting, std::size_t a
   }
   const char next = waiting[at + 1];
   const bool introducesSequence = next == '[' || next == 'O';
-  if (introducesSequence && rest == 1 && moreMayFollow) return {"", 0};
+  if ((introducesSequence || next == 'P') && rest == 1 && moreMayFollow) return {"", 0};
+  if (next == 'P' && altAllowed) {
+    if (std::optional<Decoded> status = decodeStatusString(waiting, at, moreMayFollow)) {
+      return *status;
+    }
+  }
   if (introducesSequence && rest >= 2) return decodeSequence(waiting, at, moreMayFollow);
   if (!altAllowed) return {keys::character(keys::kEscape), 1};
 
@@ -279,6 +284,34 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::string_view waiting, std::size_t a
   return {scan != 0 ? extended(scan) : std::string(), inner.used + 1};
 }
 
+std::optional<KeyDecoder::Decoded> KeyDecoder::decodeStatusString(std::string_view waiting,
+                                                                  std::size_t at,
+                                                                  bool moreMayFollow) const {
+  const std::size_t end = std::min(waiting.size(), at + kMaxSequence);
+  const bool mayGoOn = moreMayFollow && waiting.size() < at + kMaxSequence;
+  std::size_t i = at + 2;
+  while (i < end && inRange(waiting[i], '0', '9')) ++i;
+  for (const char expected : {'$', 'r'}) {
+    if (i == waiting.size() && mayGoOn) return Decoded{"", 0};
+    if (i >= end || waiting[i] != expected) return std::nullopt;
+    ++i;
+  }
+  const std::size_t bodyStart = i;
+  const std::size_t terminator = waiting.find("\x1b\\", bodyStart);
+  if (terminator == std::string_view::npos || terminator + 2 > end) {
+    if (mayGoOn) return Decoded{"", 0};
+    return Decoded{"", end - at};  // cut short: consumed, nothing learnt
+  }
+  Decoded decoded{"", terminator + 2 - at};
+  // "Ps SP q": the shape's DECSCUSR parameter.
+  const std::string_view body = waiting.substr(bodyStart, terminator - bodyStart);
+  if (body.size() == 3 && inRange(body[0], '0', '6') && body.substr(1) == " q") {
+    decoded.report = Report::kCursorShape;
+    decoded.shape = body[0] - '0';
+  }
+  return decoded;
+}
+
 // ESC [ parameters intermediates final, or ESC O parameters final; the Linux
 // console's ESC [ [ X as well. An unterminated run is consumed up to the first
 // byte that cannot belong to it, or waited for where it may still go on.
@@ -287,12 +320,16 @@ KeyDecoder::Decoded KeyDecoder::decodeSequence(std::string_view waiting, std::si
   const std::size_t end = std::min(waiting.size(), at + kMaxSequence);
   std::size_t i = at + 2;
   auto finish = [&](bool complete) {
-    std::string key;
+    Decoded decoded{"", i - at};
     if (complete) {
-      auto found = sequences_.find(std::string(waiting.substr(at + 1, i - at - 1)));
-      if (found != sequences_.end()) key = found->second;
+      const std::string_view body = waiting.substr(at + 1, i - at - 1);
+      auto found = sequences_.find(std::string(body));
+      if (found != sequences_.end()) decoded.key = found->second;
+      if (body.starts_with("[?") && body.ends_with('c')) {
+        decoded.report = Report::kDeviceAttributes;
+      }
     }
-    return Decoded{std::move(key), i - at};
+    return decoded;
   };
   // Cut off by the end of what is waiting, short of the longest sequence.
   const bool mayGoOn = moreMayFollow && waiting.size() < at + kMaxSequence;

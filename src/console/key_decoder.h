@@ -42,11 +42,21 @@ const std::vector<SequenceKey>& xtermSequences();
 
 class KeyDecoder {
  public:
+  // What the terminal answers to the program's queries at the start (see
+  // TerminalSession): no keys, but reports.
+  enum class Report {
+    kNone,
+    kCursorShape,       // DECRQSS for DECSCUSR: DCS 1 $ r Ps SP q ST
+    kDeviceAttributes,  // DA1: CSI ? ... c, the answer that comes last
+  };
+
   struct Decoded {
     std::string key;  // "" when the bytes make a key without a key text
     // Bytes taken, at least 1; 0 only when asked to wait for the rest of a
     // key (see decode).
     std::size_t used = 0;
+    Report report = Report::kNone;
+    int shape = 0;  // kCursorShape: the DECSCUSR parameter
   };
 
   // Knows xtermSequences().
@@ -74,7 +84,8 @@ class KeyDecoder {
   // whose last ones may still come (a character's first UTF-8 bytes, Esc
   // alone, the start of an escape sequence) gives used 0: the caller waits a
   // moment for them and decodes again (without the flag once no more come,
-  // which makes Esc alone the Escape key).
+  // which makes Esc alone the Escape key). The terminal's answers to the
+  // start-up queries are consumed without a key text and reported.
   Decoded decode(std::string_view waiting, bool moreMayFollow = false) const;
 
   static constexpr char kUnknownCharacter = '?';
@@ -83,6 +94,10 @@ class KeyDecoder {
   Decoded decodeAt(std::string_view waiting, std::size_t at, bool altAllowed,
                    bool moreMayFollow) const;
   Decoded decodeSequence(std::string_view waiting, std::size_t at, bool moreMayFollow) const;
+  // ESC P digits $ r ... ST, a DECRQSS answer; nothing where the bytes are
+  // not one (Alt+P and what follows).
+  std::optional<Decoded> decodeStatusString(std::string_view waiting, std::size_t at,
+                                            bool moreMayFollow) const;
   // A bound sequence of another form than ESC [ and ESC O (ESC A on a VT52,
   // ^A @ CR on a Wyse); `prefix` when only its start is waiting.
   struct OtherMatch {

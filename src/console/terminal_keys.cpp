@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "console/terminfo.h"
 #include "console/window_resize.h"
@@ -74,6 +75,7 @@ std::optional<std::string> TerminalKeys::next(bool mayWait) {
       if (fetch(wait)) continue;
       decoded = decoder_.decode(pending_, false);
     }
+    if (decoded.report != KeyDecoder::Report::kNone && hooks_.reported) hooks_.reported(decoded);
     const bool hidden = hiddenBytes_ > 0 || hooks_.screenHidden();
     hiddenBytes_ -= std::min(hiddenBytes_, decoded.used);
     pending_.erase(0, decoded.used);
@@ -82,6 +84,24 @@ std::optional<std::string> TerminalKeys::next(bool mayWait) {
     hooks_.keyDropped();
   }
   return std::nullopt;
+}
+
+void TerminalKeys::drainUntil(const std::function<bool()>& answered, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!answered()) {
+    while (!pending_.empty()) {
+      const KeyDecoder::Decoded decoded = decoder_.decode(pending_, true);
+      if (decoded.used == 0) break;  // the rest of an answer is still to come
+      if (decoded.report != KeyDecoder::Report::kNone && hooks_.reported) hooks_.reported(decoded);
+      pending_.erase(0, decoded.used);
+    }
+    hiddenBytes_ = 0;
+    if (answered() || atEnd_) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    fetch(static_cast<int>(left.count()));
+  }
 }
 
 void TerminalKeys::discard() {

@@ -18,6 +18,8 @@ class TerminalKeys {
     std::function<void()> resized;       // the window's size may have changed
     std::function<bool()> screenHidden;  // the notice hides the screen
     std::function<void()> keyDropped;    // a key came while it was hidden
+    // The terminal answered a query (KeyDecoder::Report).
+    std::function<void(const KeyDecoder::Decoded&)> reported;
   };
 
   // `input` is read; `resizeFd` (console/window_resize.h, -1 for none)
@@ -45,6 +47,11 @@ class TerminalKeys {
 
   // Drops every key typed so far.
   void discard();
+
+  // At the end: reads and drops input until `answered` holds, for at most
+  // `timeoutMs`, so that the terminal's answers to the start-up queries do not
+  // reach the shell after the program.
+  void drainUntil(const std::function<bool()>& answered, int timeoutMs);
 
  private:
   int input_;

@@ -1,6 +1,7 @@
 #include "console/terminal_session.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/terminal_restore.h"
@@ -27,8 +28,18 @@ constexpr std::string_view kNoGermanLetters =
     "\"?\". Mit einer UTF-8- oder Latin-1-Locale (etwa LANG=de_DE.UTF-8) erscheinen sie "
     "richtig.\n";
 
-// DECSCUSR 0: the terminal's own default cursor shape, the one the user configured.
-constexpr int kTerminalDefaultShape = 0;
+// DECRQSS for DECSCUSR (the cursor shape), then DA1 (the device attributes),
+// which every terminal answers, as the fence behind it.
+constexpr std::string_view kAskCursorShape = "\x1bP$q q\x1b\\\x1b[c";
+
+// Whether standard input is the terminal on standard output, so that the
+// terminal's answers come back to the program.
+bool inputIsTheTerminal() {
+  struct stat input {};
+  struct stat output {};
+  return isatty(STDIN_FILENO) && fstat(STDIN_FILENO, &input) == 0 &&
+         fstat(STDOUT_FILENO, &output) == 0 && input.st_rdev == output.st_rdev;
+}
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -78,20 +89,21 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
   TerminalSession& s = *session;
   s.capabilities_ = TerminalCapabilities::fromTerminfo();
   s.glyphs_ = GlyphEncoding(environmentCodeset(), s.capabilities_.lineDrawingCharacters);
-  const std::string& setShape = s.capabilities_.setCursorShape;
   s.keypadOn_ = terminfo::text("smkx");
   s.toSend_ = s.keypadOn_;
   s.bell_ = terminfo::text("bel");
   if (s.bell_.empty()) s.bell_ = "\a";
-  s.resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
-                  terminfo::expand(setShape, kTerminalDefaultShape) + terminfo::text("rmkx");
-  if (s.glyphs_.usesLineDrawing()) s.resetBytes_ += s.capabilities_.exitLineDrawing;
+  s.updateResetBytes();
   if (tcgetattr(STDOUT_FILENO, &s.previous_) == 0) {
     s.program_ = programModes(s.previous_, terminfo::flag("xon"));
     s.endRegistered_ = s.endBytes();
     terminal_restore::registerTerminal(STDOUT_FILENO, s.previous_, s.endRegistered_);
     s.modesSaved_ = true;
     s.applyModes();
+    if (!s.capabilities_.setCursorShape.empty() && inputIsTheTerminal()) {
+      s.toSend_ += kAskCursorShape;
+      s.answersOutstanding_ = true;
+    }
   }
   return session;
 }
@@ -130,6 +142,15 @@ void TerminalSession::resume() {
   toSend_ = keypadOn_;
 }
 
+// Normal colours, attributes and cursor, the start-up cursor shape, the
+// keypad and the character set back.
+void TerminalSession::updateResetBytes() {
+  resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
+                terminfo::expand(capabilities_.setCursorShape, startShape_) +
+                terminfo::text("rmkx");
+  if (glyphs_.usesLineDrawing()) resetBytes_ += capabilities_.exitLineDrawing;
+}
+
 std::string TerminalSession::endBytes() const {
   std::string bytes = resetBytes_;
   if (endLine_ >= 0) bytes += terminfo::expand(capabilities_.cursorAddress, endLine_, 0);
@@ -137,9 +158,23 @@ std::string TerminalSession::endBytes() const {
   return bytes;
 }
 
+void TerminalSession::noteReport(const KeyDecoder::Decoded& report) {
+  if (report.report == KeyDecoder::Report::kDeviceAttributes) answersOutstanding_ = false;
+  if (report.report == KeyDecoder::Report::kCursorShape && answersOutstanding_) {
+    startShape_ = report.shape;
+    updateResetBytes();
+    registerEnd();
+  }
+}
+
 void TerminalSession::setEnd(int line, bool lineFeed) {
+  if (line == endLine_ && lineFeed == endLineFeed_) return;
   endLine_ = line;
   endLineFeed_ = lineFeed;
+  registerEnd();
+}
+
+void TerminalSession::registerEnd() {
   std::string bytes = endBytes();
   if (bytes == endRegistered_) return;
   terminal_restore::setResetBytes(bytes);

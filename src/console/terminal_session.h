@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_decoder.h"
 #include "console/screen_output.h"
 
 namespace ppiterm {
@@ -61,12 +62,23 @@ class TerminalSession {
   // line feed follows there. Kept up to date for a signal at any moment.
   void setEnd(int line, bool lineFeed);
 
+  // The terminal's answers to the start-up queries: where it reports its
+  // cursor shape (DECRQSS for DECSCUSR, asked for with the first write where
+  // the terminal sets shapes and standard input is the same terminal), the
+  // end gives that shape back instead of the terminal's default. The device
+  // attributes (DA1), asked for right after, fence the answers: once they
+  // have come, no answer is outstanding.
+  void noteReport(const KeyDecoder::Decoded& report);
+  bool answersOutstanding() const { return answersOutstanding_; }
+
   // Puts the terminal back; idempotent, the destructor calls it.
   void close();
 
  private:
   TerminalSession() = default;
   std::string endBytes() const;
+  void updateResetBytes();
+  void registerEnd();
   void applyModes();
 
   TerminalCapabilities capabilities_;
@@ -79,8 +91,10 @@ class TerminalSession {
   std::string keypadOn_;    // smkx
   std::string toSend_;      // goes out before the next write's bytes
   std::string bell_;        // bel
-  std::string resetBytes_;  // sgr0 op cnorm, the default shape, rmkx
-  int endLine_ = -1;        // -1: the window's size is not known yet
+  std::string resetBytes_;  // sgr0 op cnorm, the start-up shape, rmkx, rmacs
+  int startShape_ = 0;      // DECSCUSR 0: the terminal's own default
+  bool answersOutstanding_ = false;
+  int endLine_ = -1;  // -1: the window's size is not known yet
   bool endLineFeed_ = false;
   std::string endRegistered_;
 };

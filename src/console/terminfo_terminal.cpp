@@ -18,9 +18,10 @@ struct TerminfoTerminal::Parts {
   explicit Parts(std::unique_ptr<TerminalSession> opened)
       : session(std::move(opened)),
         output(session->capabilities(), session->glyphs()),
-        keys(session->input(), window_resize::watch(),
-             {[this] { show(); }, [this] { return !layout.fits(); },
-              [this] { session->ringBell(); }}) {}
+        keys(
+            session->input(), window_resize::watch(),
+            {[this] { show(); }, [this] { return !layout.fits(); }, [this] { session->ringBell(); },
+             [this](const KeyDecoder::Decoded& report) { session->noteReport(report); }}) {}
 
   // Shows the latest screen for the window's size now, or the notice where
   // the window is too small: one update, one write.
@@ -39,6 +40,11 @@ struct TerminfoTerminal::Parts {
 };
 
 namespace {
+
+// How long the end waits for the terminal's answers to the start-up queries
+// that have not come yet (they come within milliseconds where they come at
+// all), so that they do not reach the shell after the program.
+constexpr int kAnswersAtTheEndMs = 200;
 
 // The window's size from the terminal; where it tells none (a pseudo-terminal
 // whose size was never set), the entry's, else 80x24.
@@ -131,7 +137,12 @@ bool TerminfoTerminal::interactive() const {
 void TerminfoTerminal::close() {
   if (!parts_ || closed_) return;
   closed_ = true;
-  parts_->session->close();
+  TerminalSession& session = *parts_->session;
+  if (session.answersOutstanding() && !session.lost()) {
+    parts_->keys.drainUntil([&session] { return !session.answersOutstanding(); },
+                            kAnswersAtTheEndMs);
+  }
+  session.close();
 }
 
 }  // namespace ppiterm

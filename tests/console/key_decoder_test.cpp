@@ -481,6 +481,42 @@ TEST(KeyDecoder, SequencesBindOnce) {
   EXPECT_EQ(decoder.decode("\x1b[26~").key, "");
 }
 
+// The terminal's answers to the start-up queries are no keys: consumed whole
+// and reported, even where a read ends inside one; Alt+P stays Alt+P.
+TEST(KeyDecoder, AnswersToTheQueriesAreReportedNotTyped) {
+  using Report = KeyDecoder::Report;
+  const struct {
+    const char* name;
+    std::string bytes;
+    Report report;
+    int shape;
+    std::string key;
+    std::size_t used;
+  } cases[] = {
+      {"steady bar", "\x1bP1$r6 q\x1b\\", Report::kCursorShape, 6, "", 10},
+      {"xterm's old valid flag", "\x1bP0$r2 q\x1b\\", Report::kCursorShape, 2, "", 10},
+      {"not known", "\x1bP0$r\x1b\\", Report::kNone, 0, "", 7},
+      {"no shape", "\x1bP1$r9 q\x1b\\", Report::kNone, 0, "", 10},
+      {"device attributes", "\x1b[?62;22c", Report::kDeviceAttributes, 0, "", 9},
+      {"device attributes, one of them", "\x1b[?1;2c", Report::kDeviceAttributes, 0, "", 7},
+      {"then a key", "\x1bP1$r2 q\x1b\\q", Report::kCursorShape, 2, "", 10},
+      {"Alt+P", "\x1bP", Report::kNone, 0, ext(25), 2},
+      {"Alt+P, then a letter", "\x1bPx", Report::kNone, 0, ext(25), 2},
+  };
+  KeyDecoder decoder;
+  for (const auto& c : cases) {
+    const KeyDecoder::Decoded decoded = decoder.decode(c.bytes);
+    EXPECT_EQ(decoded.report, c.report) << c.name;
+    EXPECT_EQ(decoded.shape, c.shape) << c.name;
+    EXPECT_EQ(decoded.key, c.key) << c.name;
+    EXPECT_EQ(decoded.used, c.used) << c.name;
+  }
+  const std::string answer = "\x1bP1$r6 q\x1b\\";
+  for (std::size_t cut = 1; cut < answer.size(); ++cut) {
+    EXPECT_EQ(decoder.decode(answer.substr(0, cut), true).used, 0u) << "cut after " << cut;
+  }
+}
+
 TEST(KeyDecoder, EmptyInputTakesNothing) {
   KeyDecoder decoder;
   KeyDecoder::Decoded decoded = decoder.decode({});

@@ -108,10 +108,10 @@ TEST(E2eLastScreen, StaysInPlaceInA24RowWindow) {
 }
 
 // The program sets the cursor's shape (underline, block in insert mode) only
-// where the terminal has cursor styles, and at the end gives it back to the
-// terminal's own default (DECSCUSR 0: the shape the user configured) rather
-// than a fixed one.
-TEST(E2eLastScreen, CursorShapeGoesBackToTheTerminalsDefault) {
+// where the terminal has cursor styles, and at the end gives back the shape
+// the terminal had at the start (here a steady bar, as a shell set it), which
+// the terminal reported when asked (DECRQSS).
+TEST(E2eLastScreen, CursorShapeGoesBackToTheShapeAtTheStart) {
   const struct {
     const char* term;
     bool cursorStyles;
@@ -126,6 +126,7 @@ TEST(E2eLastScreen, CursorShapeGoesBackToTheTerminalsDefault) {
     TempFile trace;
     PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}),
                         {std::string("TERM=") + terminal.term}});
+    session.writeAsAnotherProgram("\x1b[6 q");  // before the program's first output is read
     ASSERT_TRUE(showsScreen(session, "port_mode_start"));
     session.send("3in3");
     ASSERT_TRUE(showsText(session, 22, 8, "Datenbyte"));
@@ -142,9 +143,10 @@ TEST(E2eLastScreen, CursorShapeGoesBackToTheTerminalsDefault) {
       shapes.push_back((*it)[1].str());
     }
     if (terminal.cursorStyles) {
-      ASSERT_GE(shapes.size(), 3u) << "underline, block, underline, then the default";
-      EXPECT_EQ(shapes.back(), "0");
-      EXPECT_EQ(std::count(shapes.begin(), shapes.end(), "0"), 1);
+      ASSERT_GE(shapes.size(), 3u) << "underline, block, underline, then the shape at the start";
+      EXPECT_EQ(shapes.back(), "6");
+      EXPECT_EQ(std::count(shapes.begin(), shapes.end(), "6"), 1);
+      EXPECT_EQ(session.cursorShape(), VTERM_PROP_CURSORSHAPE_BAR_LEFT);
     } else {
       EXPECT_TRUE(shapes.empty()) << shapes.size() << " shape sequences";
     }

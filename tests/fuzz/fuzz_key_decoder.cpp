@@ -7,7 +7,8 @@
 // "", one byte other than 0, or 0 and the scan code of a listed key.
 //
 // Streams made of well-formed pieces (a typed character in UTF-8, a listed
-// escape sequence, a bound terminfo sequence, Alt with a letter, a stray
+// escape sequence, a bound terminfo sequence, an answer of the terminal to
+// a query, Alt with a letter, a stray
 // byte, a character cut short by a letter): the keys decoded from the whole
 // stream equal the pieces' own keys, one after the other, whether or not more
 // input may follow (where it may, a key at the end that waits for more is
@@ -177,6 +178,15 @@ Piece altKey(FuzzedDataProvider& data) {
   return piece;
 }
 
+// The terminal's answers to the start-up queries: no key at all.
+Piece terminalAnswer(FuzzedDataProvider& data) {
+  static constexpr const char* kAnswers[] = {"\x1bP1$r2 q\x1b\\", "\x1bP0$r\x1b\\", "\x1b[?62;22c"};
+  Piece piece;
+  addBytes(piece, data.PickValueInArray(kAnswers));
+  piece.keys = {""};
+  return piece;
+}
+
 Piece boundSequence(FuzzedDataProvider& data) {
   const SequenceKey& row =
       kBound[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kBound) - 1)];
@@ -187,7 +197,7 @@ Piece boundSequence(FuzzedDataProvider& data) {
 }
 
 Piece nextPiece(FuzzedDataProvider& data) {
-  switch (data.ConsumeIntegralInRange(0, 5)) {
+  switch (data.ConsumeIntegralInRange(0, 6)) {
     case 0:
       return typedCharacter(data);
     case 1:
@@ -198,6 +208,8 @@ Piece nextPiece(FuzzedDataProvider& data) {
       return listedSequence(data);
     case 4:
       return altKey(data);
+    case 5:
+      return terminalAnswer(data);
     default:
       return boundSequence(data);
   }

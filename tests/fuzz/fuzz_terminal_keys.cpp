@@ -1,0 +1,83 @@
+// The keys through the real byte path: the bytes written into a pipe in two
+// parts, the first read before the second is written, so that a key may be
+// cut anywhere; TerminalKeys reads them with poll() and read() and decodes
+// them. Oracle: the keys and the terminal's answers that come out are those
+// that the decoder finds in the whole stream at once.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "console/terminal_keys.h"
+
+namespace {
+
+using namespace ppiterm;
+
+struct Seen {
+  std::vector<std::string> keys;
+  std::vector<int> reports;  // Report and shape in one number
+};
+
+int reportCode(const KeyDecoder::Decoded& decoded) {
+  return static_cast<int>(decoded.report) * 16 + decoded.shape;
+}
+
+Seen decodeWhole(std::string_view rest) {
+  static const KeyDecoder decoder;
+  Seen seen;
+  while (!rest.empty()) {
+    const KeyDecoder::Decoded decoded = decoder.decode(rest, false);
+    if (decoded.used < 1 || decoded.used > rest.size()) std::abort();
+    if (!decoded.key.empty()) seen.keys.push_back(decoded.key);
+    if (decoded.report != KeyDecoder::Report::kNone) seen.reports.push_back(reportCode(decoded));
+    rest.remove_prefix(decoded.used);
+  }
+  return seen;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written <= 0) std::abort();
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const std::size_t cut = provider.ConsumeIntegralInRange<std::size_t>(0, 64);
+  const std::string bytes = provider.ConsumeRandomLengthString(128);
+  const std::size_t first = std::min(cut, bytes.size());
+
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  Seen seen;
+  TerminalKeys keys(fds[0], -1,
+                    {[] {}, [] { return false; }, [] {},
+                     [&seen](const KeyDecoder::Decoded& decoded) {
+                       seen.reports.push_back(reportCode(decoded));
+                     }});
+  writeAll(fds[1], std::string_view(bytes).substr(0, first));
+  keys.fetch(0);
+  writeAll(fds[1], std::string_view(bytes).substr(first));
+  ::close(fds[1]);
+  for (;;) {
+    if (std::optional<std::string> key = keys.next(true)) {
+      seen.keys.push_back(*key);
+      continue;
+    }
+    if (!keys.fetch(-1) && keys.inputAtEnd()) break;
+  }
+  ::close(fds[0]);
+
+  const Seen expected = decodeWhole(bytes);
+  if (seen.keys != expected.keys || seen.reports != expected.reports) std::abort();
+  return 0;
+}
