@@ -21,7 +21,7 @@ struct End {
 };
 
 const End kEnds[] = {
-    {"menu Q", "3", "Betriebsart der Ports", "q", false},
+    {"menu Q", "3", "DW-IC01: 92", "q", false},
     {"question box Q", "15i", "Initialisierung wiederholen? (J/N)", "Q", false},
     {"transfer screen Q", "in17", " 0 0 1 1  1 0 0 0", "q", false},
     {"break in the byte entry", "3in312\x03", "Beliebige Taste zum Fortsetzen drücken", "x", true},
