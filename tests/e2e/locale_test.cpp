@@ -4,7 +4,6 @@
 // German letters (ASCII) a "?" for each and a notice after the end. Each
 // screen compared whole.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <cstdlib>
 #include <map>
@@ -49,20 +48,10 @@ ExpectedScreen drawnSingle(ExpectedScreen screen, bool germanLetters) {
       // One emulator for the whole screen, not one per cell.
       std::string utf8Output;
       for (char byte : session.output()) utf8::append(utf8Output, static_cast<unsigned char>(byte));
-      VTerm* vterm = vterm_new(kScreenRows, kScreenColumns);
-      vterm_set_utf8(vterm, 1);
-      VTermScreen* screen = vterm_obtain_screen(vterm);
-      vterm_screen_reset(screen, 1);
-      vterm_input_write(vterm, utf8Output.data(), utf8Output.size());
+      EmulatedTerminal emulated(kScreenRows, kScreenColumns);
+      emulated.feed(utf8Output);
       difference = screenDifference(
-          expected,
-          [&](int row, int column) {
-            VTermScreenCell vcell{};
-            vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &vcell);
-            return cellOfEmulated(vcell);
-          },
-          comparison);
-      vterm_free(vterm);
+          expected, [&](int row, int column) { return emulated.cell(row, column); }, comparison);
     } else {
       difference = screenDifference(expected, session.cells(), comparison);
     }
