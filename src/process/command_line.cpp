@@ -35,35 +35,6 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
-// The words of one line of a command file, split as a shell splits them:
-// blanks part the words, a part in double quotes belongs to its word with
-// the quotes removed, and "#" at the start of a word begins a comment.
-// None when a quote is not closed.
-std::optional<std::vector<std::string>> lineWords(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (isBlank(line[i])) {
-      ++i;
-      continue;
-    }
-    if (line[i] == '#') break;
-    std::string word;
-    while (i < line.size() && !isBlank(line[i])) {
-      if (line[i] != '"') {
-        word += line[i++];
-        continue;
-      }
-      std::size_t close = line.find('"', i + 1);
-      if (close == line.npos) return std::nullopt;
-      word.append(line.substr(i + 1, close - i - 1));
-      i = close + 1;
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
-}
-
 std::string parseWords(const std::vector<std::string>& words, bool inScript,
                        const ScriptReader& read, std::vector<Command>& commands, Budget& budget);
 
@@ -132,6 +103,31 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> lineWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (isBlank(line[i])) {
+      ++i;
+      continue;
+    }
+    if (line[i] == '#') break;
+    std::string word;
+    while (i < line.size() && !isBlank(line[i])) {
+      if (line[i] != '"') {
+        word += line[i++];
+        continue;
+      }
+      std::size_t close = line.find('"', i + 1);
+      if (close == line.npos) return std::nullopt;
+      word.append(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
 
 CommandList parseCommands(const std::vector<std::string>& words, const ScriptReader& read) {
   CommandList list;

@@ -31,6 +31,12 @@ CommandList parseCommands(const std::vector<std::string>& words, const ScriptRea
 // is not allowed in it.
 CommandList parseCommandLine(std::string_view line);
 
+// The words of one line of a command file, split as a shell splits them:
+// blanks (space, tab, carriage return) part the words, a part in double
+// quotes belongs to its word with the quotes removed, and "#" at the start
+// of a word begins a comment. None when a quote is not closed.
+std::optional<std::vector<std::string>> lineWords(std::string_view line);
+
 // Reads a file for `run`, "-" from standard input.
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
 

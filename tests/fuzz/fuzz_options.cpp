@@ -5,7 +5,10 @@
 //   values in their ranges; and the same set again when it is written out as
 //   a plain command line and parsed once more;
 // - getopt itself writes nothing to standard error (its messages are
-//   English; the program gives its own).
+//   English; the program gives its own);
+// - every word read as a value is read as an independent reading of its
+//   form reads it (decimal, 0x/&H hex, &O octal, 0b binary, 0 to 255, and
+//   nothing else), and the values are written back in every form.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 
 #include "process/command_line.h"
 #include "process/command_table.h"
+#include "process/command_value.h"
 #include "process/options.h"
 
 namespace {
@@ -48,7 +52,59 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
   return std::nullopt;
 }
 
-// The commands as the plainest words that mean them.
+// A value word read digit by digit, apart from the program's parser: an
+// optional prefix of a letter in either case names the base, then one or
+// more digits of that base, up to 255.
+std::optional<unsigned> valueOfForm(std::string_view word) {
+  unsigned base = 10;
+  if (word.size() >= 2) {
+    const char letter = static_cast<char>(word[1] | 0x20);
+    if (word[0] == '0' && letter == 'x') base = 16;
+    if (word[0] == '0' && letter == 'b') base = 2;
+    if (word[0] == '&' && letter == 'h') base = 16;
+    if (word[0] == '&' && letter == 'o') base = 8;
+    if (base != 10) word.remove_prefix(2);
+  }
+  if (word.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : word) {
+    unsigned digit = 99;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    if (digit >= base) return std::nullopt;
+    value = value * base + digit;
+    if (value > 255) return std::nullopt;
+  }
+  return value;
+}
+
+// `value` in one of its forms, which one chosen by `choice`.
+std::string valueText(unsigned value, unsigned choice) {
+  auto digits = [](unsigned number, unsigned base) {
+    std::string text;
+    do {
+      text.insert(text.begin(), "0123456789ABCDEF"[number % base]);
+      number /= base;
+    } while (number != 0);
+    return text;
+  };
+  switch (choice % 5) {
+    case 0:
+      return std::to_string(value);
+    case 1:
+      return "0x" + digits(value, 16);
+    case 2:
+      return "&h" + digits(value, 16);
+    case 3:
+      return "&O" + digits(value, 8);
+    default:
+      return "0B" + digits(value, 2);
+  }
+}
+
+// The commands as the plainest words that mean them, each value in a form
+// of its own.
 std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
   std::vector<std::string> words;
   for (const Command& command : commands) {
@@ -63,7 +119,8 @@ std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
     } else if (name == "read" || name == "watch") {
       for (int pn : command.ports) words.push_back(std::to_string(pn));
     } else if (name == "write") {
-      words.insert(words.end(), {std::to_string(command.ports[0]), std::to_string(command.value)});
+      words.insert(words.end(), {std::to_string(command.ports[0]),
+                                 valueText(command.value, static_cast<unsigned>(words.size()))});
     }
     if (name == "watch") {
       words.insert(words.end(), {"--interval", std::to_string(command.interval.count())});
@@ -88,7 +145,8 @@ std::vector<std::string> written(const Options& options, const std::vector<Comma
       break;
   }
   if (options.simulatedStatus) {
-    words.insert(words.end(), {"--sim-status", std::to_string(*options.simulatedStatus)});
+    words.insert(words.end(),
+                 {"--sim-status", valueText(*options.simulatedStatus, *options.simulatedStatus)});
   }
   if (options.simulatedStateFile)
     words.insert(words.end(), {"--sim-state", *options.simulatedStateFile});
@@ -172,6 +230,12 @@ void checkCommand(const Command& command) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> arguments =
       splitArguments(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (const std::string& word : arguments) {
+    const std::optional<std::uint8_t> value = ppiterm::parseCommandValue(word);
+    const std::optional<unsigned> expected = valueOfForm(word);
+    check(value.has_value() == expected.has_value());
+    check(!value || *value == *expected);
+  }
   const Parsed parsed = parse(arguments);
   if (!parsed.options.error.empty()) return 0;
   const Options& options = parsed.options.options;
