@@ -114,6 +114,13 @@ int runProgram(int argc, char** argv) {
   // the terminal and any file.
   std::optional<OpenBackEnd> backEnd = openPort(parsed.options);
   if (!backEnd) return kStatusNoPort;
+  // An end by a signal reports what the trace lost, as the normal end does.
+  std::optional<TraceEndReport> endReport;
+  if (backEnd->trace) {
+    endReport.emplace(*backEnd->trace);
+    endReport->install();
+    signal_handlers::setEndReport(TraceEndReport::handlerAction());
+  }
   std::unique_ptr<SimulatedBoardFile> boardFile;
   if (!takeBoardForScreens(parsed.options, *backEnd, boardFile)) return kStatusNoPort;
   std::unique_ptr<TerminfoTerminal> terminal = openTerminal();
@@ -122,6 +129,8 @@ int runProgram(int argc, char** argv) {
   const std::string busy = runOnConsole(console->emplace(*terminal), backEnd->port());
   console->reset();
   terminal->close();
+  // From here on the normal end reports the trace.
+  TraceEndReport::uninstall();
   if (!busy.empty()) {
     reportError(busy);
     giveBoardAfterScreens(boardFile.get(), *backEnd);

@@ -13,6 +13,7 @@ namespace {
 
 // Set once at start, before any handler can run.
 void (*volatile exitAction)() noexcept = nullptr;
+void (*volatile endReport)() noexcept = nullptr;
 
 constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
                                               SIGABRT, SIGSYS, SIGTRAP};
@@ -24,6 +25,7 @@ void runExitAction() {
 void onEndingSignal(int signo) {
   runExitAction();
   terminal_restore::restoreNow();
+  if (auto report = endReport) report();
   _exit(128 + signo);
 }
 
@@ -58,6 +60,10 @@ bool ignored(int signo) {
 
 void setExitAction(void (*action)() noexcept) {
   exitAction = action;
+}
+
+void setEndReport(void (*report)() noexcept) {
+  endReport = report;
 }
 
 void install() {

@@ -6,7 +6,8 @@
 //   Every ending signal (process/ending_signals.h: SIGTERM, SIGHUP, SIGQUIT,
 //     SIGINT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals and the
 //     others whose default ends the process): the exit action, the terminal
-//     restored (console/terminal_restore.h), then _exit(128 + signal number)
+//     restored (console/terminal_restore.h), the end report, then
+//     _exit(128 + signal number)
 //     (143, 129, 131, 130, ...). In raw mode the keyboard raises none of
 //     them: Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys. One of them that was
 //     ignored when the program started (nohup) stays ignored.
@@ -36,5 +37,10 @@ void install();
 // restored (such as leaving the printer port so that the board keeps its
 // state). Must be async-signal-safe.
 void setExitAction(void (*action)() noexcept);
+
+// What an ending signal reports after the terminal is restored, as the
+// program does at a normal end (what the trace lost). Must be
+// async-signal-safe.
+void setEndReport(void (*report)() noexcept);
 
 }  // namespace ppiterm::signal_handlers

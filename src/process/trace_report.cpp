@@ -1,36 +1,146 @@
 #include "process/trace_report.h"
 
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <ostream>
 
 #include "bus/system_error_text.h"
 #include "process/error_report.h"
+#include "process/escaped_text.h"
+#include "process/message_charset.h"
 
 namespace ppiterm {
 namespace {
 
-std::string missingLines(const TraceLoss& loss) {
+// The words of the report, apart from the numbers and the system's reason.
+enum Piece : std::size_t {
+  kOnlyLine,      // "Die einzige Zeile fehlt"
+  kAll,           // "Alle "
+  kLinesMissing,  // " Zeilen fehlen"
+  kLastOf,        // "Die letzte von "
+  kLineMissing,   // " Zeilen fehlt"
+  kLastN,         // "Die letzten "
+  kOf,            // " von "
+  kOpen,          // " ("
+  kPartRegular,   // "Zeile nur teilweise geschrieben: ..."
+  kPart,          // "Zeile nur teilweise geschrieben"
+  kClose,         // ")."
+  kCut,           // " Die letzte Zeile der Datei ist abgeschnitten."
+  kSystemError,   // "Systemfehler " (an errno without a text of its own)
+  kPieces
+};
+
+constexpr std::array<std::string_view, kPieces> kWords = {
+    "Die einzige Zeile fehlt",
+    "Alle ",
+    " Zeilen fehlen",
+    "Die letzte von ",
+    " Zeilen fehlt",
+    "Die letzten ",
+    " von ",
+    " (",
+    "Zeile nur teilweise geschrieben: kein Platz mehr oder Größengrenze",
+    "Zeile nur teilweise geschrieben",
+    ").",
+    " Die letzte Zeile der Datei ist abgeschnitten.",
+    "Systemfehler ",
+};
+
+// The error numbers with a reason of their own in a TraceEndReport.
+constexpr int kReasons = 256;
+
+// A text that grows without allocating, cut at its capacity: for a signal
+// handler.
+class FixedText {
+ public:
+  void add(std::string_view text) noexcept {
+    for (char c : text) {
+      if (length_ < sizeof bytes_) bytes_[length_++] = c;
+    }
+  }
+  void addNumber(std::uint64_t number) noexcept {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    while (count > 0) add(std::string_view(&digits[--count], 1));
+  }
+  std::string_view text() const noexcept { return {bytes_, length_}; }
+
+ private:
+  char bytes_[8192];
+  std::size_t length_ = 0;
+};
+
+class GrowingText {
+ public:
+  void add(std::string_view text) { text_.append(text); }
+  void addNumber(std::uint64_t number) { text_ += std::to_string(number); }
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// After `start`: what is missing and why. `words` are kWords as they are
+// to be written; `reason` the text of an error number, empty for one it has
+// none for.
+template <typename Text, typename Words, typename Reason>
+void composeLoss(Text& text, const Words& words, const Reason& reason, const TraceLoss& loss) {
   const std::uint64_t lost = loss.lines - loss.written;
-  const std::string total = std::to_string(loss.lines);
-  if (loss.lines == 1) return "Die einzige Zeile fehlt";
-  if (lost == loss.lines) return "Alle " + total + " Zeilen fehlen";
-  if (lost == 1) return "Die letzte von " + total + " Zeilen fehlt";
-  return "Die letzten " + std::to_string(lost) + " von " + total + " Zeilen fehlen";
+  if (loss.lines == 1) {
+    text.add(words[kOnlyLine]);
+  } else if (lost == loss.lines) {
+    text.add(words[kAll]);
+    text.addNumber(loss.lines);
+    text.add(words[kLinesMissing]);
+  } else if (lost == 1) {
+    text.add(words[kLastOf]);
+    text.addNumber(loss.lines);
+    text.add(words[kLineMissing]);
+  } else {
+    text.add(words[kLastN]);
+    text.addNumber(lost);
+    text.add(words[kOf]);
+    text.addNumber(loss.lines);
+    text.add(words[kLinesMissing]);
+  }
+  text.add(words[kOpen]);
+  if (loss.error != 0) {
+    const auto because = reason(loss.error);
+    if (because.empty()) {
+      text.add(words[kSystemError]);
+      text.addNumber(static_cast<std::uint64_t>(loss.error));
+    } else {
+      text.add(because);
+    }
+  } else {
+    text.add(words[loss.regularFile ? kPartRegular : kPart]);
+  }
+  text.add(words[kClose]);
+  if (loss.cutLineLeft) text.add(words[kCut]);
 }
 
-std::string reason(const TraceLoss& loss) {
-  if (loss.error != 0) return systemErrorText(loss.error);
-  if (loss.regularFile) return "Zeile nur teilweise geschrieben: kein Platz mehr oder Größengrenze";
-  return "Zeile nur teilweise geschrieben";
+// Set while the screens run (TraceEndReport::install).
+const TraceEndReport* volatile installedReport = nullptr;
+
+void writeInstalledReport() noexcept {
+  if (const TraceEndReport* report = installedReport) report->writeNow();
 }
 
 }  // namespace
 
 std::string traceLossText(const std::string& path, const TraceLoss& loss) {
   if (loss.complete()) return "";
-  std::string text = "Das Protokoll in " + path + " ist unvollständig: " + missingLines(loss) +
-                     " (" + reason(loss) + ").";
-  if (loss.cutLineLeft) text += " Die letzte Zeile der Datei ist abgeschnitten.";
-  return text;
+  GrowingText text;
+  text.add("Das Protokoll in " + path + " ist unvollständig: ");
+  composeLoss(text, kWords, systemErrorText, loss);
+  return std::move(text.text());
 }
 
 int reportTrace(const TracePort* trace, std::ostream& errors) {
@@ -39,6 +149,56 @@ int reportTrace(const TracePort* trace, std::ostream& errors) {
   if (text.empty()) return 0;
   errors << kMessagePrefix << text << "\n";
   return kStatusTraceIncomplete;
+}
+
+TraceEndReport::TraceEndReport(const TracePort& trace) : trace_(trace) {
+  auto ready = [](std::string_view text) {
+    return message_charset::converted(escapedMessage(text));
+  };
+  start_ = ready(std::string(kMessagePrefix) + "Das Protokoll in " + trace.path() +
+                 " ist unvollständig: ");
+  for (std::size_t i = 0; i < kPieces; ++i) words_.push_back(ready(kWords[i]));
+  reasons_.push_back("");
+  for (int error = 1; error < kReasons; ++error) reasons_.push_back(ready(systemErrorText(error)));
+}
+
+TraceEndReport::~TraceEndReport() {
+  if (installedReport == this) uninstall();
+}
+
+void TraceEndReport::writeNow() const noexcept {
+  const TraceLoss loss = trace_.loss();
+  if (loss.complete()) return;
+  FixedText text;
+  text.add(start_);
+  auto reason = [this](int error) noexcept {
+    return error > 0 && error < kReasons
+               ? std::string_view(reasons_[static_cast<std::size_t>(error)])
+               : std::string_view();
+  };
+  composeLoss(text, words_, reason, loss);
+  text.add("\n");
+  const int savedErrno = errno;
+  std::string_view rest = text.text();
+  // Bounded: a standard error that takes nothing gives up after a few tries.
+  for (int attempts = 0; !rest.empty() && attempts < 16; ++attempts) {
+    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written > 0) rest.remove_prefix(static_cast<std::size_t>(written));
+    if (written < 0 && errno != EINTR) break;
+  }
+  errno = savedErrno;
+}
+
+void TraceEndReport::install() const {
+  installedReport = this;
+}
+
+void TraceEndReport::uninstall() {
+  installedReport = nullptr;
+}
+
+void (*TraceEndReport::handlerAction())() noexcept {
+  return &writeInstalledReport;
 }
 
 }  // namespace ppiterm

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "bus/trace_port.h"
 #include "process/exit_status.h"
@@ -17,5 +18,34 @@ std::string traceLossText(const std::string& path, const TraceLoss& loss);
 // what the trace lacks and returns the exit status, 0 for a complete trace
 // or none at all, kStatusTraceIncomplete otherwise.
 int reportTrace(const TracePort* trace, std::ostream& errors);
+
+// The same report for an end by a signal, whose handler may not allocate:
+// everything but the numbers is made ready (escaped, in the messages'
+// character set) when the report is made, and writeNow() only puts the
+// pieces together in a buffer of its own and writes them.
+class TraceEndReport {
+ public:
+  explicit TraceEndReport(const TracePort& trace);
+  ~TraceEndReport();
+  TraceEndReport(const TraceEndReport&) = delete;
+  TraceEndReport& operator=(const TraceEndReport&) = delete;
+
+  // "ppiterm: Das Protokoll in ... ist unvollständig: ..." on standard
+  // error when the trace has lost lines, else nothing. Async-signal-safe.
+  void writeNow() const noexcept;
+
+  // Makes this the report that handlerAction() writes, until uninstall()
+  // or the report's end.
+  void install() const;
+  static void uninstall();
+  // For signal_handlers::setEndReport: writes the installed report, if any.
+  static void (*handlerAction())() noexcept;
+
+ private:
+  const TracePort& trace_;
+  std::string start_;
+  std::vector<std::string> words_;
+  std::vector<std::string> reasons_;
+};
 
 }  // namespace ppiterm

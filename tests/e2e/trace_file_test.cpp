@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +47,22 @@ TEST(E2eTraceFile, LinesThatCannotBeWrittenAreReportedAtTheEndWithStatus4) {
   EXPECT_TRUE(saidAfterTheRestore(session,
                                   "ppiterm: Das Protokoll in /dev/full ist unvollständig: Alle 6 "
                                   "Zeilen fehlen (Kein Platz mehr auf dem Gerät)."));
+}
+
+// An end by a signal reports the loss too, after the terminal is restored.
+TEST(E2eTraceFile, LinesThatCannotBeWrittenAreReportedAtAnEndBySignal) {
+  for (int signo : {SIGTERM, SIGUSR1}) {
+    SCOPED_TRACE(signo);
+    PtySession session(ppitermCommand({"--simulate", "--trace", "/dev/full"}));
+    ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+    session.send("I");
+    ASSERT_TRUE(showsScreen(session, "initialisation_all_input"));
+    session.signal(signo);
+    ASSERT_TRUE(endsWith(session, 128 + signo));
+    EXPECT_TRUE(saidAfterTheRestore(session,
+                                    "ppiterm: Das Protokoll in /dev/full ist unvollständig: Alle "
+                                    "6 Zeilen fehlen (Kein Platz mehr auf dem Gerät)."));
+  }
 }
 
 // A directory holding a trace of 4096 bytes at most: a tiny file system, or a

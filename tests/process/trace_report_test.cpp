@@ -1,6 +1,7 @@
 #include "process/trace_report.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
@@ -58,6 +59,46 @@ TEST(TraceReport, AnIncompleteTraceEndsWithStatus4AndAWholeOneWith0) {
   EXPECT_EQ(errors.str(),
             "ppiterm: Das Protokoll in bus.trace ist unvollständig: Die letzte von 2 Zeilen fehlt "
             "(Kein Platz mehr auf dem Gerät).\n");
+}
+
+// What writeNow() puts on standard error.
+std::string endReportOutput(const TraceEndReport& report) {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  const int saved = dup(2);
+  dup2(ends[1], 2);
+  report.writeNow();
+  dup2(saved, 2);
+  close(saved);
+  close(ends[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(ends[0]);
+  return text;
+}
+
+// The report of an end by a signal, put together without allocating, says
+// what the normal end says, as the trace loses more and more lines.
+TEST(TraceReport, TheEndReportOfASignalSaysWhatTheNormalEndSays) {
+  FakeTraceFile file;
+  RecordingPort inner;
+  TracePort trace(inner, "bus\x1b.trace", file);
+  const TraceEndReport report(trace);
+  EXPECT_EQ(endReportOutput(report), "") << "nothing lost yet";
+  trace.writeControl(0x04);
+  EXPECT_EQ(endReportOutput(report), "");
+  file.answers = {-EHWPOISON};
+  for (int access = 0; access < 3; ++access) {
+    trace.writeControl(0x00);
+    std::ostringstream normal;
+    EXPECT_EQ(reportTrace(&trace, normal), 4);
+    std::string expected = normal.str();
+    expected.replace(expected.find('\x1b'), 1, "\\x1b");  // escaped on its way out
+    EXPECT_EQ(endReportOutput(report), expected);
+  }
 }
 
 }  // namespace
