@@ -146,5 +146,27 @@ TEST(E2eSelfTestSimulated, FaultsAreKeptInTheStateFile) {
   EXPECT_EQ(result.exitCode, 0) << result.out;
 }
 
+// The screens take the faults into the state file too: what port 1 writes
+// arrives on port 4 through the faulty line, also for a later call.
+TEST(E2eSelfTestSimulated, TheScreensKeepTheFaultsInTheStateFile) {
+  TempDirectory directory;
+  TempFile trace;
+  const std::string state = directory.path("board");
+  // A board in the file with a sound cable: the faults given override it.
+  ASSERT_EQ(runPpiterm({"--simulate", "--sim-state", state, "init"}).exitCode, 0);
+  auto session = startSimulated(trace, {"--sim-state", state, "--sim-fault", "4.0=0"});
+  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
+  session->send("1in1");
+  ASSERT_TRUE(showsText(*session, 22, 8, "Datenbyte für den Port eingeben"));
+  session->send("165\r");
+  ASSERT_TRUE(traceReaches(*session, trace, 8));
+  session->send("q");
+  ASSERT_TRUE(endsWith(*session, 0));
+  const CommandResult read = runPpiterm({"--simulate", "--sim-state", state, "read", "4"});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  ASSERT_EQ(read.lines.size(), 1u);
+  EXPECT_NE(read.lines[0].find(" 164  A4 HEX"), std::string::npos) << read.lines[0];
+}
+
 }  // namespace
 }  // namespace ppiterm
