@@ -56,6 +56,50 @@ std::vector<std::string> BoardRun::environment() const {
           "PPDEV_MODEL_FAULTS=" + faults};
 }
 
+std::vector<std::string> BoardRun::modelCommand(std::vector<std::string> argv) const {
+  argv.insert(argv.begin(), std::string(PPITERM_TOOLS) + "/with-ppdev-model");
+  return argv;
+}
+
+::testing::AssertionResult BoardRun::accessesWithinClaims(int holders) const {
+  std::string holder;     // the pid holding the port, empty while none does
+  std::string addressBy;  // the pid whose address cycle awaits its data cycle
+  std::vector<std::string> turns;
+  int number = 0;
+  for (const std::string& line : log_.lines()) {
+    ++number;
+    const std::vector<std::string> parts = words(line);
+    if (parts.size() < 3) continue;
+    const std::string& pid = parts[0];
+    const bool call = line[line.find(' ') + 1] != ' ';
+    auto failure = [&](const std::string& what) {
+      return ::testing::AssertionFailure()
+             << "log line " << number << " (" << line << "): " << what;
+    };
+    if (call && parts[1] == "ioctl" && parts.size() >= 6 && parts[3] == "PPCLAIM" &&
+        parts[4] == "=" && parts[5] == "0") {
+      if (!holder.empty()) return failure("claimed while " + holder + " holds the port");
+      holder = pid;
+      if (turns.empty() || turns.back() != pid) turns.push_back(pid);
+    } else if (call && parts[1] == "ioctl" && parts.size() >= 4 && parts[3] == "PPRELEASE") {
+      if (holder == pid) holder.clear();
+    } else if (call && parts[1] == "exit" && holder == pid) {
+      holder.clear();  // the kernel releases what an ending process held
+    } else if (!call && parts[1] == "port" && parts.size() >= 4) {
+      if (pid != holder) return failure("an access outside the program's claim");
+      if (!addressBy.empty() && parts[3] != "37C") {
+        return failure("the address cycle of " + addressBy + " has no data cycle");
+      }
+      addressBy = parts[3] == "37B" ? pid : "";
+    }
+  }
+  if (static_cast<int>(turns.size()) < holders) {
+    return ::testing::AssertionFailure()
+           << turns.size() << " turns at the port, expected at least " << holders;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::unique_ptr<PtySession> BoardRun::start(std::vector<std::string> arguments) const {
   std::vector<std::string> argv = command();
   argv.insert(argv.end(), arguments.begin(), arguments.end());

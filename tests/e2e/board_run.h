@@ -59,6 +59,14 @@ class BoardRun {
   // The register accesses the board saw on the program's behalf, in the
   // trace's form ("W 37B EB"), without those the driver made on its own.
   std::vector<std::string> boardAccesses() const;
+  // The witness of sharing in the model's log: every access a program made
+  // on the board came while that program held the port (between its claim
+  // and its release), and each address cycle is followed by the same
+  // program's data cycle, no other program's access between them. `holders`
+  // is at least how many processes held the port in turn.
+  ::testing::AssertionResult accessesWithinClaims(int holders = 1) const;
+  // The model's launch of another program (not ppiterm) on the same port.
+  std::vector<std::string> modelCommand(std::vector<std::string> argv) const;
   // Waits until the model has done what the kernel does when the process of
   // `session` ends (closing what it left open).
   ::testing::AssertionResult endSeenByModel(const PtySession& session) const;

@@ -198,17 +198,45 @@ long registerDevice(PortSession& session, OpenFile& file) {
   return 0;
 }
 
-// parport_claim_or_block and the mode bookkeeping of PPCLAIM.
+// parport_claim_or_block and the mode bookkeeping of PPCLAIM. A claim that
+// has to wait joins the queue for the port (the kernel's waitlist); the
+// release hands the port to the first in it (see handOn).
 long claim(PortSession& session, OpenFile& file) {
   PortState& port = session.state();
-  if (port.holder != 0 && port.holder != file.id) return kMustWait;
+  if (port.holder != 0 && port.holder != file.id) {
+    if (file.waitingSince == 0) file.waitingSince = ++port.waitSequence;
+    return kMustWait;
+  }
+  file.waitingSince = 0;
   port.holder = file.id;
+  session.note("pid %d holds the port", static_cast<int>(file.pid));
   session.outb(kControl, static_cast<std::uint8_t>(file.savedControl & kWritableControl),
                Origin::kDriver);
   file.claimed = 1;
   file.savedMode = port.mode;
   port.mode = file.mode;
   return 0;
+}
+
+// parport_release's hand-over: the port goes to the device that has waited
+// longest, which then holds it whether or not it still waits (a claim that
+// a signal ended stays in the kernel's queue); its claim completes when it
+// calls again.
+void handOn(PortSession& session) {
+  PortState& port = session.state();
+  OpenFile* next = nullptr;
+  for (OpenFile& other : port.files) {
+    if (other.id != 0 && other.waitingSince != 0 &&
+        (!next || other.waitingSince < next->waitingSince)) {
+      next = &other;
+    }
+  }
+  if (!next) {
+    session.note("the port is free");
+    return;
+  }
+  port.holder = next->id;
+  session.note("the port goes to pid %d, which waited for it", static_cast<int>(next->pid));
 }
 
 // PPRELEASE's bookkeeping and parport_release.
@@ -218,7 +246,10 @@ void release(PortSession& session, OpenFile& file) {
   port.mode = file.savedMode;
   file.savedControl = port.control;
   file.claimed = 0;
-  if (port.holder == file.id) port.holder = 0;
+  if (port.holder == file.id) {
+    port.holder = 0;
+    handOn(session);
+  }
 }
 
 void unregisterDevice(PortSession& session, OpenFile& file) {
@@ -538,6 +569,12 @@ long ppRelease(PortSession& session, std::uint32_t id) {
     negotiate(session, IEEE1284_MODE_COMPAT);
   }
   if (file->claimed && file->registered) release(session, *file);
+  file->waitingSince = 0;
+  if (port.holder == file->id) {
+    // Handed the port while it no longer waited: unregistering gives it on.
+    port.holder = 0;
+    handOn(session);
+  }
   unregisterDevice(session, *file);
   *file = OpenFile{};
   return 0;

@@ -21,6 +21,10 @@ namespace ppdev_model {
 //   and others are registered.
 // - A claim restores the control register this file's device last saved
 //   (0x0C before its first claim); a release saves it.
+// - A claim while another file holds the port waits, in a queue; the
+//   release hands the port to the file that has waited longest (which then
+//   holds it even if a signal ended its wait, as in the kernel). The log
+//   notes who holds the port from when, and when it is free.
 // - PPSETMODE only records the mode. read and write work in that mode: EPP
 //   with IEEE1284_ADDR for address cycles, EPP alone for data cycles; each
 //   cycle is followed by the driver's status check, and a time-out is

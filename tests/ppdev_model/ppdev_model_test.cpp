@@ -254,6 +254,40 @@ TEST_F(PpdevModel, ASecondProcessCannotHaveThePortWhileOneHasItExclusively) {
   EXPECT_EQ(claimInChild(true), 0);
 }
 
+// Without PPEXCL several processes share the port: a claim waits while
+// another holds it, and the release hands the port to the one that waited,
+// before the releasing process can claim again.
+TEST_F(PpdevModel, AClaimWaitsAndTheReleaseHandsThePortToTheWaiter) {
+  const int fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int other = ::open(kDevice, O_RDWR | O_NONBLOCK);
+    if (other < 0 || ::ioctl(other, PPCLAIM) != 0) _exit(1);
+    usleep(50000);  // holds the port a while
+    if (::write(done[1], "x", 1) != 1) _exit(2);
+    ::ioctl(other, PPRELEASE);
+    ::close(other);
+    _exit(0);
+  }
+  usleep(100000);  // the child waits for the port by now
+  ASSERT_EQ(::ioctl(fd, PPRELEASE), 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  char mark = 0;
+  ASSERT_EQ(fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
+  EXPECT_EQ(::read(done[0], &mark, 1), 1) << "claimed again before the waiting child had its turn";
+  ::ioctl(fd, PPRELEASE);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(fd);
+  ::close(done[0]);
+  ::close(done[1]);
+}
+
 TEST_F(PpdevModel, ClaimsWrite0CFirstAndThenRestoreWhatTheReleaseSaved) {
   const int fd = ::open(kDevice, O_RDWR);
   ASSERT_GE(fd, 0);

@@ -36,9 +36,10 @@ struct OpenFile {
   std::uint8_t registered;
   std::uint8_t exclusive;  // PPEXCL was given
   std::uint8_t claimed;
-  std::uint8_t savedControl;  // saved by the last release, restored by the next claim
-  std::int32_t mode;          // pp->state.mode: kept while the port is not claimed
-  std::int32_t savedMode;     // the port's mode before this file claimed it
+  std::uint8_t savedControl;   // saved by the last release, restored by the next claim
+  std::int32_t mode;           // pp->state.mode: kept while the port is not claimed
+  std::int32_t savedMode;      // the port's mode before this file claimed it
+  std::uint32_t waitingSince;  // its place in the queue for the port; 0: not waiting
 };
 
 // The port, its board and every file open on it, shared by all processes
@@ -51,8 +52,9 @@ struct PortState {
   std::uint8_t boardAttached;
   std::uint8_t control;  // the driver's copy of the control register (what it last wrote)
   std::uint8_t exclusiveRegistered;
-  std::uint32_t holder;  // id of the file that has the port claimed; 0: none
-  std::int32_t mode;     // the port's IEEE 1284 mode
+  std::uint32_t holder;        // id of the file that has the port claimed; 0: none
+  std::uint32_t waitSequence;  // the last place given in the queue for the port
+  std::int32_t mode;           // the port's IEEE 1284 mode
   OpenFile files[kMaxOpenFiles];
   char cableFaults[256];  // the faults on the board's loopback cable: "4.3=0 4.5=open"
 };
