@@ -49,6 +49,30 @@ void writePortByte(EppBus& bus, int pn, std::uint8_t value) {
   bus.writeData(value);
 }
 
+void writePortCBit(EppBus& bus, const BoardState& board, int pn, int bit, bool on) {
+  const bool first = chipOf(pn) == Chip::IC01;
+  bus.writeAddress(first ? board.ic01ControlAddress : board.ic02ControlAddress);
+  // Bit 7 clear: bit set/reset; bits 3-1 the bit, bit 0 its value.
+  bus.writeData((bit << 1) | (on ? 1 : 0));
+}
+
+std::uint8_t changePortBits(EppBus& bus, const BoardState& board, int pn, std::uint8_t mask,
+                            std::optional<std::uint8_t> value) {
+  const bool portC = pn == 3 || pn == 6;
+  if (!portC) {
+    const std::uint8_t before = readPortByte(bus, pn);
+    const std::uint8_t wanted = value ? *value : static_cast<std::uint8_t>(~before);
+    const auto after = static_cast<std::uint8_t>((before & ~mask) | (wanted & mask));
+    writePortByte(bus, pn, after);
+    return after;
+  }
+  const std::uint8_t wanted = value ? *value : static_cast<std::uint8_t>(~readPortByte(bus, pn));
+  for (int bit = 0; bit < 8; ++bit) {
+    if (mask & (1 << bit)) writePortCBit(bus, board, pn, bit, (wanted >> bit) & 1);
+  }
+  return readPortByte(bus, pn);
+}
+
 void initialiseBoard(EppBus& bus, const BoardState& board) {
   resetBoard(bus);
   programChip(bus, board, Chip::IC01);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "app/screens.h"
@@ -22,6 +23,21 @@ std::uint8_t readPortByte(EppBus& bus, int pn);
 std::uint8_t readStatusValue(EppBus& bus);
 // Port PN (1-6): its write address byte, then the byte.
 void writePortByte(EppBus& bus, int pn, std::uint8_t value);
+
+// Port C (PN 3 or 6): one bit through the chip's bit set/reset control
+// word, after the chip's control address byte; the other bits stay.
+void writePortCBit(EppBus& bus, const BoardState& board, int pn, int bit, bool on);
+
+// Changes only the bits of `mask` of port PN (1-6): to those of `value`, or
+// (no value) each to its opposite. Ports A and B: a read of the port (an
+// output port reads its latch, so nothing else need remember what was
+// written) and a write of the new byte. Port C: one bit set/reset control
+// word per bit of the mask, lowest bit first, and then a read of the port
+// for the value after; to invert, a read of the port first as well. Returns
+// the port's new value. The accesses belong together: a caller that shares
+// the port keeps it for all of them.
+std::uint8_t changePortBits(EppBus& bus, const BoardState& board, int pn, std::uint8_t mask,
+                            std::optional<std::uint8_t> value);
 
 // Resets the board and programs both chips with the board state's control
 // words: the six accesses of the initialisation screen, in its order.

@@ -51,6 +51,7 @@ int CommandContext::noAnswer(const std::string& what) {
 }
 
 CommandStep CommandContext::report(const PortReport& value) {
+  if (!env.format.empty()) return output(portReportFormatted(env.format, value));
   return output(env.json ? portReportJson(value) : portReportText(value));
 }
 
@@ -65,6 +66,11 @@ CommandStep CommandContext::flush() {
   CommandStep status = env.flush();
   if (status) outputEnded_ = true;
   return status;
+}
+
+Stamp CommandContext::stamp() const {
+  const TimePoint moment = env.now();
+  return {isoTime(moment), epochSeconds(moment)};
 }
 
 std::string CommandContext::portText(int pn) {

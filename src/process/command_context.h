@@ -14,6 +14,7 @@
 #include "bus/simulated_board.h"
 #include "bus/simulated_board_file.h"
 #include "process/exit_status.h"
+#include "process/time_stamp.h"
 
 namespace ppiterm {
 
@@ -25,6 +26,7 @@ struct CommandEnvironment {
   SimulatedBoardFile* boardFile = nullptr;   // with --sim-state
   SimulatedBoard* simulatedBoard = nullptr;  // with --sim-state
   bool json = false;
+  std::string format;  // --format: each port's line in the operator's format
   // Writes one line of output; none when done, else the status to end with
   // (the reason is reported already).
   std::function<std::optional<int>(std::string_view line)> output;
@@ -33,8 +35,16 @@ struct CommandEnvironment {
   std::function<void(std::string_view message)> report;  // one message line, standard error
   // Sleeps; false when a stop signal ends the sleep (or came before it).
   std::function<bool(std::chrono::milliseconds)> pause;
-  std::function<int()> stopSignal;   // the stop signal received, 0 while none
-  std::function<std::string()> now;  // the time stamp of a watch line
+  std::function<int()> stopSignal;  // the stop signal received, 0 while none
+  std::function<TimePoint()> now;   // the time of a watch or wait line
+  // The time that the time-outs count, never set back.
+  std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+// A moment as a line shows it: ISO 8601 and seconds since the epoch.
+struct Stamp {
+  std::string time;
+  std::string seconds;
 };
 
 // What a command's run gives back: none to go on with the next command,
@@ -78,7 +88,8 @@ class CommandContext {
   // keine Antwort beim Lesen") and returns the status for it.
   int noAnswer(const std::string& what);
 
-  // One line to the reader: a port's value, or any text.
+  // One line to the reader: a port's value (as text, JSON or the format of
+  // --format), or any text.
   CommandStep report(const PortReport& value);
   CommandStep output(std::string_view line);
   // What a watch, a wait or a session line has written goes to its reader now.
@@ -86,6 +97,9 @@ class CommandContext {
   // Whether the output has ended the run (a reader that has gone, or an
   // output that cannot be written).
   bool outputEnded() const { return outputEnded_; }
+
+  // Now, for a line.
+  Stamp stamp() const;
 
   // "Port 4 (IC02 Port A)"
   static std::string portText(int pn);

@@ -84,8 +84,10 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
     for (++i; i < words.size() && !isCommandWord(words[i]); ++i) arguments.push_back(words[i]);
 
     const CommandSpec& spec = *findCommand(name);
+    if (inScript && spec.commandLineOnly) {
+      return name + " ist in einer Befehlsdatei und einer Sitzung nicht erlaubt";
+    }
     if (!spec.parse) {  // run
-      if (inScript) return "run ist in einer Befehlsdatei nicht erlaubt";
       if (arguments.size() != 1) {
         return "run braucht genau einen Dateinamen (- für die Standardeingabe)";
       }

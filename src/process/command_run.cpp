@@ -94,6 +94,7 @@ int runCommandLine(const Options& options) {
       .boardFile = boardFile.get(),
       .simulatedBoard = backEnd.simulatedBoard,
       .json = options.json,
+      .format = options.format.value_or(""),
       .output = [&out](std::string_view line) { return out.line(line); },
       .flush = [&out] { return out.flush(); },
       .report =
@@ -104,7 +105,8 @@ int runCommandLine(const Options& options) {
           },
       .pause = stop_signals::pause,
       .stopSignal = stop_signals::received,
-      .now = [] { return isoTime(std::chrono::system_clock::now()); },
+      .now = [] { return std::chrono::system_clock::now(); },
+      .clock = [] { return std::chrono::steady_clock::now(); },
   };
   int status = runCommands(list.commands, environment);
   if (std::optional<int> ended = out.flush(); ended && status == kStatusDone) status = *ended;

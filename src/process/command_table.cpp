@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "process/bit_commands.h"
 #include "process/port_commands.h"
 #include "process/self_test_command.h"
+#include "process/session_command.h"
 #include "process/watch_commands.h"
 
 namespace ppiterm {
@@ -15,24 +17,39 @@ constexpr CommandSpec kCommands[] = {
      "Ports 1-6: Eingang); zeigt die beiden Steuerworte",
      parseInit, runInit},
     {"read", "PN ...", "Ports lesen; 1-6: Ports der 8255, 7: Statusleitungen", parseRead, runRead},
-    {"write", "PN WERT",
-     "Byte an Port PN (1-6); WERT 0-255 dezimal, 0xFF,\n&HFF, &O377 oder 0b11111111", parseWrite,
-     runWrite},
+    {"write", "PN WERT [--mask MASKE]",
+     "Byte an Port PN (1-6); WERT 0-255 dezimal, 0xFF,\n"
+     "&HFF, &O377 oder 0b11111111; mit --mask nur die\n"
+     "Bits der Maske",
+     parseWrite, runWrite},
+    {"set", "PN BIT ...", "Bits (0-7) von Port PN (1-6) auf 1 setzen", parseSet, runBits},
+    {"clear", "PN BIT ...", "Bits von Port PN auf 0 setzen", parseClear, runBits},
+    {"toggle", "PN BIT ...", "Bits von Port PN umschalten", parseToggle, runBits},
     {"status", "", "wie read 7", parseStatus, runRead},
-    {"watch", "PN ... [--interval MS] [--count N]",
+    {"watch", "PN ... [--interval MS] [--count N] [--for MS] [--vcd DATEI]",
      "alle MS Millisekunden lesen (Vorgabe 100) und jede\n"
-     "Änderung mit Zeitstempel zeigen; Ende nach N Änderungen\n"
-     "oder Strg+C",
+     "Änderung mit Zeitstempel, vorherigem Wert und\n"
+     "geänderten Bits zeigen; Ende nach N Änderungen, nach\n"
+     "--for MS oder mit Strg+C; --vcd: Signalverlauf in DATEI",
      parseWatch, runWatch, false},
     {"selftest", "",
      "Karte und Rückführkabel prüfen: jede Leitung in beiden\n"
      "Richtungen, jeder Fehler mit seinem Bit; treibt alle\n"
      "Ausgänge und setzt die Karte danach zurück",
      parseSelfTest, runSelfTestCommand},
+    {"wait", "PN WERT [--mask MASKE] [--timeout MS] [--interval MS]",
+     "Port PN alle MS Millisekunden (Vorgabe 10) lesen, bis\n"
+     "(Wert UND MASKE) gleich WERT ist; nach --timeout MS\n"
+     "(Vorgabe 10000) Status 5",
+     parseWait, runWait, false},
+    {"session", "",
+     "Befehle zeilenweise von der Standardeingabe lesen und\n"
+     "jede Zeile sofort beantworten; Ende mit der Eingabe",
+     parseSession, runSession, false, true},
     {"run", "DATEI",
      "die Befehle aus DATEI (- für die Standardeingabe), auch\n"
      "mehrere je Zeile; # beginnt einen Kommentar",
-     nullptr, nullptr},
+     nullptr, nullptr, true, true},
 };
 
 constexpr std::size_t kHelpColumn = 24;

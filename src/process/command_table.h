@@ -25,6 +25,9 @@ struct CommandSpec {
   // Whether the run holds the shared simulated board (--sim-state) for the
   // whole command; the others take it for each of their reads.
   bool holdsBoard = true;
+  // Whether it stands only on the command line: not in a command file, nor
+  // in a line of a session.
+  bool commandLineOnly = false;
 };
 
 // Every command, in the order of the help text.

@@ -29,7 +29,7 @@ std::string portRangeText(int last);
 // whether it is good; if not, the message is "COMMAND: --NAME NEED".
 struct CommandOption {
   std::string_view name;
-  std::string_view need;
+  std::string need;
   std::function<bool(std::string_view value)> apply;
 };
 

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include "app/port_report.h"
 #include "process/command_table.h"
 #include "process/command_value.h"
 #include "process/getopt_words.h"
@@ -21,6 +22,7 @@ enum OptionCode : int {
   kSimState,
   kSimFault,
   kJson,
+  kFormat,
   kHelp,
   kVersion,
 };
@@ -34,6 +36,7 @@ constexpr option kLongOptions[] = {
     {"sim-state", required_argument, nullptr, kSimState},
     {"sim-fault", required_argument, nullptr, kSimFault},
     {"json", no_argument, nullptr, kJson},
+    {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -59,6 +62,8 @@ std::string missingValueText(int code) {
       return "--trace braucht einen Dateinamen";
     case kSimState:
       return "--sim-state braucht einen Dateinamen";
+    case kFormat:
+      return "--format braucht ein Format mit Feldern wie %d (siehe --help)";
     case kSimStatus:
       return "--sim-status braucht ein Byte (" + std::string(kCommandValueForms) + ")";
     case kSimFault:
@@ -143,6 +148,13 @@ std::string applyOption(int code, Options& options, int& backEnds, bool& soundCa
       break;
     case kSimFault:
       return addFault(optarg, options, soundCable);
+    case kFormat: {
+      if (*optarg == '\0') return missingValueText(kFormat);
+      std::string error = reportFormatError(optarg);
+      if (!error.empty()) return error;
+      options.format = optarg;
+      break;
+    }
     case kSimStatus: {
       auto byte = parseCommandValue(optarg);
       if (!byte) return missingValueText(kSimStatus);
@@ -171,6 +183,10 @@ std::string combinationError(const Options& options, int backEnds) {
   }
   if (options.simulatedFaults && options.backEnd != BackEnd::kSimulated) {
     return "--sim-fault gilt nur zusammen mit --simulate";
+  }
+  if (options.json && options.format) return "nur eine der Optionen --json und --format angeben";
+  if (options.format && options.commandWords.empty()) {
+    return "--format gilt nur für Befehle, nicht für die Bildschirme";
   }
   if (options.json && options.commandWords.empty()) {
     return "--json gilt nur für Befehle, nicht für die Bildschirme";
@@ -213,9 +229,9 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
 
 std::string usageText() {
   return std::string(
-             "Aufruf: ppiterm [PORT] [--trace DATEI]                  die Bildschirme\n"
-             "       ppiterm [PORT] [--trace DATEI] [--json] BEFEHL ...  Befehle, ohne "
-             "Bildschirm\n") +
+             "Aufruf: ppiterm [PORT] [--trace DATEI]                       die Bildschirme\n"
+             "       ppiterm [PORT] [--trace DATEI] [--json | --format FMT] BEFEHL ...\n"
+             "                                              Befehle, ohne Bildschirm\n") +
          "\n"
          "Steuert eine E/A-Karte mit zwei 8255 am Druckerport 0x378 (EPP).\n"
          "\n"
@@ -232,6 +248,10 @@ std::string usageText() {
          "\n"
          "  --trace DATEI      jeden Portzugriff an DATEI anhängen (z. B. \"W 37B EB\")\n"
          "  --json             Befehle geben je Zeile ein JSON-Objekt aus\n"
+         "  --format FMT       Befehle geben je Portwert FMT aus, mit den Feldern %p Port,\n"
+         "                     %n Name, %d dezimal, %x hexadezimal, %b Bits, %P vorheriger\n"
+         "                     Wert, %c geänderte Bits, %t Zeit (ISO 8601), %s Sekunden\n"
+         "                     seit 1970, %% Prozentzeichen\n"
          "  --help             diesen Text zeigen\n"
          "  --version          die Version zeigen\n"
          "\n"

@@ -22,6 +22,7 @@ struct Options {
   // for "none" (a sound cable, also over a state file's faults).
   std::optional<std::vector<CableFault>> simulatedFaults;
   bool json = false;
+  std::optional<std::string> format;  // --format FMT
   bool help = false;
   bool version = false;
   // From the first word that is no option on: the commands, not yet parsed.

@@ -1,6 +1,7 @@
 #include "process/port_commands.h"
 
 #include "app/port_operations.h"
+#include "process/bit_commands.h"
 #include "process/command_value.h"
 #include "process/command_words.h"
 
@@ -67,40 +68,55 @@ CommandStep runRead(CommandContext& context, const Command& command) {
   for (int pn : command.ports) {
     std::optional<std::uint8_t> value = context.read(pn);
     if (!value) return kStatusNoAnswer;
-    if (CommandStep status = context.report({command.name, pn, *value, ""})) return status;
+    if (CommandStep status = context.report({command.name, pn, *value})) return status;
   }
   return std::nullopt;
 }
 
 std::string parseWrite(const Arguments& arguments, Command& command) {
-  if (arguments.size() < 2) {
+  std::optional<std::string_view> mask;
+  const CommandOption options[] = {
+      {"mask", "braucht einen Wert (" + std::string(kCommandValueForms) + ")",
+       [&](std::string_view value) {
+         mask = value;
+         return parseCommandValue(value).has_value();
+       }},
+  };
+  Arguments rest;
+  std::string error = takeCommandOptions("write", arguments, options, rest);
+  if (!error.empty()) return error;
+  if (rest.size() < 2) {
     return "write braucht eine Portnummer " + portRangeText(kLastBoardPort) + " und einen Wert";
   }
-  if (arguments.size() > 2) {
-    return "write: überzähliges Argument " + shown(arguments[2]) + " (nur Portnummer und Wert)";
+  if (rest.size() > 2) {
+    return "write: überzähliges Argument " + shown(rest[2]) + " (nur Portnummer und Wert)";
   }
-  std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
+  std::optional<int> pn = parsePort(rest[0], kLastBoardPort);
   if (!pn) {
-    return "write: Portnummer " + shown(arguments[0]) + " ungültig " +
-           portRangeText(kLastBoardPort);
+    return "write: Portnummer " + shown(rest[0]) + " ungültig " + portRangeText(kLastBoardPort);
   }
-  std::optional<std::uint8_t> value = parseCommandValue(arguments[1]);
+  std::optional<std::uint8_t> value = parseCommandValue(rest[1]);
   if (!value) {
-    return "write: Wert " + shown(arguments[1]) + " ungültig (" + std::string(kCommandValueForms) +
-           ")";
+    return "write: Wert " + shown(rest[1]) + " ungültig (" + std::string(kCommandValueForms) + ")";
   }
   command.ports = {*pn};
   command.value = *value;
+  if (mask) command.mask = *parseCommandValue(*mask);
+  if (command.value & ~command.mask) {
+    return "write: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
+           "; nur die Bits der Maske werden geschrieben";
+  }
   return "";
 }
 
 CommandStep runWrite(CommandContext& context, const Command& command) {
+  if (command.mask != 0xFF) return runMaskedWrite(context, command);
   const int pn = command.ports.front();
   context.env.board.dataValue(pn) = command.value;
   if (!context.answered([&] { writePortByte(context.env.bus, pn, command.value); })) {
     return context.noAnswer(CommandContext::portText(pn) + ": keine Antwort beim Schreiben");
   }
-  return context.report({command.name, pn, command.value, ""});
+  return context.report({command.name, pn, command.value});
 }
 
 }  // namespace ppiterm

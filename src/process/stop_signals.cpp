@@ -60,11 +60,19 @@ int waitMilliseconds(std::chrono::steady_clock::duration left) {
 }
 
 bool waitWritable(int fd) {
+  return waitFor(fd, POLLOUT);
+}
+
+bool waitReadable(int fd) {
+  return waitFor(fd, POLLIN);
+}
+
+bool waitFor(int fd, short events) {
   while (noted == 0) {
-    pollfd waits[2] = {{fd, POLLOUT, 0}, {wakeUp[0], POLLIN, 0}};
+    pollfd waits[2] = {{fd, events, 0}, {wakeUp[0], POLLIN, 0}};
     if (::poll(waits, wakeUp[0] < 0 ? 1 : 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return true;  // the write itself will tell what is wrong
+      return true;  // the write or read itself will tell what is wrong
     }
     if (waits[0].revents != 0) return noted == 0;
   }

@@ -26,6 +26,10 @@ bool pause(std::chrono::milliseconds duration);
 // Waits until `fd` takes output (or has failed, which the write then
 // tells); false, at once or as soon as it comes, when a signal is noted.
 bool waitWritable(int fd);
+// The same for input: until `fd` has something to read, its end included.
+bool waitReadable(int fd);
+// Either of them, for the poll() events `events`.
+bool waitFor(int fd, short events);
 
 // The poll() time-out, in milliseconds, for a wait with `left` to go: rounded
 // up, so that the wait never ends before the deadline and never spins on a

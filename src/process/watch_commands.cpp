@@ -1,22 +1,30 @@
 #include "process/watch_commands.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "app/port_operations.h"
+#include "process/command_value.h"
 #include "process/command_words.h"
 #include "process/ending_signals.h"
 #include "process/port_commands.h"
+#include "process/vcd_writer.h"
 
 namespace ppiterm {
 namespace {
 
-constexpr long kMaxInterval = 86'400'000;  // a day, in milliseconds
+constexpr long kMaxMilliseconds = 86'400'000;  // a day
 
-// An option of milliseconds from 1 to a day.
-CommandOption millisecondsOption(std::string_view name, std::string_view need,
-                                 std::chrono::milliseconds& target) {
-  return {name, need, [&target](std::string_view value) {
-            auto number = parseNumberWord(value, 1, kMaxInterval);
-            if (number) target = std::chrono::milliseconds(*number);
+// An option of milliseconds from `low` to a day.
+CommandOption millisecondsOption(std::string_view name, long low,
+                                 std::function<void(std::chrono::milliseconds)> take) {
+  static const std::string needFromZero =
+      "braucht eine Zahl von 0 bis " + std::to_string(kMaxMilliseconds) + " (Millisekunden)";
+  static const std::string needFromOne =
+      "braucht eine Zahl von 1 bis " + std::to_string(kMaxMilliseconds) + " (Millisekunden)";
+  return {name, low == 0 ? needFromZero : needFromOne, [low, take](std::string_view value) {
+            auto number = parseNumberWord(value, low, kMaxMilliseconds);
+            if (number) take(std::chrono::milliseconds(*number));
             return number.has_value();
           }};
 }
@@ -43,52 +51,190 @@ CommandStep readAll(CommandContext& context, const Command& command,
                            });
 }
 
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// How long to sleep before the next read: the interval, or what is left
+// until `deadline` when that is less.
+std::chrono::milliseconds sleepBefore(const CommandContext& context, const Command& command,
+                                      std::optional<SteadyTime> deadline) {
+  if (!deadline) return command.interval;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - context.env.clock());
+  return std::clamp(left, std::chrono::milliseconds(0), command.interval);
+}
+
+std::string valueText(std::uint8_t value) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02X", value);
+  return std::to_string(value) + " (" + hex + " HEX)";
+}
+
 }  // namespace
 
 std::string parseWatch(const Arguments& arguments, Command& command) {
   const CommandOption options[] = {
-      millisecondsOption("interval", "braucht eine Zahl von 1 bis 86400000 (Millisekunden)",
-                         command.interval),
+      millisecondsOption("interval", 1, [&](auto value) { command.interval = value; }),
       {"count", "braucht eine Zahl ab 1",
        [&](std::string_view value) {
          command.count = parseNumberWord(value, 1, std::numeric_limits<long>::max());
          return command.count.has_value();
        }},
+      millisecondsOption("for", 1, [&](auto value) { command.duration = value; }),
+      {"vcd", "braucht einen Dateinamen",
+       [&](std::string_view value) {
+         if (!value.empty()) command.vcdFile = std::string(value);
+         return !value.empty();
+       }},
   };
   Arguments ports;
   std::string error = takeCommandOptions("watch", arguments, options, ports);
-  if (!error.empty()) return error;
-  return parsePorts("watch", ports, command);
+  if (error.empty()) error = parsePorts("watch", ports, command);
+  if (!error.empty() || !command.vcdFile) return error;
+  // In a dump each port's signals have the port's name.
+  for (std::size_t i = 0; i < command.ports.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (command.ports[i] == command.ports[j]) {
+        return "watch: Port " + std::to_string(command.ports[i]) +
+               " ist zweimal genannt (mit --vcd hat jeder Port eigene Signale)";
+      }
+    }
+  }
+  return "";
 }
 
 // Reads the ports, prints a line for each at the start and one for each
 // change after it, and sleeps between two reads.
+CommandStep watchPorts(CommandContext& context, const Command& command,
+                       std::unique_ptr<VcdWriter>& vcd);
+
 CommandStep runWatch(CommandContext& context, const Command& command) {
+  std::unique_ptr<VcdWriter> vcd;
+  CommandStep status = watchPorts(context, command, vcd);
+  // However the watch ended, the dump shows the last values up to its end.
+  if (vcd) vcd->finish(context.env.clock());
+  return status;
+}
+
+CommandStep watchPorts(CommandContext& context, const Command& command,
+                       std::unique_ptr<VcdWriter>& vcd) {
   CommandEnvironment& env = context.env;
+  std::optional<SteadyTime> deadline;
+  if (command.duration) deadline = env.clock() + *command.duration;
+  if (command.vcdFile) {
+    std::string error;
+    vcd = VcdWriter::create(*command.vcdFile, command.ports, env.now(), env.clock(), error);
+    if (!vcd) {
+      env.report("watch: " + error);
+      return kStatusNoPort;
+    }
+  }
   std::vector<std::uint8_t> values;
   if (CommandStep status = readAll(context, command, values)) return status;
-  std::string time = env.now();
+  Stamp stamp = context.stamp();
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (CommandStep status = context.report({command.name, command.ports[i], values[i], time})) {
+    if (CommandStep status = context.report(
+            {command.name, command.ports[i], values[i], stamp.time, stamp.seconds})) {
       return status;
     }
   }
+  if (vcd && !vcd->record(env.clock(), values)) return vcd->failure(env.report);
   if (CommandStep status = context.flush()) return status;
   long changes = 0;
   for (;;) {
-    if (!env.pause(command.interval)) return endOfWatch(context);
+    if (deadline && env.clock() >= *deadline) return std::nullopt;
+    if (!env.pause(sleepBefore(context, command, deadline))) return endOfWatch(context);
     std::vector<std::uint8_t> next;
     if (CommandStep status = readAll(context, command, next)) return status;
-    time = env.now();
+    stamp = context.stamp();
+    if (vcd && next != values && !vcd->record(env.clock(), next)) return vcd->failure(env.report);
     for (std::size_t i = 0; i < next.size(); ++i) {
       if (next[i] == values[i]) continue;
-      if (CommandStep status = context.report({command.name, command.ports[i], next[i], time})) {
+      if (CommandStep status = context.report(
+              {command.name, command.ports[i], next[i], stamp.time, stamp.seconds, values[i]})) {
         return status;
       }
       if (command.count && ++changes >= *command.count) return context.flush();
     }
     if (CommandStep status = context.flush()) return status;
     values = std::move(next);
+  }
+}
+
+std::string parseWait(const Arguments& arguments, Command& command) {
+  command.interval = kWaitInterval;
+  command.duration = kWaitTimeout;
+  std::optional<std::string_view> mask;
+  const std::string maskNeed = "braucht einen Wert (" + std::string(kCommandValueForms) + ")";
+  const CommandOption options[] = {
+      {"mask", maskNeed,
+       [&](std::string_view value) {
+         mask = value;
+         return parseCommandValue(value).has_value();
+       }},
+      millisecondsOption("timeout", 0, [&](auto value) { command.duration = value; }),
+      millisecondsOption("interval", 1, [&](auto value) { command.interval = value; }),
+  };
+  Arguments rest;
+  std::string error = takeCommandOptions("wait", arguments, options, rest);
+  if (!error.empty()) return error;
+  if (rest.size() < 2) {
+    return "wait braucht eine Portnummer " + portRangeText(kStatusLinesPort) + " und einen Wert";
+  }
+  if (rest.size() > 2) {
+    return "wait: überzähliges Argument " + shown(rest[2]) + " (nur Portnummer und Wert)";
+  }
+  std::optional<int> pn = parsePort(rest[0], kStatusLinesPort);
+  if (!pn) {
+    return "wait: Portnummer " + shown(rest[0]) + " ungültig " + portRangeText(kStatusLinesPort);
+  }
+  std::optional<std::uint8_t> value = parseCommandValue(rest[1]);
+  if (!value) {
+    return "wait: Wert " + shown(rest[1]) + " ungültig (" + std::string(kCommandValueForms) + ")";
+  }
+  command.ports = {*pn};
+  command.value = *value;
+  if (mask) command.mask = *parseCommandValue(*mask);
+  if (command.value & ~command.mask) {
+    return "wait: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
+           " und würde nie erreicht";
+  }
+  return "";
+}
+
+CommandStep runWait(CommandContext& context, const Command& command) {
+  CommandEnvironment& env = context.env;
+  const int pn = command.ports.front();
+  const SteadyTime deadline = env.clock() + *command.duration;
+  for (;;) {
+    std::vector<std::uint8_t> value;
+    if (CommandStep status = readAll(context, command, value)) {
+      // A signal while waiting for the shared board: not reached.
+      return *status == kStatusDone ? kStatusSignalBase + env.stopSignal() : status;
+    }
+    if ((value.front() & command.mask) == command.value) {
+      const Stamp stamp = context.stamp();
+      if (CommandStep status =
+              context.report({command.name, pn, value.front(), stamp.time, stamp.seconds})) {
+        return status;
+      }
+      return context.flush();
+    }
+    if (env.clock() >= deadline) {
+      char wanted[48];
+      std::snprintf(wanted, sizeof wanted, "0x%02X", command.value);
+      std::string target = wanted;
+      if (command.mask != 0xFF) {
+        std::snprintf(wanted, sizeof wanted, " (Maske 0x%02X)", command.mask);
+        target += wanted;
+      }
+      env.report("wait: " + CommandContext::portText(pn) + " hat den Wert " + target + " in " +
+                 std::to_string(command.duration->count()) +
+                 " ms nicht erreicht; zuletzt gelesen: " + valueText(value.front()) + ".");
+      return kStatusTimedOut;
+    }
+    // Not reached when a signal ends the wait.
+    if (!env.pause(sleepBefore(context, command, deadline))) {
+      return kStatusSignalBase + env.stopSignal();
+    }
   }
 }
 

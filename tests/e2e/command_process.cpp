@@ -24,6 +24,23 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 CommandProcess::CommandProcess(const Launch& launch, const std::string& input) {
+  start(launch, input, false);
+}
+
+CommandProcess::CommandProcess(const Launch& launch, OpenInput) {
+  start(launch, "", true);
+}
+
+void CommandProcess::send(std::string_view text) const {
+  [[maybe_unused]] ssize_t written = write(inFd_, text.data(), text.size());
+}
+
+void CommandProcess::closeInput() {
+  if (inFd_ >= 0) close(inFd_);
+  inFd_ = -1;
+}
+
+void CommandProcess::start(const Launch& launch, const std::string& input, bool keepInput) {
   int in[2], out[2], err[2];
   check(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
         "pipe2");
@@ -54,7 +71,11 @@ CommandProcess::CommandProcess(const Launch& launch, const std::string& input) {
   if (!input.empty()) {
     [[maybe_unused]] ssize_t written = write(in[1], input.data(), input.size());
   }
-  close(in[1]);
+  if (keepInput) {
+    inFd_ = in[1];
+  } else {
+    close(in[1]);
+  }
 }
 
 CommandProcess::~CommandProcess() {
@@ -63,6 +84,7 @@ CommandProcess::~CommandProcess() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
+  if (inFd_ >= 0) close(inFd_);
   if (outFd_ >= 0) close(outFd_);
   if (errFd_ >= 0) close(errFd_);
 }

@@ -25,6 +25,9 @@ class CommandProcess {
     std::vector<std::string> environment;
   };
   CommandProcess(const Launch& launch, const std::string& input);
+  // With standard input left open, for send() and closeInput().
+  struct OpenInput {};
+  CommandProcess(const Launch& launch, OpenInput);
   ~CommandProcess();
   CommandProcess(const CommandProcess&) = delete;
   CommandProcess& operator=(const CommandProcess&) = delete;
@@ -35,6 +38,9 @@ class CommandProcess {
   // Waits for the end and collects the rest of the output; false on time-out.
   bool waitForExit(std::chrono::milliseconds timeout = 5s);
   void signal(int signo) const;
+  // More standard input, and its end (with OpenInput).
+  void send(std::string_view text) const;
+  void closeInput();
   pid_t pid() const { return pid_; }
 
   // Exit code, 128 + n after signal n, -1 while running.
@@ -47,7 +53,10 @@ class CommandProcess {
   // Reads what has come until `deadline`; false when both pipes are closed.
   bool pump(std::chrono::steady_clock::time_point deadline);
 
+  void start(const Launch& launch, const std::string& input, bool keepInput);
+
   pid_t pid_ = -1;
+  int inFd_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
   std::optional<int> status_;

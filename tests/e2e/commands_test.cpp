@@ -26,11 +26,11 @@ std::vector<std::string> simulated(const TempFile& trace, std::vector<std::strin
   return words;
 }
 
-// The fields of a text line: "PN  NAME  DECIMAL  HH HEX  BITS".
+// The fields of a text line: "PN  DECIMAL  HH HEX  BITS  NAME".
 std::string valueOf(const std::string& line) {
   std::istringstream fields(line);
-  std::string pn, ic, port, letter, value;
-  fields >> pn >> ic >> port >> letter >> value;
+  std::string pn, value;
+  fields >> pn >> value;
   return value;
 }
 
@@ -59,8 +59,8 @@ TEST(E2eCommands, AWrittenByteIsReadBackThroughTheCable) {
       runPpiterm(simulated(trace, {"init", "4=out", "write", "4", "165", "read", "1"}));
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ASSERT_EQ(result.lines.size(), 3u) << result.out;
-  EXPECT_EQ(result.lines[1], "4  IC02 Port A           165  A5 HEX   1 0 1 0  0 1 0 1");
-  EXPECT_EQ(result.lines[2], "1  IC01 Port A           165  A5 HEX   1 0 1 0  0 1 0 1");
+  EXPECT_EQ(result.lines[1], "4  165  A5 HEX  1 0 1 0  0 1 0 1  IC02 Port A");
+  EXPECT_EQ(result.lines[2], "1  165  A5 HEX  1 0 1 0  0 1 0 1  IC01 Port A");
   Lines expected = initialisationTrace("9B", "8B");
   expected.insert(expected.end(), {"W 37B D8", "W 37C A5", "W 37B E4", "R 37C A5"});
   EXPECT_EQ(trace.lines(), expected);
@@ -400,7 +400,7 @@ TEST(E2eCommands, RunTakesCommandsFromAFileOrStandardInput) {
   ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
   ASSERT_EQ(fromFile.lines.size(), 4u) << fromFile.out;
   EXPECT_EQ(valueOf(fromFile.lines[2]), "90");
-  EXPECT_EQ(fromFile.lines[3], "7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0");
+  EXPECT_EQ(fromFile.lines[3], "7   56  38 HEX  0 0 1 1  1 0 0 0  benutzerdef. Eingang");
 
   CommandResult fromInput = runPpiterm({"--simulate", "run", "-"},
                                        "init 2=out\nwrite 2 7 read 5\nwrite 2 \"0b\"1100 read 5\n");
@@ -440,10 +440,10 @@ TEST(E2eCommands, WatchLogsTheChangesASecondCallMakes) {
   const Lines lines = watch.outLines();
   ASSERT_EQ(lines.size(), 4u) << watch.out();
   const std::string tails[] = {
-      "  4  IC02 Port A           255  FF HEX   1 1 1 1  1 1 1 1",
-      "  7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0",
-      "  4  IC02 Port A             0  00 HEX   0 0 0 0  0 0 0 0",
-      "  7  benutzerdef. Eingang    0  00 HEX   0 0 0 0  0 0 0 0",
+      "  4  255  FF HEX  1 1 1 1  1 1 1 1  vorher -  geändert -  IC02 Port A",
+      "  7   56  38 HEX  0 0 1 1  1 0 0 0  vorher -  geändert -  benutzerdef. Eingang",
+      "  4    0  00 HEX  0 0 0 0  0 0 0 0  vorher 255  geändert 11111111  IC02 Port A",
+      "  7    0  00 HEX  0 0 0 0  0 0 0 0  vorher 56  geändert 00111000  benutzerdef. Eingang",
   };
   for (std::size_t i = 0; i < 4; ++i) {
     // "2024-05-01T12:00:00.123+02:00" and then the port.

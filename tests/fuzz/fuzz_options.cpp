@@ -118,13 +118,31 @@ std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
       }
     } else if (name == "read" || name == "watch") {
       for (int pn : command.ports) words.push_back(std::to_string(pn));
-    } else if (name == "write") {
+    } else if (name == "write" || name == "wait") {
       words.insert(words.end(), {std::to_string(command.ports[0]),
                                  valueText(command.value, static_cast<unsigned>(words.size()))});
+      if (command.mask != 0xFF) {
+        words.insert(words.end(),
+                     {"--mask", valueText(command.mask, static_cast<unsigned>(words.size()))});
+      }
+    } else if (name == "set" || name == "clear" || name == "toggle") {
+      words.push_back(std::to_string(command.ports[0]));
+      for (int bit = 0; bit < 8; ++bit) {
+        if (command.mask & (1 << bit)) words.push_back(std::to_string(bit));
+      }
+    }
+    if (name == "watch" || name == "wait") {
+      words.insert(words.end(), {"--interval", std::to_string(command.interval.count())});
     }
     if (name == "watch") {
-      words.insert(words.end(), {"--interval", std::to_string(command.interval.count())});
       if (command.count) words.insert(words.end(), {"--count", std::to_string(*command.count)});
+      if (command.duration) {
+        words.insert(words.end(), {"--for", std::to_string(command.duration->count())});
+      }
+      if (command.vcdFile) words.push_back("--vcd=" + *command.vcdFile);
+    }
+    if (name == "wait") {
+      words.insert(words.end(), {"--timeout", std::to_string(command.duration->count())});
     }
   }
   return words;
@@ -159,6 +177,7 @@ std::vector<std::string> written(const Options& options, const std::vector<Comma
   }
   if (options.traceFile) words.insert(words.end(), {"--trace", *options.traceFile});
   if (options.json) words.push_back("--json");
+  if (options.format) words.push_back("--format=" + *options.format);
   if (options.help) words.push_back("--help");
   if (options.version) words.push_back("--version");
   if (!commands.empty()) {
@@ -198,8 +217,8 @@ Parsed parse(const std::vector<std::string>& arguments) {
 bool sameOptions(const Options& a, const Options& b) {
   return a.backEnd == b.backEnd && a.device == b.device && a.traceFile == b.traceFile &&
          a.simulatedStatus == b.simulatedStatus && a.simulatedStateFile == b.simulatedStateFile &&
-         a.simulatedFaults == b.simulatedFaults && a.json == b.json && a.help == b.help &&
-         a.version == b.version;
+         a.simulatedFaults == b.simulatedFaults && a.json == b.json && a.format == b.format &&
+         a.help == b.help && a.version == b.version;
 }
 
 void checkCommand(const Command& command) {
@@ -211,8 +230,11 @@ void checkCommand(const Command& command) {
       check(command.directions[pn] == ppiterm::kInput ||
             command.directions[pn] == ppiterm::kOutput);
     }
-  } else if (name == "write") {
+  } else if (name == "write" || name == "set" || name == "clear" || name == "toggle") {
     check(command.ports.size() == 1 && command.ports[0] >= 1 && command.ports[0] <= 6);
+    check(name == "write" ? (command.value & ~command.mask) == 0 : command.mask != 0);
+  } else if (name == "session") {
+    check(command.ports.empty());
   } else if (name == "selftest") {
     Command plain;
     plain.name = name;
@@ -222,6 +244,9 @@ void checkCommand(const Command& command) {
     for (int pn : command.ports) check(pn >= 1 && pn <= 7);
     check(command.interval.count() >= 1);
     check(!command.count || *command.count >= 1);
+    check(name != "wait" ||
+          (command.ports.size() == 1 && command.duration && (command.value & ~command.mask) == 0));
+    check(!command.vcdFile || !command.vcdFile->empty());
   }
 }
 

@@ -216,7 +216,8 @@ TEST(CommandLine, ABadLineOfAFileNamesItsNumberAndNothingRuns) {
       {{"run", "script"},
        "script, Zeile 4: write: Wert 300 ungültig (0 bis 255: dezimal, 0x.. oder &H.. "
        "hexadezimal, &O.. oktal, 0b.. binär)"},
-      {{"run", "nested"}, "nested, Zeile 2: run ist in einer Befehlsdatei nicht erlaubt"},
+      {{"run", "nested"},
+       "nested, Zeile 2: run ist in einer Befehlsdatei und einer Sitzung nicht erlaubt"},
       {{"read", "1", "run", "-"}, "Standardeingabe, Zeile 2: unbekannter Befehl: bogus"},
       {{"run", "quote"}, "quote, Zeile 2: Anführungszeichen nicht geschlossen"},
   };

@@ -64,7 +64,9 @@ struct Commands {
   int signal = SIGTERM;  // the one that comes
   int noted = 0;         // once come, it stays noted
   int commandsStarted = 0;
-  int clock = 0;
+  int clock = 0;                      // the lines' times: second 1, 2, ... of the epoch
+  std::chrono::milliseconds slept{};  // the time-outs' clock: the pauses alone
+  std::string format;
 
   int operator()(const std::vector<Command>& commands, bool json = false) {
     CommandEnvironment environment{
@@ -72,6 +74,7 @@ struct Commands {
         .board = board,
         .portPlace = "über /dev/parport0",
         .json = json,
+        .format = format,
         .output =
             [this](std::string_view line) {
               out.emplace_back(line);
@@ -82,6 +85,7 @@ struct Commands {
         .pause =
             [this](std::chrono::milliseconds duration) {
               pauses.push_back(duration);
+              slept += duration;
               if (static_cast<int>(pauses.size()) == pausesUntilStop) noted = signal;
               return noted == 0;
             },
@@ -90,11 +94,17 @@ struct Commands {
               if (commandsStarted++ == signalAfterCommands) noted = signal;
               return noted;
             },
-        .now = [this] { return "T" + std::to_string(++clock); },
+        .now = [this] { return TimePoint(std::chrono::seconds(++clock)); },
+        .clock = [this] { return std::chrono::steady_clock::time_point(slept); },
     };
     return runCommands(commands, environment);
   }
 };
+
+// The time of the line at second `n`, as a line shows it.
+std::string at(int n) {
+  return isoTime(TimePoint(std::chrono::seconds(n)));
+}
 
 CommandList parse(std::vector<std::string> words) {
   CommandList list = parseCommands(words, nullptr);
@@ -110,10 +120,10 @@ TEST(CommandRun, TheCommandsPrintWhatTheyDidInOrder) {
   Commands run;
   run.port.reads = {0xA5, 0x3F};
   EXPECT_EQ(run(parse({"init", "4=out", "write", "4", "165", "read", "1", "status"}).commands), 0);
-  EXPECT_EQ(run.out, (Lines{"DW-IC01: 9B  DW-IC02: 8B",
-                            "4  IC02 Port A           165  A5 HEX   1 0 1 0  0 1 0 1",
-                            "1  IC01 Port A           165  A5 HEX   1 0 1 0  0 1 0 1",
-                            "7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0"}));
+  EXPECT_EQ(run.out,
+            (Lines{"DW-IC01: 9B  DW-IC02: 8B", "4  165  A5 HEX  1 0 1 0  0 1 0 1  IC02 Port A",
+                   "1  165  A5 HEX  1 0 1 0  0 1 0 1  IC01 Port A",
+                   "7   56  38 HEX  0 0 1 1  1 0 0 0  benutzerdef. Eingang"}));
   EXPECT_EQ(run.port.log,
             (Lines{"W 37A 00", "W 37A 04", "W 37B EB", "W 37C 9B", "W 37B DB", "W 37C 8B",
                    "W 37B D8", "W 37C A5", "W 37B E4", "R 37C A5", "R 379 3F"}));
@@ -131,7 +141,7 @@ TEST(CommandRun, NoAnswerIsReportedInsteadOfAValue) {
   } cases[] = {
       {{"read", "1", "2", "read", "3"},
        false,
-       {"1  IC01 Port A             5  05 HEX   0 0 0 0  0 1 0 1"},
+       {"1    5  05 HEX  0 0 0 0  0 1 0 1  IC01 Port A"},
        "Port 2 (IC01 Port B): keine Antwort beim Lesen über /dev/parport0",
        4},
       {{"write", "6", "1", "read", "1"},
@@ -164,14 +174,19 @@ TEST(CommandRun, WatchPrintsTheStartAndEachChangeThenEndsAfterTheCount) {
   EXPECT_EQ(
       run(parse({"watch", "4", "7", "--interval", "250", "--count", "3", "read", "5"}).commands),
       0);
-  EXPECT_EQ(run.out, (Lines{
-                         "T1  4  IC02 Port A             1  01 HEX   0 0 0 0  0 0 0 1",
-                         "T1  7  benutzerdef. Eingang   56  38 HEX   0 0 1 1  1 0 0 0",
-                         "T3  4  IC02 Port A             2  02 HEX   0 0 0 0  0 0 1 0",
-                         "T4  7  benutzerdef. Eingang    0  00 HEX   0 0 0 0  0 0 0 0",
-                         "T5  4  IC02 Port A             3  03 HEX   0 0 0 0  0 0 1 1",
-                         "5  IC02 Port B             9  09 HEX   0 0 0 0  1 0 0 1",
-                     }));
+  const std::string first = "  vorher -  geändert -  ";
+  EXPECT_EQ(run.out,
+            (Lines{
+                at(1) + "  4    1  01 HEX  0 0 0 0  0 0 0 1" + first + "IC02 Port A",
+                at(1) + "  7   56  38 HEX  0 0 1 1  1 0 0 0" + first + "benutzerdef. Eingang",
+                at(3) + "  4    2  02 HEX  0 0 0 0  0 0 1 0  vorher 1  geändert " +
+                    "00000011  IC02 Port A",
+                at(4) + "  7    0  00 HEX  0 0 0 0  0 0 0 0  vorher 56  geändert " +
+                    "00111000  benutzerdef. Eingang",
+                at(5) + "  4    3  03 HEX  0 0 0 0  0 0 1 1  vorher 2  geändert " +
+                    "00000001  IC02 Port A",
+                "5    9  09 HEX  0 0 0 0  1 0 0 1  IC02 Port B",
+            }));
   EXPECT_EQ(run.pauses, std::vector<std::chrono::milliseconds>(4, 250ms));
 }
 
@@ -199,6 +214,96 @@ TEST(CommandRun, StopSignals) {
   stray.signal = SIGUSR1;
   EXPECT_EQ(stray(parse({"watch", "1", "read", "2"}).commands), 128 + SIGUSR1);
   EXPECT_EQ(stray.port.log.size(), 4u) << "read 2 did not run";
+}
+
+}  // namespace
+}  // namespace ppiterm
+
+namespace ppiterm {
+namespace {
+
+// Bits of every port: A and B by a read of the latch and a write of the new
+// byte; C by one bit set/reset control word per bit (IC01's at EB, IC02's
+// at DB), then a read for the new value; toggle on C reads first as well.
+TEST(CommandRun, BitsChangeOnlyTheirBitsWithTheExpectedAccesses) {
+  const struct {
+    std::vector<std::string> words;
+    std::deque<std::optional<std::uint8_t>> reads;
+    Lines log;
+    std::string value;  // the new value, as the line shows it
+  } cases[] = {
+      {{"set", "1", "0", "7"}, {0x10}, {"W 37B E4", "R 37C 10", "W 37B E8", "W 37C 91"}, "145"},
+      {{"clear", "2", "4"}, {0xFF}, {"W 37B E5", "R 37C FF", "W 37B E9", "W 37C EF"}, "239"},
+      {{"toggle", "4", "0", "1"}, {0x01}, {"W 37B D4", "R 37C 01", "W 37B D8", "W 37C 02"}, "2"},
+      {{"write", "5", "0x50", "--mask", "0xF0"},
+       {0x0F},
+       {"W 37B D5", "R 37C 0F", "W 37B D9", "W 37C 5F"},
+       "95"},
+      {{"set", "3", "2", "5"},
+       {0x24},
+       {"W 37B EB", "W 37C 05", "W 37B EB", "W 37C 0B", "W 37B E6", "R 37C 24"},
+       "36"},
+      {{"clear", "6", "7"}, {0x00}, {"W 37B DB", "W 37C 0E", "W 37B D6", "R 37C 00"}, "0"},
+      {{"toggle", "6", "0", "3"},
+       {0x08, 0x01},
+       {"W 37B D6", "R 37C 08", "W 37B DB", "W 37C 01", "W 37B DB", "W 37C 06", "W 37B D6",
+        "R 37C 01"},
+       "1"},
+      {{"write", "3", "0b0101", "--mask", "0x0F"},
+       {0x05},
+       {"W 37B EB", "W 37C 01", "W 37B EB", "W 37C 02", "W 37B EB", "W 37C 05", "W 37B EB",
+        "W 37C 06", "W 37B E6", "R 37C 05"},
+       "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Commands run;
+    run.format = "%d";
+    run.port.reads = c.reads;
+    EXPECT_EQ(run(parse(c.words).commands), 0);
+    EXPECT_EQ(run.port.log, c.log);
+    EXPECT_EQ(run.out, Lines{c.value});
+    EXPECT_EQ(run.messages, Lines{});
+  }
+}
+
+TEST(CommandRun, WaitEndsWhenTheMaskedValueIsReached) {
+  Commands run;
+  run.port.reads = {0x00, 0x01, 0x81, 0x55};
+  EXPECT_EQ(
+      run(parse({"wait", "4", "0x80", "--mask", "0x80", "--interval", "5", "read", "5"}).commands,
+          true),
+      0);
+  EXPECT_EQ(run.pauses, std::vector<std::chrono::milliseconds>(2, 5ms));
+  ASSERT_EQ(run.out.size(), 2u);
+  EXPECT_EQ(run.out[0],
+            "{\"command\":\"wait\",\"time\":\"" + at(1) +
+                "\",\"seconds\":1.000,\"port\":4,\"name\":\"IC02 Port A\",\"value\":129}");
+  EXPECT_EQ(run.port.log.size(), 8u);
+}
+
+// After the time-out: status 5, the message with the last value, and the
+// commands after it do not run; the last sleep ends at the time-out.
+TEST(CommandRun, WaitTimesOutWithTheLastValue) {
+  Commands run;
+  run.port.reads = std::deque<std::optional<std::uint8_t>>(10, 0x3C);
+  EXPECT_EQ(run(parse({"wait", "1", "0x3D", "--timeout", "25", "--interval", "10", "read", "2"})
+                    .commands),
+            5);
+  EXPECT_EQ(run.pauses, (std::vector<std::chrono::milliseconds>{10ms, 10ms, 5ms}));
+  EXPECT_EQ(run.out, Lines{});
+  EXPECT_EQ(run.messages, Lines{"wait: Port 1 (IC01 Port A) hat den Wert 0x3D in 25 ms nicht "
+                                "erreicht; zuletzt gelesen: 60 (3C HEX)."});
+  EXPECT_EQ(run.port.log.size(), 8u) << "four reads of port 1, none of port 2";
+}
+
+// watch --for ends after that long, as done, with the next command after it.
+TEST(CommandRun, WatchForEndsAfterItsTime) {
+  Commands run;
+  run.port.reads = std::deque<std::optional<std::uint8_t>>(5, 0x11);
+  EXPECT_EQ(run(parse({"watch", "2", "--for", "250", "read", "3"}).commands), 0);
+  EXPECT_EQ(run.pauses, (std::vector<std::chrono::milliseconds>{100ms, 100ms, 50ms}));
+  EXPECT_EQ(run.out.size(), 2u) << "the first line of the watch and the read";
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "process/command.h"
+#include "process/command_context.h"
+
+namespace ppiterm {
+
+// The commands that change single bits of a port: set, clear and toggle
+// (PN 1-6, then one or more bits 0-7), and write with --mask.
+
+std::string parseSet(const Arguments& arguments, Command& command);
+std::string parseClear(const Arguments& arguments, Command& command);
+std::string parseToggle(const Arguments& arguments, Command& command);
+CommandStep runBits(CommandContext& context, const Command& command);
+
+// Writes the bits of `command.mask` of `command.value` to its port, the
+// other bits as they are; reports the port's new value.
+CommandStep runMaskedWrite(CommandContext& context, const Command& command);
+
+}  // namespace ppiterm

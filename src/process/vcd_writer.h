@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process/time_stamp.h"
+
+namespace ppiterm {
+
+// A Value Change Dump (IEEE 1364) of a watch, written as it goes: each
+// watched port's eight bits as 1-bit signals "P4_0" to "P4_7" (the form
+// every waveform reader takes), a time scale of 1 µs from the watch's
+// start, one record per change. The header and each record go out in one
+// write each, so the file is complete and readable at every moment and
+// after any end of the program.
+class VcdWriter {
+ public:
+  using SteadyTime = std::chrono::steady_clock::time_point;
+
+  // Creates (or empties) the file and writes the header; null with the
+  // reason in `error` when it cannot. The first record is time 0.
+  static std::unique_ptr<VcdWriter> create(const std::string& path, const std::vector<int>& ports,
+                                           TimePoint date, SteadyTime start, std::string& error);
+  ~VcdWriter();
+  VcdWriter(const VcdWriter&) = delete;
+  VcdWriter& operator=(const VcdWriter&) = delete;
+
+  // The values of the ports (in the order of create) at `moment`: the
+  // first call all bits, later ones the bits that changed. False when the
+  // file cannot be written.
+  bool record(SteadyTime moment, const std::vector<std::uint8_t>& values);
+
+  // The end of the dump at `moment`: a last time, so that a reader shows
+  // the last values up to it.
+  void finish(SteadyTime moment);
+
+  // Reports why the file could not be written; returns the status for it.
+  int failure(const std::function<void(std::string_view)>& report) const;
+
+ private:
+  VcdWriter(int fd, std::string path, std::size_t ports, SteadyTime start);
+  bool writeAll(std::string_view text);
+
+  int fd_;
+  std::string path_;
+  SteadyTime start_;
+  std::vector<std::uint8_t> last_;
+  bool first_ = true;
+  long long lastTime_ = -1;
+  int errorNumber_ = 0;
+};
+
+}  // namespace ppiterm
