@@ -5,6 +5,7 @@
 #include "bus/direct_port.h"
 #include "bus/ppdev_port.h"
 #include "bus/simulated_port.h"
+#include "process/message_charset.h"
 #include "process/privilege_drop.h"
 #include "process/stop_signals.h"
 
@@ -41,6 +42,9 @@ OpenBackEnd openBackEnd(const Options& options, PrivilegeSystem& system) {
   // Opening the port is all that may need root; the trace file is opened
   // with the operator's own rights.
   dropPrivileges(system);
+  // Now that the locale's files and conversion modules are loaded with the
+  // operator's rights (a no-op where they were loaded at the start).
+  message_charset::detect();
   if (options.traceFile) {
     // A file-size limit (ulimit -f) must not kill the program: the write
     // that reaches it fails instead, and the trace counts the loss.

@@ -2,9 +2,11 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 namespace ppiterm::message_charset {
@@ -21,6 +23,9 @@ bool keepsUtf8(const char* codeset) {
 }  // namespace
 
 void detect() {
+  static bool detected = false;
+  if (detected) return;
+  detected = true;
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current ? current : "C";
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
@@ -30,6 +35,12 @@ void detect() {
     }
   }
   std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+void detectUnlessPrivileged() {
+  const bool forAnotherUser = ::geteuid() == 0 && (std::getenv("SUDO_UID") != nullptr ||
+                                                   std::getenv("PKEXEC_UID") != nullptr);
+  if (!forAnotherUser) detect();
 }
 
 std::string converted(std::string_view utf8) {

@@ -11,10 +11,16 @@
 // would otherwise all be lost.
 namespace ppiterm::message_charset {
 
-// Once at the start, before anything else changes the locale: takes the
-// character set from the environment (LC_ALL, LC_CTYPE, LANG) and leaves
-// the program's locale as it was.
+// Takes the character set from the environment (LC_ALL, LC_CTYPE, LANG)
+// and leaves the program's locale as it was; once, later calls do nothing.
+// It loads the locale's files and a conversion module named by the
+// environment, so under sudo or pkexec it waits until root is given up:
+// the messages before that stay in UTF-8.
 void detect();
+
+// At the start: detect() unless the program runs as root for another user
+// (sudo, pkexec), who then gets it right after root is given up.
+void detectUnlessPrivileged();
 
 // `utf8` in the messages' character set.
 std::string converted(std::string_view utf8);

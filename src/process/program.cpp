@@ -93,7 +93,7 @@ std::string runOnConsole(Console& console, PortIo& port) {
 
 int runProgram(int argc, char** argv) {
   if (!standard_descriptors::openMissing()) return 1;
-  message_charset::detect();
+  message_charset::detectUnlessPrivileged();
   signal_handlers::install();
   signal_handlers::setExitAction(&PpdevPort::releaseForExit);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
