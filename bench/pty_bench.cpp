@@ -19,6 +19,7 @@
 
 #include "byte_floor.h"
 #include "e2e/pty_session.h"
+#include "instruction_count.h"
 #include "process_stats.h"
 #include "report.h"
 #include "syscall_count.h"
@@ -407,6 +408,56 @@ void measureSystemCalls(const Settings& settings, const std::vector<Loop>& allLo
   }
 }
 
+// ---------------------------------------------------------------- instructions
+
+// The instructions each key costs in user space, by kind: the program under
+// callgrind, a dump of the count after each key once the screen has settled,
+// three rounds of each cycle, the median of each kind. Deterministic, unlike
+// the timings: the work itself, not the machine's load.
+void measureInstructions(const Settings& settings, const std::vector<Loop>& allLoops,
+                         Results& results) {
+  progress("instructions per key (callgrind)");
+  constexpr int kRounds = 3;
+  try {
+    std::map<std::string, std::vector<double>> byKind;
+    std::vector<std::string> order;
+    for (const Loop& loop : allLoops) {
+      TempDirectory dumps;
+      auto session =
+          startLoop(settings, loop, countingInstructions(dumps.path(), ppitermCommand()));
+      dumpInstructions(session->pid());  // everything before the first counted key
+      std::vector<std::string> kinds;
+      for (int round = 0; round < kRounds; ++round) {
+        for (const LoopKey& key : loop.cycle) {
+          pressAndSettle(*session, key.keys);
+          dumpInstructions(session->pid());
+          kinds.push_back(key.kind);
+        }
+      }
+      session->send("q");
+      if (!session->waitForExit(30s))
+        throw std::runtime_error("ppiterm did not end under valgrind");
+      const std::vector<long> counts = readInstructionDumps(dumps.path());
+      if (counts.size() != kinds.size() + 1) {
+        throw std::runtime_error(std::to_string(counts.size()) + " callgrind dumps for " +
+                                 std::to_string(kinds.size() + 1) + " requests");
+      }
+      for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (byKind.find(kinds[i]) == byKind.end()) order.push_back(kinds[i]);
+        byKind[kinds[i]].push_back(static_cast<double>(counts[i + 1]));
+      }
+    }
+    for (const std::string& kind : order) {
+      results.instructions.push_back({kind, static_cast<long>(percentilesOf(byKind[kind]).median)});
+    }
+  } catch (const std::exception& error) {
+    results.instructions.clear();
+    results.instructionsMissing =
+        std::string(error.what()) + " (tools/deps.sh bench installs valgrind)";
+    progress("no instruction counts: " + results.instructionsMissing);
+  }
+}
+
 // ---------------------------------------------------------------- idle
 
 struct IdleCase {
@@ -552,6 +603,7 @@ int run(int argc, char** argv) {
   std::vector<Loop> allLoops = loops();
   measureLatency(settings, allLoops, results);
   measureSystemCalls(settings, allLoops, results);
+  measureInstructions(settings, allLoops, results);
   measureStartup(settings, first, results);
   progress("done");
   printTable(results, std::cout);

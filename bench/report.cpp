@@ -83,12 +83,18 @@ bool latencyMet(const Results& r, const Percentiles& p) {
   return p.median <= kLatencyTarget * r.latencyFloor.median;
 }
 
+bool instructionsMet(const std::pair<std::string, long>& figure) {
+  const long target = instructionTarget(figure.first);
+  return target == 0 || figure.second <= target;
+}
+
 struct Verdicts {
   bool idle = true;
   bool latency = true;
   bool bytes = true;
   bool writes = true;
   bool systemCalls = true;
+  bool instructions = true;
   bool startup = true;
 };
 
@@ -104,11 +110,22 @@ Verdicts verdictsOf(const Results& r) {
     v.systemCalls = v.systemCalls && s.perKey <= kSystemCallsTarget;
   }
   v.systemCalls = v.systemCalls && r.systemCallsMissing.empty();
+  for (const auto& figure : r.instructions)
+    v.instructions = v.instructions && instructionsMet(figure);
+  v.instructions = v.instructions && r.instructionsMissing.empty();
   v.startup = r.startup.median <= kStartupTarget * r.startupFloor.median;
   return v;
 }
 
 }  // namespace
+
+long instructionTarget(const std::string& kind) {
+  if (kind == "screen switch") return 150000;
+  if (kind == "toggle" || kind == "port read" || kind == "status read" || kind == "entry digit") {
+    return 10000;
+  }
+  return 0;
+}
 
 Percentiles percentilesOf(std::vector<double> values) {
   Percentiles p;
@@ -189,6 +206,15 @@ void printTable(const Results& r, std::ostream& out) {
     out << "  not measured: " << r.systemCallsMissing << "\n";
   }
 
+  heading(out, "Instructions per key in user space (callgrind; median of 3 rounds)");
+  for (const auto& figure : r.instructions) {
+    const long target = instructionTarget(figure.first);
+    row(out, figure.first, std::to_string(figure.second), "", "",
+        target == 0 ? "-" : std::to_string(target),
+        target == 0 ? "" : met(instructionsMet(figure)));
+  }
+  if (!r.instructionsMissing.empty()) out << "  not measured: " << r.instructionsMissing << "\n";
+
   heading(out, "Start-up to the first complete screen, ms (floor: a trivial ncurses program)");
   row(out, "median of " + std::to_string(r.startup.count) + " starts",
       format("%.2f", r.startup.median), format("%.2f", r.startupFloor.median),
@@ -215,7 +241,7 @@ void printTable(const Results& r, std::ostream& out) {
   const Verdicts v = verdictsOf(r);
   out << "\ntargets: idle 0 " << met(v.idle) << "; latency " << met(v.latency) << "; bytes "
       << met(v.bytes) << "; writes " << met(v.writes) << "; system calls " << met(v.systemCalls)
-      << "; start-up " << met(v.startup) << "\n";
+      << "; instructions " << met(v.instructions) << "; start-up " << met(v.startup) << "\n";
 }
 
 void printJson(const Results& r, std::ostream& out) {
@@ -258,6 +284,17 @@ void printJson(const Results& r, std::ostream& out) {
             }
             return json(s.name) + ":" + names + "}";
           });
+  line += ",\"instructions_per_key\":" + (r.instructionsMissing.empty()
+                                              ? object(r.instructions,
+                                                       [](const auto& figure) {
+                                                         return json(figure.first) + ":" +
+                                                                std::to_string(figure.second);
+                                                       })
+                                              : std::string("null"));
+  line += ",\"instructions_per_key_target\":" + object(r.instructions, [](const auto& figure) {
+            const long target = instructionTarget(figure.first);
+            return json(figure.first) + ":" + (target == 0 ? "null" : std::to_string(target));
+          });
   line += ",\"startup_ms\":" + json(r.startup.median);
   line += ",\"startup_floor_ms\":" + json(r.startupFloor.median);
   auto memory = [&](long Memory::*field) {
@@ -270,7 +307,8 @@ void printJson(const Results& r, std::ostream& out) {
   auto flag = [](bool yes) { return std::string(yes ? "true" : "false"); };
   line += ",\"targets_met\":{\"idle\":" + flag(v.idle) + ",\"latency\":" + flag(v.latency) +
           ",\"bytes\":" + flag(v.bytes) + ",\"writes\":" + flag(v.writes) +
-          ",\"syscalls\":" + flag(v.systemCalls) + ",\"startup\":" + flag(v.startup) + "}";
+          ",\"syscalls\":" + flag(v.systemCalls) + ",\"instructions\":" + flag(v.instructions) +
+          ",\"startup\":" + flag(v.startup) + "}";
   line += "}";
   out << line << "\n";
 }

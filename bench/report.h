@@ -16,6 +16,11 @@ inline constexpr double kSystemCallsTarget = 4;  // system calls per key
 inline constexpr double kLatencyTarget = 1.3;    // median latency / the echo program's
 inline constexpr double kStartupTarget = 1.5;    // start-up / the trivial ncurses program's
 
+// User-space instructions per key of a kind, where the kind has a target (a
+// toggle, a read or a digit costs little; a screen switch composes a whole
+// screen); 0 for none.
+long instructionTarget(const std::string& kind);
+
 struct Percentiles {
   double median = 0;
   double p99 = 0;
@@ -57,6 +62,8 @@ struct Results {
   SystemCallFigure systemCallsFloor;
   std::string systemCallsMissing;  // why there are no counts, if there are none
   long floorWritesPerKey = 0;
+  std::vector<std::pair<std::string, long>> instructions;  // per key, by kind
+  std::string instructionsMissing;  // why there are no counts, if there are none
   Percentiles startup;
   Percentiles startupFloor;
   long startupBytes = 0;  // written until the first screen was complete

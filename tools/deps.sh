@@ -11,8 +11,9 @@ set -euo pipefail
 build_packages=(g++ cmake ninja-build pkg-config libncurses-dev dpkg-dev file)
 test_packages=(lintian libgtest-dev libvterm-dev nlohmann-json3-dev clang libclang-rt-dev clang-format man-db
   locales)
-# strace: system calls per key; libbenchmark-dev: `make bench-model`.
-bench_packages=(libvterm-dev strace libbenchmark-dev)
+# strace: system calls per key; valgrind: instructions per key (callgrind);
+# libbenchmark-dev: `make bench-model`.
+bench_packages=(libvterm-dev strace valgrind libbenchmark-dev)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in

@@ -43,17 +43,21 @@ void Console::placeCursor(int row, int column, SourceLocation where) {
   plain_.reset();
 }
 
-void Console::writeCharacter(Cp437Char c) {
-  if (screen_.cursor.column > kScreenColumns) lineAdvance();
-  screen_.at(screen_.cursor.row, screen_.cursor.column) = ScreenCell{codeOf(c), attribute_};
-  ++screen_.cursor.column;  // may stand past the end of the row until the next character
-}
-
+// A row's worth at a time straight into the cells; a line advance only where
+// the text goes on past column 80.
 void Console::writeText(Cp437View text) {
   if (text.empty()) return;
   screen_.cursor.visible = false;
   plain_.reset();
-  for (Cp437Char c : text) writeCharacter(c);
+  while (!text.empty()) {
+    if (screen_.cursor.column > kScreenColumns) lineAdvance();
+    const std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - screen_.cursor.column);
+    const std::size_t count = std::min(room, text.size());
+    ScreenCell* cell = &screen_.at(screen_.cursor.row, screen_.cursor.column);
+    for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute_};
+    screen_.cursor.column += static_cast<int>(count);
+    text.remove_prefix(count);
+  }
 }
 
 void Console::scrollRowsUp(int top, int bottom) {

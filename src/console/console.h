@@ -73,7 +73,6 @@ class Console {
     int column;
   };
 
-  void writeCharacter(Cp437Char c);
   void writeItem(Cp437View item);
   void drawFunctionKeyLine();
   Position& plainPosition();

@@ -1,6 +1,8 @@
 #include "console/screen_output.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "console/cp437.h"
 #include "console/palette.h"
@@ -19,6 +21,8 @@ int shapeParameter(CursorShape shape) {
 constexpr std::size_t kRepaintWorthTrying = 200;
 // More expanded capabilities than a 80x25 screen's addresses and colours.
 constexpr std::size_t kMostExpanded = 4096;
+// Room for a whole screen's update, so that the output grows at most once.
+constexpr std::size_t kUsualUpdate = 4096;
 
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
@@ -85,14 +89,14 @@ ScreenOutput::ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyp
 }
 
 // tiparm interprets the capability's little program each time, which costs
-// more than the rest of an update's work: each result is worked out once.
-std::string ScreenOutput::expanded(Parameterised which, int first, int second) const {
+// more than the rest of an update's work: each result is worked out once and
+// kept, at a place that stays valid until the next update begins (the table
+// is bounded there, where no one holds a reference).
+const std::string& ScreenOutput::expanded(Parameterised which, int first, int second) const {
   const std::uint64_t key = (static_cast<std::uint64_t>(which) << 48) |
                             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 24) |
                             static_cast<std::uint32_t>(second);
   if (const auto found = expanded_.find(key); found != expanded_.end()) return found->second;
-  // Bounded even where a huge window's every address is asked for.
-  if (expanded_.size() >= kMostExpanded) expanded_.clear();
   // In the order of Parameterised.
   static constexpr std::string TerminalCapabilities::*kCapability[] = {
       &TerminalCapabilities::cursorAddress,    &TerminalCapabilities::columnAddress,
@@ -104,6 +108,11 @@ std::string ScreenOutput::expanded(Parameterised which, int first, int second) c
   std::string text;
   if (!capability.empty()) text = terminfo::expand(capability, first, second);
   return expanded_.emplace(key, std::move(text)).first->second;
+}
+
+// Bounded even where a huge window's every address has been asked for.
+void ScreenOutput::boundExpanded() {
+  if (expanded_.size() >= kMostExpanded) expanded_.clear();
 }
 
 void ScreenOutput::forget() {
@@ -167,6 +176,7 @@ void ScreenOutput::appendGlyph(std::uint8_t code, std::string& out) {
 }
 
 void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
+  if (pen_ && *pen_ == want) return;  // most cells: the pen of the cell before
   bool reset = !pen_ || pen_->reverse != want.reverse || (!blank && pen_->bold && !want.bold);
   // Back to a default colour: only sgr0 does that on every terminal.
   reset = reset || (want.background < 0 && pen_->background >= 0) ||
@@ -195,14 +205,14 @@ void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
 
 // The shortest of the moves the terminal has: an absolute address, a column
 // address or a move to the right on the same line.
-std::string ScreenOutput::moveBytes(int line, int column) const {
-  if (line == line_ && column == column_) return "";
-  std::string best = expanded(Parameterised::kCursorAddress, line, column);
+std::string_view ScreenOutput::moveBytes(int line, int column) const {
+  if (line == line_ && column == column_) return {};
+  std::string_view best = expanded(Parameterised::kCursorAddress, line, column);
   if (line == line_ && column_ >= 0) {
-    const std::string columnMove = expanded(Parameterised::kColumnAddress, column);
+    const std::string_view columnMove = expanded(Parameterised::kColumnAddress, column);
     if (!columnMove.empty() && columnMove.size() < best.size()) best = columnMove;
     if (column > column_) {
-      const std::string right = expanded(Parameterised::kCursorRight, column - column_);
+      const std::string_view right = expanded(Parameterised::kCursorRight, column - column_);
       if (!right.empty() && right.size() < best.size()) best = right;
     }
   }
@@ -210,6 +220,7 @@ std::string ScreenOutput::moveBytes(int line, int column) const {
 }
 
 void ScreenOutput::moveTo(int line, int column, std::string& out) {
+  if (line == line_ && column == column_) return;
   out += moveBytes(line, column);
   line_ = line;
   column_ = column;
@@ -292,24 +303,32 @@ void ScreenOutput::writeCell(const ScreenCell& cell, int line, int column, std::
 // the window's right edge, is cleared to the end of the line instead, where
 // the terminal clears in the current background or that is the default.
 void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::string& out) {
-  // Most rows of an update are as shown: one comparison of the whole row.
-  const auto first = screen.cells.begin() + static_cast<std::ptrdiff_t>(Screen::index(row, 1));
-  if (!repaint && std::equal(first, first + kScreenColumns,
-                             shown_.cells.begin() + (first - screen.cells.begin()))) {
-    return;
+  // Most rows of an update are as shown: one comparison of the whole row's
+  // bytes; of a changed row only the columns from its first to its last
+  // changed cell are looked at.
+  static_assert(std::has_unique_object_representations_v<ScreenCell>);
+  const ScreenCell* now = &screen.cells[Screen::index(row, 1)];
+  const ScreenCell* was = &shown_.cells[Screen::index(row, 1)];
+  int from = 1;
+  int to = kScreenColumns;
+  if (!repaint) {
+    if (std::memcmp(now, was, sizeof(ScreenCell) * kScreenColumns) == 0) return;
+    while (now[from - 1] == was[from - 1]) ++from;
+    while (now[to - 1] == was[to - 1]) --to;
   }
   const int line = placement_.top + row - placement_.firstRow;
-  const ScreenCell& last = screen.at(row, kScreenColumns);
-  int tail = kScreenColumns + 1;
-  if (isBlank(last)) {
-    tail = kScreenColumns;
-    while (tail > 1 && looksSame(screen.at(row, tail - 1), last)) --tail;
-  }
+  const ScreenCell& last = now[kScreenColumns - 1];
   const Pen tailPen = penOf(last);
   const bool clearable = !caps_.clearToLineEnd.empty() &&
                          placement_.left + kScreenColumns == placement_.windowColumns &&
                          (caps_.backColourErase || (tailPen.background < 0 && !tailPen.reverse));
-  for (int column = 1; column <= kScreenColumns; ++column) {
+  // The blank tail's first column, as far as it matters: not before `from`.
+  int tail = kScreenColumns + 1;
+  if (clearable && isBlank(last)) {
+    tail = kScreenColumns;
+    while (tail > from && looksSame(now[tail - 2], last)) --tail;
+  }
+  for (int column = from; column <= to; ++column) {
     const ScreenCell& cell = screen.at(row, column);
     if (!repaint && looksSame(shown_.at(row, column), cell)) continue;
     if (clearable && column >= tail && kScreenColumns - column >= 2) {
@@ -424,6 +443,8 @@ void ScreenOutput::restore(const Drawing& drawing) {
 
 void ScreenOutput::update(const Screen& screen, const ScreenPlacement& placement,
                           std::string& out) {
+  boundExpanded();
+  out.reserve(out.size() + kUsualUpdate);
   if (!(placement == placement_)) {
     placement_ = placement;
     shownValid_ = false;
@@ -439,6 +460,7 @@ void ScreenOutput::update(const Screen& screen, const ScreenPlacement& placement
 
 void ScreenOutput::showNotice(const std::vector<std::string>& lines, int windowRows,
                               int windowColumns, std::string& out) {
+  boundExpanded();
   if (visibility_ != 0) out += caps_.cursorHidden;
   visibility_ = 0;
   resetAttributes(out);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -105,14 +106,15 @@ class ScreenOutput {
     kInsertCharacters
   };
   // The capability with its parameters filled in; empty where it has none.
-  std::string expanded(Parameterised which, int first, int second = 0) const;
+  const std::string& expanded(Parameterised which, int first, int second = 0) const;
+  void boundExpanded();
 
   Pen penFor(TextAttribute attribute) const;
   // Looked up, since every cell compared needs its pen.
   const Pen& penOf(const ScreenCell& cell) const { return pens_[cell.attribute]; }
   bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
   void usePen(const Pen& pen, bool blank, std::string& out);
-  std::string moveBytes(int line, int column) const;
+  std::string_view moveBytes(int line, int column) const;
   void moveTo(int line, int column, std::string& out);
   void rewriteGap(const Screen& screen, int row, int line, int toColumn, std::string& out);
   void writeCell(const ScreenCell& cell, int line, int column, std::string& out);

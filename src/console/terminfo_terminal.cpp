@@ -12,33 +12,6 @@
 
 namespace ppiterm {
 
-// The four concerns, each with its own state: the session (set-up and the
-// way back), the window's layout, the output and the keys.
-struct TerminfoTerminal::Parts {
-  explicit Parts(std::unique_ptr<TerminalSession> opened)
-      : session(std::move(opened)),
-        output(session->capabilities(), session->glyphs()),
-        keys(
-            session->input(), window_resize::watch(),
-            {[this] { show(); }, [this] { return !layout.fits(); }, [this] { session->ringBell(); },
-             [this](const KeyDecoder::Decoded& report) { session->noteReport(report); }}) {}
-
-  // Shows the latest screen for the window's size now, or the notice where
-  // the window is too small: one update, one write.
-  void show();
-  // After a stop from outside: modes again, and the whole screen repainted.
-  void resume();
-
-  std::unique_ptr<TerminalSession> session;
-  WindowLayout layout;
-  ScreenOutput output;
-  TerminalKeys keys;
-  Screen latest;
-  bool haveLatest = false;
-  bool noticeShown = false;
-  bool ended = false;  // the input has ended for good
-};
-
 namespace {
 
 // How long the end waits for the terminal's answers to the start-up queries
@@ -60,9 +33,42 @@ window_resize::Size windowSize() {
 
 }  // namespace
 
+// The four concerns, each with its own state: the session (set-up and the
+// way back), the window's layout, the output and the keys.
+struct TerminfoTerminal::Parts {
+  explicit Parts(std::unique_ptr<TerminalSession> opened)
+      : session(std::move(opened)),
+        output(session->capabilities(), session->glyphs()),
+        keys(session->input(), window_resize::watch(),
+             {[this] {
+                window = windowSize();
+                show();
+              },
+              [this] { return !layout.fits(); }, [this] { session->ringBell(); },
+              [this](const KeyDecoder::Decoded& report) { session->noteReport(report); }}) {}
+
+  // Shows the latest screen for the window's size now, or the notice where
+  // the window is too small: one update, one write.
+  void show();
+  // After a stop from outside: modes again, and the whole screen repainted.
+  void resume();
+
+  std::unique_ptr<TerminalSession> session;
+  // As the terminal last reported it: asked at the start and after each
+  // resize, not on every update.
+  window_resize::Size window;
+  WindowLayout layout;
+  ScreenOutput output;
+  TerminalKeys keys;
+  Screen latest;
+  bool haveLatest = false;
+  bool noticeShown = false;
+  bool ended = false;  // the input has ended for good
+};
+
 void TerminfoTerminal::Parts::show() {
   if (session->lost()) return;
-  const auto [lines, columns] = windowSize();
+  const auto [lines, columns] = window;
   if (layout.follow(lines, columns)) noticeShown = false;
   std::string bytes;
   if (!layout.fits()) {
@@ -91,6 +97,7 @@ TerminfoTerminal::~TerminfoTerminal() {
 
 std::unique_ptr<TerminfoTerminal> TerminfoTerminal::open() {
   auto parts = std::make_unique<Parts>(TerminalSession::open());
+  parts->window = windowSize();
   parts->keys.bindTerminalKeys();
   parts->show();  // the layout and the end position; nothing to draw yet
   return std::unique_ptr<TerminfoTerminal>(new TerminfoTerminal(std::move(parts)));
