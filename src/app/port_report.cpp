@@ -5,6 +5,7 @@
 #include "app/port_operations.h"
 #include "app/value_rendering.h"
 #include "console/text.h"
+#include "util/hex_digits.h"
 
 namespace ppiterm {
 namespace {
@@ -150,7 +151,6 @@ std::string controlWordsJson(const BoardState& board) {
 }
 
 std::string jsonString(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string literal = "\"";
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -158,9 +158,7 @@ std::string jsonString(std::string_view text) {
       literal += '\\';
       literal += c;
     } else if (byte < 0x20) {
-      literal += "\\u00";
-      literal += kHex[byte >> 4];
-      literal += kHex[byte & 0xF];
+      literal += "\\u00" + hexDigits(byte, 2, HexCase::kLower);
     } else {
       literal += c;
     }

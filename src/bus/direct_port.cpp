@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bus/bus_error.h"
-#include "bus/system_error_text.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/hex_digits.h"
+
 namespace ppiterm {
 
 // The fixed printer-port base and the registers the bus uses, as offsets.
@@ -17,11 +19,6 @@ inline constexpr std::uint8_t kEppTimeoutBit = 0x01;
 inline std::uint16_t registerAddress(std::uint16_t base, PortRegister reg) {
   return static_cast<std::uint16_t>(base + static_cast<int>(reg));
 }
-
-// `value` as at least `digits` upper-case hex digits: hexDigits(0x37C, 3) is
-// "37C", hexDigits(10, 2) "0A". For the trace and messages; the screens'
-// hex is hexText (console/text.h).
-std::string hexDigits(unsigned value, int digits);
 
 // "37C": the I/O address as three upper-case hex digits.
 inline std::string ioAddressText(std::uint16_t address) {

@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "bus/bus_error.h"
-#include "bus/system_error_text.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -9,8 +9,9 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "bus/read_to_end.h"
-#include "bus/system_error_text.h"
+#include "util/hex_digits.h"
+#include "util/read_to_end.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {
@@ -21,8 +22,7 @@ constexpr std::size_t kMaxFileSize = 4096;
 constexpr const char* kOtherFileHint = " Tipp: Wählen Sie mit --sim-state eine andere Datei.";
 
 std::string hexByte(std::uint8_t value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return {kHex[value >> 4], kHex[value & 0xF]};
+  return hexDigits(value, 2);
 }
 
 std::string chipLine(std::string_view name, const SimulatedBoard::ChipState& chip) {

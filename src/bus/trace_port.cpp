@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "bus/bus_error.h"
-#include "bus/system_error_text.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "console/ascii.h"
 #include "console/fatal_error.h"
+#include "util/hex_digits.h"
 
 namespace ppiterm {
 
@@ -18,13 +19,11 @@ Cp437String numberText(long value) {
 }
 
 Cp437String hexText(std::int32_t value, int minDigits) {
-  static constexpr Cp437View kDigits = "0123456789ABCDEF"_cp;
-  auto bits = static_cast<std::uint32_t>(value);
   Cp437String text;
-  do {
-    text.insert(text.begin(), kDigits[bits & 0xF]);
-    bits >>= 4;
-  } while (bits != 0 || static_cast<int>(text.size()) < minDigits);
+  // The hex digits are the same characters in ASCII and CP437.
+  for (char digit : hexDigits(static_cast<std::uint32_t>(value), minDigits)) {
+    text += cp437Char(static_cast<std::uint8_t>(digit));
+  }
   return text;
 }
 

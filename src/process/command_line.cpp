@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "bus/read_to_end.h"
-#include "bus/system_error_text.h"
 #include "process/command_table.h"
 #include "process/command_words.h"
+#include "util/read_to_end.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "bus/system_error_text.h"
 #include "process/error_report.h"
 #include "process/stop_signals.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

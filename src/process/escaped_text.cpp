@@ -2,14 +2,13 @@
 
 #include <cstdint>
 
+#include "util/hex_digits.h"
+
 namespace ppiterm {
 namespace {
 
 void appendEscaped(std::string& out, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
+  out += "\\x" + hexDigits(byte, 2, HexCase::kLower);
 }
 
 // The length of the well-formed UTF-8 sequence at the start of `text`

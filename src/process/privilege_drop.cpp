@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "bus/system_error_text.h"
 #include "process/whole_number.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/port_report.h"
-#include "bus/system_error_text.h"
 #include "process/command_line.h"
 #include "process/command_run.h"
 #include "process/stop_signals.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <ostream>
 
-#include "bus/system_error_text.h"
 #include "process/error_report.h"
 #include "process/escaped_text.h"
 #include "process/message_charset.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "app/port_operations.h"
-#include "bus/system_error_text.h"
 #include "process/exit_status.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

@@ -9,6 +9,7 @@
 #include "process/ending_signals.h"
 #include "process/port_commands.h"
 #include "process/vcd_writer.h"
+#include "util/hex_digits.h"
 
 namespace ppiterm {
 namespace {
@@ -63,9 +64,7 @@ std::chrono::milliseconds sleepBefore(const CommandContext& context, const Comma
 }
 
 std::string valueText(std::uint8_t value) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%02X", value);
-  return std::to_string(value) + " (" + hex + " HEX)";
+  return std::to_string(value) + " (" + hexDigits(value, 2) + " HEX)";
 }
 
 }  // namespace
@@ -219,13 +218,8 @@ CommandStep runWait(CommandContext& context, const Command& command) {
       return context.flush();
     }
     if (env.clock() >= deadline) {
-      char wanted[48];
-      std::snprintf(wanted, sizeof wanted, "0x%02X", command.value);
-      std::string target = wanted;
-      if (command.mask != 0xFF) {
-        std::snprintf(wanted, sizeof wanted, " (Maske 0x%02X)", command.mask);
-        target += wanted;
-      }
+      std::string target = "0x" + hexDigits(command.value, 2);
+      if (command.mask != 0xFF) target += " (Maske 0x" + hexDigits(command.mask, 2) + ")";
       env.report("wait: " + CommandContext::portText(pn) + " hat den Wert " + target + " in " +
                  std::to_string(command.duration->count()) +
                  " ms nicht erreicht; zuletzt gelesen: " + valueText(value.front()) + ".");

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "bus/system_error_text.h"
+#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {

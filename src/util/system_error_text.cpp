@@ -1,4 +1,4 @@
-#include "bus/system_error_text.h"
+#include "util/system_error_text.h"
 
 #include <cerrno>
 #include <cstring>

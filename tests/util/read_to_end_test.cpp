@@ -1,4 +1,4 @@
-#include "bus/read_to_end.h"
+#include "util/read_to_end.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
