@@ -22,6 +22,7 @@
 #include "instruction_count.h"
 #include "process_stats.h"
 #include "report.h"
+#include "script_bench.h"
 #include "syscall_count.h"
 #include "terminal_type.h"
 
@@ -41,6 +42,7 @@ struct Settings {
   double idleSeconds = 3.0;
   int starts = 15;
   int countedKeys = 120;
+  int scriptCalls = 200;
 };
 
 std::string floorProgram(const char* name) {
@@ -605,6 +607,8 @@ int run(int argc, char** argv) {
   measureSystemCalls(settings, allLoops, results);
   measureInstructions(settings, allLoops, results);
   measureStartup(settings, first, results);
+  progress("a script: a session and separate calls");
+  results.scripting = measureScripting(settings.scriptCalls);
   progress("done");
   printTable(results, std::cout);
   printJson(results, std::cout);

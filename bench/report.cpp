@@ -96,6 +96,7 @@ struct Verdicts {
   bool systemCalls = true;
   bool instructions = true;
   bool startup = true;
+  bool session = true;
 };
 
 Verdicts verdictsOf(const Results& r) {
@@ -114,6 +115,8 @@ Verdicts verdictsOf(const Results& r) {
     v.instructions = v.instructions && instructionsMet(figure);
   v.instructions = v.instructions && r.instructionsMissing.empty();
   v.startup = r.startup.median <= kStartupTarget * r.startupFloor.median;
+  v.session = r.scripting.sessionAccessesPerSecond >=
+              kSessionTarget * r.scripting.separateAccessesPerSecond;
   return v;
 }
 
@@ -239,9 +242,20 @@ void printTable(const Results& r, std::ostream& out) {
   row(out, "  after every screen", std::to_string(r.memoryAfterSession.privateKb), "", "", "", "");
 
   const Verdicts v = verdictsOf(r);
+  heading(out, "A script's port accesses per second (floor: one call per command)");
+  row(out,
+      "session, " + std::to_string(r.scripting.sessionLines) +
+          " lines, each answered before the next",
+      format("%.0f", r.scripting.sessionAccessesPerSecond),
+      format("%.0f", r.scripting.separateAccessesPerSecond),
+      ratio(r.scripting.sessionAccessesPerSecond, r.scripting.separateAccessesPerSecond),
+      format(">=%.0fx", kSessionTarget), met(v.session));
+  row(out, "separate calls: " + std::to_string(r.scripting.separateCalls), "", "", "", "", "");
+
   out << "\ntargets: idle 0 " << met(v.idle) << "; latency " << met(v.latency) << "; bytes "
       << met(v.bytes) << "; writes " << met(v.writes) << "; system calls " << met(v.systemCalls)
-      << "; instructions " << met(v.instructions) << "; start-up " << met(v.startup) << "\n";
+      << "; instructions " << met(v.instructions) << "; start-up " << met(v.startup) << "; session "
+      << met(v.session) << "\n";
 }
 
 void printJson(const Results& r, std::ostream& out) {
@@ -296,6 +310,8 @@ void printJson(const Results& r, std::ostream& out) {
             return json(figure.first) + ":" + (target == 0 ? "null" : std::to_string(target));
           });
   line += ",\"startup_ms\":" + json(r.startup.median);
+  line += ",\"script_accesses_per_s\":{\"session\":" + json(r.scripting.sessionAccessesPerSecond) +
+          ",\"separate_calls\":" + json(r.scripting.separateAccessesPerSecond) + "}";
   line += ",\"startup_floor_ms\":" + json(r.startupFloor.median);
   auto memory = [&](long Memory::*field) {
     return "{\"start\":" + std::to_string(r.memoryAtStart.*field) +
@@ -308,7 +324,7 @@ void printJson(const Results& r, std::ostream& out) {
   line += ",\"targets_met\":{\"idle\":" + flag(v.idle) + ",\"latency\":" + flag(v.latency) +
           ",\"bytes\":" + flag(v.bytes) + ",\"writes\":" + flag(v.writes) +
           ",\"syscalls\":" + flag(v.systemCalls) + ",\"instructions\":" + flag(v.instructions) +
-          ",\"startup\":" + flag(v.startup) + "}";
+          ",\"startup\":" + flag(v.startup) + ",\"session\":" + flag(v.session) + "}";
   line += "}";
   out << line << "\n";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "process_stats.h"
+#include "script_bench.h"
 
 namespace ppiterm::bench {
 
@@ -71,6 +72,7 @@ struct Results {
   Memory memoryAtStart;
   Memory memoryAfterSession;
   Memory memoryFloor;
+  ScriptFigure scripting;
 };
 
 // The table, for people.

@@ -260,7 +260,8 @@ std::string usageText() {
          "\n"
          "Exit-Status der Befehle: 0 fertig, 1 Port, Datei von --sim-state oder\n"
          "Standardausgabe nicht nutzbar, 2 fehlerhafter Befehl, 3 keine Antwort der\n"
-         "Karte, 4 Protokoll (--trace) unvollständig, 6 Selbsttest fand einen Fehler.\n"
+         "Karte, 4 Protokoll (--trace) unvollständig, 5 wait erreichte den Wert nicht\n"
+         "rechtzeitig, 6 Selbsttest fand einen Fehler.\n"
          "\n"
          "Optionen dürfen abgekürzt werden, solange sie eindeutig bleiben (--simu für\n"
          "--simulate); \"--\" beendet die Optionen.\n";

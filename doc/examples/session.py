@@ -1,0 +1,21 @@
+#!/usr/bin/env python3
+import json
+import os
+import shlex
+import subprocess
+
+command = shlex.split(os.environ.get("PPITERM", "ppiterm"))
+command += ["--json", "session"]
+pipes = {"stdin": subprocess.PIPE, "stdout": subprocess.PIPE}
+with subprocess.Popen(command, text=True, **pipes) as board:
+
+    def ask(line):
+        board.stdin.write(line + "\n")
+        board.stdin.flush()
+        return json.loads(board.stdout.readline())
+
+    ask("init 1=out")
+    for value in (0x00, 0x55, 0xFF):
+        ask(f"write 1 {value}")
+        print(value, ask("read 4")["value"])
+    board.stdin.close()
