@@ -145,5 +145,27 @@ TEST(E2eSharing, AWatchGivesUpWithBusyWhenAHolderStops) {
   ASSERT_TRUE(holder.waitForExit());
 }
 
+// On the screens a key's action that cannot have the port ends the program
+// the orderly way, with the message after the restored terminal.
+TEST(E2eSharing, TheScreensEndWithBusyWhenAStoppedHolderKeepsThePort) {
+  BoardRun run(Board::kPpdevModel);
+  TempFile errors;
+  std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors.path()};
+  for (const std::string& word : run.command()) command.push_back(word);
+  PtySession screens(PtySession::Options{command, run.environment()});
+  ASSERT_TRUE(showsScreen(screens, "port_mode_start"));
+
+  CommandProcess holder({run.modelCommand({PPITERM_PORT_HOLDER}), run.environment()}, "");
+  ASSERT_TRUE(holder.waitForLines(1)) << holder.err();
+  screens.send("i");
+  ASSERT_TRUE(endsWith(screens, 1, 8s));
+  EXPECT_NE(errors.contents().find("Der Druckerport ist belegt"), std::string::npos)
+      << errors.contents();
+  holder.signal(SIGCONT);
+  ASSERT_TRUE(holder.waitForExit());
+  ASSERT_TRUE(run.everyEndSeenByModel());
+  EXPECT_TRUE(run.accessesWithinClaims());
+}
+
 }  // namespace
 }  // namespace ppiterm
