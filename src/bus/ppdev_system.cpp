@@ -49,12 +49,14 @@ class LibcPpdevSystem : public PpdevSystem {
     sigset_t timerOnly;
     sigemptyset(&timerOnly);
     sigaddset(&timerOnly, kClaimTimerSignal);
-    sigprocmask(SIG_UNBLOCK, &timerOnly, nullptr);
+    sigset_t previousMask;
+    sigprocmask(SIG_UNBLOCK, &timerOnly, &previousMask);
 
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = kClaimTimerSignal;
     timer_t timer{};
+    claimTimerFired.store(false);
     const bool armed = timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
     if (armed) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience);
@@ -63,7 +65,6 @@ class LibcPpdevSystem : public PpdevSystem {
       when.it_value.tv_nsec = static_cast<long>(
           std::chrono::duration_cast<std::chrono::nanoseconds>(patience - seconds).count());
       if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
-      claimTimerFired.store(false);
       timer_settime(timer, 0, &when, nullptr);
     }
     int result = ::ioctl(fd, PPCLAIM);
@@ -77,7 +78,7 @@ class LibcPpdevSystem : public PpdevSystem {
     while (sigtimedwait(&timerOnly, nullptr, &now) == kClaimTimerSignal) {
     }
     sigaction(kClaimTimerSignal, &previous, nullptr);
-    sigprocmask(SIG_UNBLOCK, &timerOnly, nullptr);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 
     if (result < 0 && error == EINTR && claimTimerFired.load()) error = ETIMEDOUT;
     errno = error;
