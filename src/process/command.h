@@ -28,6 +28,7 @@ struct Command {
   // watch: end after this long (--for); wait: give up after this long (--timeout).
   std::optional<std::chrono::milliseconds> duration;
   std::optional<std::string> vcdFile;  // watch: the waveform file
+  bool vcdVectors = false;             // watch: each port as one 8-bit vector in it
 
   bool operator==(const Command&) const = default;
 };

@@ -30,7 +30,8 @@ constexpr CommandSpec kCommands[] = {
      "alle MS Millisekunden lesen (Vorgabe 100) und jede\n"
      "Änderung mit Zeitstempel, vorherigem Wert und\n"
      "geänderten Bits zeigen; Ende nach N Änderungen, nach\n"
-     "--for MS oder mit Strg+C; --vcd: Signalverlauf in DATEI",
+     "--for MS oder mit Strg+C; --vcd: Signalverlauf in DATEI,\n"
+     "je Bit ein Signal (mit --vcd-vectors je Port ein Vektor)",
      parseWatch, runWatch, false},
     {"selftest", "",
      "Karte und Rückführkabel prüfen: jede Leitung in beiden\n"

@@ -68,6 +68,12 @@ std::string takeCommandOptions(std::string_view command, const Arguments& argume
     }
     const CommandOption& option = *matches.front();
     std::optional<std::string_view> value;
+    if (!option.takesValue) {
+      if (equals != word.npos || !option.apply("")) {
+        return prefix + "--" + std::string(option.name) + " " + option.need;
+      }
+      continue;
+    }
     if (equals != word.npos) {
       value = word.substr(equals + 1);
     } else if (i + 1 < arguments.size()) {

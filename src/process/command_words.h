@@ -31,6 +31,7 @@ struct CommandOption {
   std::string_view name;
   std::string need;
   std::function<bool(std::string_view value)> apply;
+  bool takesValue = true;  // false: a flag, "--name" alone
 };
 
 // Takes the options out of `arguments` and leaves the other words in

@@ -18,7 +18,7 @@ char identifier(std::size_t index, int bit) {
   return static_cast<char>('!' + index * 8 + static_cast<std::size_t>(bit));
 }
 
-std::string header(const std::vector<int>& ports, TimePoint date) {
+std::string header(const std::vector<int>& ports, bool vectors, TimePoint date) {
   std::string text = "$date " + isoTime(date) + " $end\n";
   text += "$version ppiterm $end\n";
   text += "$timescale 1 us $end\n";
@@ -26,6 +26,10 @@ std::string header(const std::vector<int>& ports, TimePoint date) {
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const std::string port = "P" + std::to_string(ports[i]);
     text += "$comment " + port + ": " + std::string(portName(ports[i])) + " $end\n";
+    if (vectors) {
+      text += "$var wire 8 " + std::string(1, identifier(i, 0)) + " " + port + " [7:0] $end\n";
+      continue;
+    }
     for (int bit = 0; bit < 8; ++bit) {
       text += "$var wire 1 " + std::string(1, identifier(i, bit)) + " " + port + "_" +
               std::to_string(bit) + " $end\n";
@@ -38,14 +42,15 @@ std::string header(const std::vector<int>& ports, TimePoint date) {
 }  // namespace
 
 std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std::vector<int>& ports,
-                                             TimePoint date, SteadyTime start, std::string& error) {
+                                             bool vectors, TimePoint date, SteadyTime start,
+                                             std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     error = "Die VCD-Datei " + path + " lässt sich nicht anlegen: " + systemErrorText(errno);
     return nullptr;
   }
-  std::unique_ptr<VcdWriter> writer(new VcdWriter(fd, path, ports.size(), start));
-  if (!writer->writeAll(header(ports, date))) {
+  std::unique_ptr<VcdWriter> writer(new VcdWriter(fd, path, ports.size(), vectors, start));
+  if (!writer->writeAll(header(ports, vectors, date))) {
     error = "Die VCD-Datei " + path +
             " lässt sich nicht schreiben: " + systemErrorText(writer->errorNumber_);
     return nullptr;
@@ -53,8 +58,8 @@ std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std:
   return writer;
 }
 
-VcdWriter::VcdWriter(int fd, std::string path, std::size_t ports, SteadyTime start)
-    : fd_(fd), path_(std::move(path)), start_(start), last_(ports, 0) {}
+VcdWriter::VcdWriter(int fd, std::string path, std::size_t ports, bool vectors, SteadyTime start)
+    : fd_(fd), path_(std::move(path)), vectors_(vectors), start_(start), last_(ports, 0) {}
 
 VcdWriter::~VcdWriter() {
   ::close(fd_);
@@ -70,6 +75,17 @@ bool VcdWriter::record(SteadyTime moment, const std::vector<std::uint8_t>& value
   for (std::size_t i = 0; i < values.size() && i < last_.size(); ++i) {
     // The first record has every bit, each later one the bits that changed.
     const unsigned changed = first_ ? 0xFFu : static_cast<unsigned>(values[i] ^ last_[i]);
+    if (vectors_) {
+      if (changed != 0) {
+        text += 'b';
+        for (int bit = 7; bit >= 0; --bit) text += ((values[i] >> bit) & 1) ? '1' : '0';
+        text += ' ';
+        text += identifier(i, 0);
+        text += '\n';
+      }
+      last_[i] = values[i];
+      continue;
+    }
     for (int bit = 0; bit < 8; ++bit) {
       if (((changed >> bit) & 1u) == 0) continue;
       text += ((values[i] >> bit) & 1) ? '1' : '0';

@@ -14,10 +14,11 @@ namespace ppiterm {
 
 // A Value Change Dump (IEEE 1364) of a watch, written as it goes: each
 // watched port's eight bits as 1-bit signals "P4_0" to "P4_7" (the form
-// every waveform reader takes), a time scale of 1 µs from the watch's
-// start, one record per change. The header and each record go out in one
-// write each, so the file is complete and readable at every moment and
-// after any end of the program.
+// every waveform reader takes; sigrok 0.5 stops reading at the values of a
+// vector), or on request each port as one 8-bit vector "P4"; a time scale
+// of 1 µs from the watch's first reading, one record per change. The header and each record go out
+// in one write each, so the file is complete and readable at every moment and after any end of the
+// program.
 class VcdWriter {
  public:
   using SteadyTime = std::chrono::steady_clock::time_point;
@@ -25,7 +26,8 @@ class VcdWriter {
   // Creates (or empties) the file and writes the header; null with the
   // reason in `error` when it cannot. The first record is time 0.
   static std::unique_ptr<VcdWriter> create(const std::string& path, const std::vector<int>& ports,
-                                           TimePoint date, SteadyTime start, std::string& error);
+                                           bool vectors, TimePoint date, SteadyTime start,
+                                           std::string& error);
   ~VcdWriter();
   VcdWriter(const VcdWriter&) = delete;
   VcdWriter& operator=(const VcdWriter&) = delete;
@@ -43,11 +45,12 @@ class VcdWriter {
   int failure(const std::function<void(std::string_view)>& report) const;
 
  private:
-  VcdWriter(int fd, std::string path, std::size_t ports, SteadyTime start);
+  VcdWriter(int fd, std::string path, std::size_t ports, bool vectors, SteadyTime start);
   bool writeAll(std::string_view text);
 
   int fd_;
   std::string path_;
+  bool vectors_;
   SteadyTime start_;
   std::vector<std::uint8_t> last_;
   bool first_ = true;

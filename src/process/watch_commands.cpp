@@ -83,10 +83,19 @@ std::string parseWatch(const Arguments& arguments, Command& command) {
          if (!value.empty()) command.vcdFile = std::string(value);
          return !value.empty();
        }},
+      {"vcd-vectors", "erwartet keinen Wert",
+       [&](std::string_view) {
+         command.vcdVectors = true;
+         return true;
+       },
+       false},
   };
   Arguments ports;
   std::string error = takeCommandOptions("watch", arguments, options, ports);
   if (error.empty()) error = parsePorts("watch", ports, command);
+  if (error.empty() && command.vcdVectors && !command.vcdFile) {
+    return "watch: --vcd-vectors gilt nur zusammen mit --vcd";
+  }
   if (!error.empty() || !command.vcdFile) return error;
   // In a dump each port's signals have the port's name.
   for (std::size_t i = 0; i < command.ports.size(); ++i) {
@@ -120,7 +129,8 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
   if (command.duration) deadline = env.clock() + *command.duration;
   if (command.vcdFile) {
     std::string error;
-    vcd = VcdWriter::create(*command.vcdFile, command.ports, env.now(), env.clock(), error);
+    vcd = VcdWriter::create(*command.vcdFile, command.ports, command.vcdVectors, env.now(),
+                            env.clock(), error);
     if (!vcd) {
       env.report("watch: " + error);
       return kStatusNoPort;

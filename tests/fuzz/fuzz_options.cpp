@@ -140,6 +140,7 @@ std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
         words.insert(words.end(), {"--for", std::to_string(command.duration->count())});
       }
       if (command.vcdFile) words.push_back("--vcd=" + *command.vcdFile);
+      if (command.vcdVectors) words.push_back("--vcd-vectors");
     }
     if (name == "wait") {
       words.insert(words.end(), {"--timeout", std::to_string(command.duration->count())});
@@ -247,6 +248,7 @@ void checkCommand(const Command& command) {
     check(name != "wait" ||
           (command.ports.size() == 1 && command.duration && (command.value & ~command.mask) == 0));
     check(!command.vcdFile || !command.vcdFile->empty());
+    check(!command.vcdVectors || command.vcdFile);
   }
 }
 

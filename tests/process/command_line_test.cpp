@@ -207,6 +207,7 @@ TEST(CommandLine, ABadLineOfAFileNamesItsNumberAndNothingRuns) {
   Files files;
   files.texts["script"] = "init 1=out\nwrite 1 5\n\nwrite 1 300\nread 4\n";
   files.texts["nested"] = "read 1\nrun script\n";
+  files.texts["lines"] = "init\nsession\n";
   files.texts["-"] = "read 1\nbogus\n";
   files.texts["quote"] = "read 1\nwrite 1 \"2 5 5\nread 2\n";
   const struct {
@@ -216,6 +217,8 @@ TEST(CommandLine, ABadLineOfAFileNamesItsNumberAndNothingRuns) {
       {{"run", "script"},
        "script, Zeile 4: write: Wert 300 ungültig (0 bis 255: dezimal, 0x.. oder &H.. "
        "hexadezimal, &O.. oktal, 0b.. binär)"},
+      {{"run", "lines"},
+       "lines, Zeile 2: session ist in einer Befehlsdatei und einer Sitzung nicht erlaubt"},
       {{"run", "nested"},
        "nested, Zeile 2: run ist in einer Befehlsdatei und einer Sitzung nicht erlaubt"},
       {{"read", "1", "run", "-"}, "Standardeingabe, Zeile 2: unbekannter Befehl: bogus"},
