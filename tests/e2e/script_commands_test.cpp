@@ -193,6 +193,22 @@ TEST(E2eVcd, AWatchOpensInAWaveformReader) {
   EXPECT_EQ(readBack(), (std::vector<int>{0x00, 0x55, 0xA0, 0xA1}));
 }
 
+// A run of 100,000 lines goes out in blocks; a reader that has had enough
+// (`| head`) ends the run as done, long before its end.
+TEST(E2eOutput, AReaderThatStopsEarlyEndsARunAsDone) {
+  TempDirectory directory;
+  std::string script;
+  for (int i = 0; i < 100'000; ++i) script += "read 1\n";
+  directory.write("script", script);
+  CommandResult result =
+      runCommand({{"/bin/bash", "-c", "set -o pipefail; \"$1\" --simulate run \"$2\" | head -n 2",
+                   "sh", ppitermBinary(), directory.path("script")},
+                  {}});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.lines.size(), 2u);
+  EXPECT_EQ(result.err, "");
+}
+
 // A program talks to one ppiterm line by line: each answer arrives before
 // the next line is sent; a bad line gets its error line and the session
 // goes on; the end of the input ends it with the worst line's status.
