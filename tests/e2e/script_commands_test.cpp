@@ -30,13 +30,13 @@ CommandResult onBoard(const BoardRun& run, std::vector<std::string> words) {
   return runCommand({argv, run.environment()});
 }
 
-class E2eBits : public testing::TestWithParam<Board> {};
+class E2eScriptsOnBothBackEnds : public testing::TestWithParam<Board> {};
 
 // Set, clear, toggle and a masked write on ports A, B and C of IC01, read
 // back through the cable on IC02, with the exact bus sequence: A and B a
 // read of the latch and a write of the byte, C one bit set/reset control
 // word per bit.
-TEST_P(E2eBits, BitsChangeOnlyTheirBitsWithTheExpectedAccesses) {
+TEST_P(E2eScriptsOnBothBackEnds, BitsChangeOnlyTheirBitsWithTheExpectedAccesses) {
   BoardRun run(GetParam());
   CommandResult result =
       onBoard(run, {"--format", "%p %d", "init", "1=out",  "2=out", "3=out", "write",  "1", "0x0F",
@@ -67,7 +67,36 @@ TEST_P(E2eBits, BitsChangeOnlyTheirBitsWithTheExpectedAccesses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, E2eBits,
+// A wait reads its port and nothing else, until the value comes or the time
+// is up: at once here, since port 1 drives it through the cable.
+TEST_P(E2eScriptsOnBothBackEnds, WaitReadsOnlyItsPortUntilTheValueOrTheTimeOut) {
+  BoardRun run(GetParam());
+  CommandResult reached = onBoard(run, {"--format", "%d", "init", "1=out", "write", "1", "0x81",
+                                        "wait", "4", "0x80", "--mask", "0xF0"});
+  ASSERT_EQ(reached.exitCode, 0) << reached.err;
+  EXPECT_EQ(reached.lines.back(), "129");
+  Lines trace = run.trace().lines();
+  ASSERT_EQ(trace.size(), 10u);
+  EXPECT_EQ(Lines(trace.begin() + 6, trace.end()),
+            (Lines{"W 37B E8", "W 37C 81", "W 37B D4", "R 37C 81"}));
+
+  CommandResult late =
+      onBoard(run, {"wait", "4", "0x00", "--timeout", "40", "--interval", "10", "status"});
+  EXPECT_EQ(late.exitCode, 5);
+  EXPECT_NE(late.err.find("zuletzt gelesen: "), std::string::npos) << late.err;
+  trace = run.trace().lines();
+  trace.erase(trace.begin(), trace.begin() + 10);
+  ASSERT_GE(trace.size(), 4u) << "a read at the start, after each interval and at the time-out";
+  for (std::size_t i = 0; i < trace.size(); i += 2) {
+    EXPECT_EQ(trace[i], "W 37B D4");
+    EXPECT_EQ(trace[i + 1].substr(0, 6), "R 37C ");
+  }
+  if (run.model()) {
+    EXPECT_EQ(run.boardAccesses(), run.trace().lines());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, E2eScriptsOnBothBackEnds,
                          testing::Values(Board::kSimulated, Board::kPpdevModel),
                          [](const testing::TestParamInfo<Board>& board) {
                            return boardName(board.param);
