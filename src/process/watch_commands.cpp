@@ -19,11 +19,9 @@ constexpr long kMaxMilliseconds = 86'400'000;  // a day
 // An option of milliseconds from `low` to a day.
 CommandOption millisecondsOption(std::string_view name, long low,
                                  std::function<void(std::chrono::milliseconds)> take) {
-  static const std::string needFromZero =
-      "braucht eine Zahl von 0 bis " + std::to_string(kMaxMilliseconds) + " (Millisekunden)";
-  static const std::string needFromOne =
-      "braucht eine Zahl von 1 bis " + std::to_string(kMaxMilliseconds) + " (Millisekunden)";
-  return {name, low == 0 ? needFromZero : needFromOne, [low, take](std::string_view value) {
+  std::string need = "braucht eine Zahl von " + std::to_string(low) + " bis " +
+                     std::to_string(kMaxMilliseconds) + " (Millisekunden)";
+  return {name, std::move(need), [low, take](std::string_view value) {
             auto number = parseNumberWord(value, low, kMaxMilliseconds);
             if (number) take(std::chrono::milliseconds(*number));
             return number.has_value();
@@ -67,61 +65,8 @@ std::string valueText(std::uint8_t value) {
   return std::to_string(value) + " (" + hexDigits(value, 2) + " HEX)";
 }
 
-}  // namespace
-
-std::string parseWatch(const Arguments& arguments, Command& command) {
-  const CommandOption options[] = {
-      millisecondsOption("interval", 1, [&](auto value) { command.interval = value; }),
-      {"count", "braucht eine Zahl ab 1",
-       [&](std::string_view value) {
-         command.count = parseNumberWord(value, 1, std::numeric_limits<long>::max());
-         return command.count.has_value();
-       }},
-      millisecondsOption("for", 1, [&](auto value) { command.duration = value; }),
-      {"vcd", "braucht einen Dateinamen",
-       [&](std::string_view value) {
-         if (!value.empty()) command.vcdFile = std::string(value);
-         return !value.empty();
-       }},
-      {"vcd-vectors", "erwartet keinen Wert",
-       [&](std::string_view) {
-         command.vcdVectors = true;
-         return true;
-       },
-       false},
-  };
-  Arguments ports;
-  std::string error = takeCommandOptions("watch", arguments, options, ports);
-  if (error.empty()) error = parsePorts("watch", ports, command);
-  if (error.empty() && command.vcdVectors && !command.vcdFile) {
-    return "watch: --vcd-vectors gilt nur zusammen mit --vcd";
-  }
-  if (!error.empty() || !command.vcdFile) return error;
-  // In a dump each port's signals have the port's name.
-  for (std::size_t i = 0; i < command.ports.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (command.ports[i] == command.ports[j]) {
-        return "watch: Port " + std::to_string(command.ports[i]) +
-               " ist zweimal genannt (mit --vcd hat jeder Port eigene Signale)";
-      }
-    }
-  }
-  return "";
-}
-
 // Reads the ports, prints a line for each at the start and one for each
 // change after it, and sleeps between two reads.
-CommandStep watchPorts(CommandContext& context, const Command& command,
-                       std::unique_ptr<VcdWriter>& vcd);
-
-CommandStep runWatch(CommandContext& context, const Command& command) {
-  std::unique_ptr<VcdWriter> vcd;
-  CommandStep status = watchPorts(context, command, vcd);
-  // However the watch ended, the dump shows the last values up to its end.
-  if (vcd) vcd->finish(context.env.clock());
-  return status;
-}
-
 CommandStep watchPorts(CommandContext& context, const Command& command,
                        std::unique_ptr<VcdWriter>& vcd) {
   CommandEnvironment& env = context.env;
@@ -166,6 +111,56 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
     if (CommandStep status = context.flush()) return status;
     values = std::move(next);
   }
+}
+
+}  // namespace
+
+std::string parseWatch(const Arguments& arguments, Command& command) {
+  const CommandOption options[] = {
+      millisecondsOption("interval", 1, [&](auto value) { command.interval = value; }),
+      {"count", "braucht eine Zahl ab 1",
+       [&](std::string_view value) {
+         command.count = parseNumberWord(value, 1, std::numeric_limits<long>::max());
+         return command.count.has_value();
+       }},
+      millisecondsOption("for", 1, [&](auto value) { command.duration = value; }),
+      {"vcd", "braucht einen Dateinamen",
+       [&](std::string_view value) {
+         if (!value.empty()) command.vcdFile = std::string(value);
+         return !value.empty();
+       }},
+      {"vcd-vectors", "erwartet keinen Wert",
+       [&](std::string_view) {
+         command.vcdVectors = true;
+         return true;
+       },
+       false},
+  };
+  Arguments ports;
+  std::string error = takeCommandOptions("watch", arguments, options, ports);
+  if (error.empty()) error = parsePorts("watch", ports, command);
+  if (error.empty() && command.vcdVectors && !command.vcdFile) {
+    return "watch: --vcd-vectors gilt nur zusammen mit --vcd";
+  }
+  if (!error.empty() || !command.vcdFile) return error;
+  // In a dump each port's signals have the port's name.
+  for (std::size_t i = 0; i < command.ports.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (command.ports[i] == command.ports[j]) {
+        return "watch: Port " + std::to_string(command.ports[i]) +
+               " ist zweimal genannt (mit --vcd hat jeder Port eigene Signale)";
+      }
+    }
+  }
+  return "";
+}
+
+CommandStep runWatch(CommandContext& context, const Command& command) {
+  std::unique_ptr<VcdWriter> vcd;
+  CommandStep status = watchPorts(context, command, vcd);
+  // However the watch ended, the dump shows the last values up to its end.
+  if (vcd) vcd->finish(context.env.clock());
+  return status;
 }
 
 std::string parseWait(const Arguments& arguments, Command& command) {
