@@ -1,5 +1,6 @@
 #include "process/command_output.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -13,11 +14,36 @@
 namespace ppiterm {
 namespace {
 
+// After an ending signal, what `fd` takes without a wait is still written
+// (the lines of the commands that ran), the descriptor non-blocking
+// meanwhile: -1 when some is left, else as writeAll.
+int writeWhatFits(int fd, std::string_view text) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
+  int result = 0;
+  while (!text.empty()) {
+    ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      result = -1;
+      break;
+    }
+    if (written <= 0) {
+      result = written < 0 ? errno : EIO;
+      break;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  ::fcntl(fd, F_SETFL, flags);
+  return result;
+}
+
 // How a write of all of `text` to `fd` ended: 0 when done, -1 when an ending
-// signal came first (the rest is not written), else the errno that failed it.
+// signal came and the output did not take the rest at once, else the errno
+// that failed it.
 int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
-    if (!stop_signals::waitWritable(fd)) return -1;
+    if (!stop_signals::waitWritable(fd)) return writeWhatFits(fd, text);
     // At most PIPE_BUF at a time: a pipe that poll() calls writable takes
     // that much without blocking.
     ssize_t written = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));

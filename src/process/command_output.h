@@ -18,7 +18,8 @@ class CommandOutput {
   // None when the line is taken, else the status to end the run with: 0
   // when the reader has gone (`| head` has had enough), 1 when the output
   // cannot be written (after the message on standard error), 128 + n when
-  // ending signal n came while the reader did not read. After any of them
+  // ending signal n came while the reader did not read (what it takes at
+  // once is still written after the signal). After any of them
   // every further line is dropped with the same answer.
   std::optional<int> line(std::string_view text);
   std::optional<int> flush();

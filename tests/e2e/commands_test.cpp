@@ -475,6 +475,23 @@ TEST(E2eCommands, SignalsEndAWatchAsDone) {
   }
 }
 
+// A signal ends the run, but the lines of the commands that ran before it
+// are still written: only a reader that does not read loses them. Here the
+// write's line waits in the output while the wait runs.
+TEST(E2eCommands, ASignalKeepsTheLinesOfTheCommandsThatRan) {
+  for (int signo : {SIGTERM, SIGUSR1}) {
+    SCOPED_TRACE(signo);
+    TempFile trace;
+    CommandProcess run(simulated(trace, {"--format", "%p %x", "write", "1", "0x5A", "wait", "4",
+                                         "0", "--timeout", "60000"}));
+    ASSERT_TRUE(traceReaches(trace, 4)) << "the write and the wait's first read";
+    run.signal(signo);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exitCode(), 128 + signo) << run.err();
+    EXPECT_EQ(run.outLines(), (Lines{"1 5A"}));
+  }
+}
+
 // However short the interval, a watch sleeps between two reads: each pause
 // lasts at least its interval, so in a given time there are no more reads
 // than milliseconds, where a busy loop makes hundreds a millisecond.
