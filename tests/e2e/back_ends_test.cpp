@@ -241,6 +241,8 @@ TEST(E2ePpdevModel, TwoScreensShareTheBoard) {
   first->send("1");
   first->send("90\r");
   ASSERT_TRUE(showsValue(*first, 8, 90));
+  // The value is shown before it is written: both initialisations, then the write.
+  ASSERT_TRUE(traceReaches(*first, run.trace(), 14));
   second->send("4");
   EXPECT_TRUE(showsValue(*second, 12, 90));
   first->send("q");
