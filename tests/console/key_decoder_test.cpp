@@ -412,6 +412,25 @@ TEST(KeyDecoder, WaitsForTheRestOfAnEscapeSequence) {
   EXPECT_EQ(decoder.decode("\x1b[1;5D", true).key, ext(keys::kCtrlLeft));
 }
 
+// A sequence that does not end is waited on for at most 32 bytes, the
+// longest a terminal sends, also behind an Alt prefix; then it is consumed.
+TEST(KeyDecoder, WaitsForNoMoreThanTheLongestSequence) {
+  const struct {
+    const char* name;
+    std::string start;
+  } cases[] = {
+      {"CSI", "\x1b["},
+      {"Alt with CSI", "\x1b\x1b["},
+      {"status string", "\x1bP$r"},
+  };
+  KeyDecoder decoder;
+  for (const auto& c : cases) {
+    const std::string longest = c.start + std::string(32 - c.start.size(), ';');
+    EXPECT_EQ(decoder.decode(longest.substr(0, 31), true).used, 0u) << c.name;
+    EXPECT_GT(decoder.decode(longest, true).used, 0u) << c.name;
+  }
+}
+
 const NamedKey& named(std::string_view capability) {
   for (const NamedKey& key : terminfoKeys()) {
     if (key.capability == capability) return key;
