@@ -345,8 +345,19 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
       paintBottomRight(screen, row, line, out);
       return;
     }
-    rewriteGap(screen, row, line, placement_.left + column - 1, out);
-    writeCell(cell, line, placement_.left + column - 1, out);
+    const int at = placement_.left + column - 1;
+    const bool scrollsAtBottomRight = caps_.wrapsAtBottomRight &&
+                                      line == placement_.windowRows - 1 &&
+                                      at == placement_.windowColumns - 1;
+    if (line == line_ && at == column_ && pen_ && *pen_ == penOf(cell) && !scrollsAtBottomRight) {
+      // Most cells of a run: the cursor already here, the pen already this
+      // cell's; what writeCell would write, without asking again.
+      appendGlyph(cell.character, out);
+      if (++column_ >= placement_.windowColumns) line_ = column_ = -1;
+    } else {
+      rewriteGap(screen, row, line, at, out);
+      writeCell(cell, line, at, out);
+    }
     shown_.at(row, column) = cell;
   }
 }
