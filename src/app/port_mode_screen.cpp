@@ -35,9 +35,15 @@ constexpr MenuRow kBody[] = {
 void drawMenu(AppContext& app) {
   Console& console = app.console;
   for (const auto& placed : kHead) writeAt(console, placed);
+  // One text for every line, appended to in place: no temporaries per key.
+  Cp437String text;
   for (const auto& line : kBody) {
-    Cp437String text(line.text);
-    if (line.pn != 0) text += "   Status "_cp + numberText(app.board.direction(line.pn)) + "  ║"_cp;
+    text.assign(line.text);
+    if (line.pn != 0) {
+      text += "   Status "_cp;
+      text += numberText(app.board.direction(line.pn));
+      text += "  ║"_cp;
+    }
     writeAt(console, line.row, kBoxColumn, text);
   }
   writeAt(console, {17, kBoxColumn, "╠═════════════════════════════════╣"_cp});

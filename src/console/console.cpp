@@ -54,7 +54,8 @@ void Console::writeText(Cp437View text) {
     const std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - screen_.cursor.column);
     const std::size_t count = std::min(room, text.size());
     ScreenCell* cell = &screen_.at(screen_.cursor.row, screen_.cursor.column);
-    for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute_};
+    const TextAttribute attribute = attribute_;  // not read again for every cell
+    for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute};
     screen_.cursor.column += static_cast<int>(count);
     text.remove_prefix(count);
   }

@@ -92,11 +92,7 @@ ScreenOutput::ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyp
 // more than the rest of an update's work: each result is worked out once and
 // kept, at a place that stays valid until the next update begins (the table
 // is bounded there, where no one holds a reference).
-const std::string& ScreenOutput::expanded(Parameterised which, int first, int second) const {
-  const std::uint64_t key = (static_cast<std::uint64_t>(which) << 48) |
-                            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 24) |
-                            static_cast<std::uint32_t>(second);
-  if (const auto found = expanded_.find(key); found != expanded_.end()) return found->second;
+std::string_view ScreenOutput::expanded(Parameterised which, int first, int second) const {
   // In the order of Parameterised.
   static constexpr std::string TerminalCapabilities::*kCapability[] = {
       &TerminalCapabilities::cursorAddress,    &TerminalCapabilities::columnAddress,
@@ -105,8 +101,33 @@ const std::string& ScreenOutput::expanded(Parameterised which, int first, int se
       &TerminalCapabilities::insertCharacters,
   };
   const std::string& capability = caps_.*kCapability[static_cast<std::size_t>(which)];
-  std::string text;
-  if (!capability.empty()) text = terminfo::expand(capability, first, second);
+  if (capability.empty()) return {};
+  // The addresses and colours of a screen-sized window by their place in a
+  // table; the rest, and texts too long for it, by a hash look-up.
+  ShortText* kept = nullptr;
+  if (which == Parameterised::kCursorAddress) {
+    if (first >= 0 && first < kKeptLines && second >= 0 && second < kKeptColumns) {
+      if (addresses_.empty()) addresses_.resize(kKeptLines * kKeptColumns);
+      kept = &addresses_[static_cast<std::size_t>(first * kKeptColumns + second)];
+    }
+  } else if (first >= 0 && first < kKeptColumns) {
+    std::vector<ShortText>& table = others_[static_cast<std::size_t>(which)];
+    if (table.empty()) table.resize(kKeptColumns);
+    kept = &table[static_cast<std::size_t>(first)];
+  }
+  if (kept != nullptr && kept->length != ShortText::kUnknown) {
+    return std::string_view(kept->bytes, kept->length);
+  }
+  const std::uint64_t key = (static_cast<std::uint64_t>(which) << 48) |
+                            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 24) |
+                            static_cast<std::uint32_t>(second);
+  if (const auto found = expanded_.find(key); found != expanded_.end()) return found->second;
+  std::string text = terminfo::expand(capability, first, second);
+  if (kept != nullptr && text.size() < sizeof kept->bytes) {
+    std::memcpy(kept->bytes, text.data(), text.size());
+    kept->length = static_cast<std::uint8_t>(text.size());
+    return std::string_view(kept->bytes, kept->length);
+  }
   return expanded_.emplace(key, std::move(text)).first->second;
 }
 

@@ -106,7 +106,7 @@ class ScreenOutput {
     kInsertCharacters
   };
   // The capability with its parameters filled in; empty where it has none.
-  const std::string& expanded(Parameterised which, int first, int second = 0) const;
+  std::string_view expanded(Parameterised which, int first, int second = 0) const;
   void boundExpanded();
 
   Pen penFor(TextAttribute attribute) const;
@@ -152,6 +152,17 @@ class ScreenOutput {
   int column_ = -1;
   int visibility_ = -1;  // 1 shown, 0 hidden, -1 unknown
   std::optional<CursorShape> shape_;
+  // Expanded capabilities kept (see expanded): short ones in tables, the
+  // rest in a hash table that each update bounds.
+  struct ShortText {
+    static constexpr std::uint8_t kUnknown = 0xFF;
+    std::uint8_t length = kUnknown;
+    char bytes[15] = {};
+  };
+  static constexpr int kKeptLines = 64;
+  static constexpr int kKeptColumns = 160;
+  mutable std::vector<ShortText> addresses_;              // cup, by line and column
+  mutable std::array<std::vector<ShortText>, 7> others_;  // the rest, by parameter
   mutable std::unordered_map<std::uint64_t, std::string> expanded_;
 };
 
