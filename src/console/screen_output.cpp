@@ -23,6 +23,8 @@ constexpr std::size_t kRepaintWorthTrying = 200;
 constexpr std::size_t kMostExpanded = 4096;
 // Room for a whole screen's update, so that the output grows at most once.
 constexpr std::size_t kUsualUpdate = 4096;
+// A row's glyphs at four bytes each.
+constexpr std::size_t kRunBytes = 4 * kScreenColumns;
 
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
@@ -193,7 +195,11 @@ void ScreenOutput::appendGlyph(std::uint8_t code, std::string& out) {
     out += glyph.lineDrawing ? caps_.enterLineDrawing : caps_.exitLineDrawing;
     lineDrawing_ = glyph.lineDrawing;
   }
-  out.append(glyph.bytes, glyph.length);
+  if (glyph.length == 1) {
+    out.push_back(glyph.bytes[0]);  // most glyphs: no call to append
+  } else {
+    out.append(glyph.bytes, glyph.length);
+  }
 }
 
 void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
@@ -349,10 +355,23 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     tail = kScreenColumns;
     while (tail > from && looksSame(now[tail - 2], last)) --tail;
   }
+  // The glyphs of a run of cells written straight away gather here and go
+  // into `out` in one piece, before anything else is written.
+  char run[kRunBytes];
+  std::size_t runLength = 0;
+  const auto flush = [&] {
+    out.append(run, runLength);
+    runLength = 0;
+  };
   for (int column = from; column <= to; ++column) {
-    const ScreenCell& cell = screen.at(row, column);
-    if (!repaint && looksSame(shown_.at(row, column), cell)) continue;
+    const ScreenCell& cell = now[column - 1];
+    // Another character never looks the same: most cells of a screen switch.
+    if (!repaint && was[column - 1].character == cell.character &&
+        looksSame(was[column - 1], cell)) {
+      continue;
+    }
     if (clearable && column >= tail && kScreenColumns - column >= 2) {
+      flush();
       moveTo(line, placement_.left + column - 1, out);
       usePen(tailPen, true, out);
       out += caps_.clearToLineEnd;
@@ -363,6 +382,7 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     }
     if (column == kScreenColumns && caps_.wrapsAtBottomRight && line == placement_.windowRows - 1 &&
         placement_.left + kScreenColumns == placement_.windowColumns && canPaintBottomRight()) {
+      flush();
       paintBottomRight(screen, row, line, out);
       return;
     }
@@ -370,17 +390,25 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     const bool scrollsAtBottomRight = caps_.wrapsAtBottomRight &&
                                       line == placement_.windowRows - 1 &&
                                       at == placement_.windowColumns - 1;
-    if (line == line_ && at == column_ && pen_ && *pen_ == penOf(cell) && !scrollsAtBottomRight) {
+    if (line == line_ && at == column_ && pen_ && *pen_ == penOf(cell) && !scrollsAtBottomRight &&
+        !glyphs_.usesLineDrawing()) {
       // Most cells of a run: the cursor already here, the pen already this
-      // cell's; what writeCell would write, without asking again.
-      appendGlyph(cell.character, out);
+      // cell's; what writeCell would write, without asking again. A glyph's
+      // four bytes are copied whole (the unused ones are zero), its length
+      // counted.
+      const GlyphEncoding::Glyph& glyph = glyphs_[cell.character];
+      if (runLength + sizeof glyph.bytes > kRunBytes) flush();
+      std::memcpy(run + runLength, glyph.bytes, sizeof glyph.bytes);
+      runLength += glyph.length;
       if (++column_ >= placement_.windowColumns) line_ = column_ = -1;
     } else {
+      flush();
       rewriteGap(screen, row, line, at, out);
       writeCell(cell, line, at, out);
     }
     shown_.at(row, column) = cell;
   }
+  flush();
 }
 
 // Everything anew: where the screen fills the window and the terminal clears

@@ -102,7 +102,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
     s.applyModes();
     if (!s.capabilities_.setCursorShape.empty() && inputIsTheTerminal()) {
       s.toSend_ += kAskCursorShape;
-      s.answersOutstanding_ = true;
+      s.askPending_ = true;
     }
   }
   return session;
@@ -129,6 +129,9 @@ void TerminalSession::write(std::string_view bytes) {
     toSend_.append(bytes);
     written = writeAll(STDOUT_FILENO, toSend_);
     toSend_.clear();
+    // Answers are awaited only once the questions have gone out.
+    if (askPending_) answersOutstanding_ = written;
+    askPending_ = false;
   }
   if (!written) lost_ = true;
 }
@@ -140,6 +143,7 @@ void TerminalSession::ringBell() {
 void TerminalSession::resume() {
   applyModes();
   toSend_ = keypadOn_;
+  if (askPending_) toSend_ += kAskCursorShape;
 }
 
 // Normal colours, attributes and cursor, the start-up cursor shape, the

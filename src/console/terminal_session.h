@@ -88,11 +88,12 @@ class TerminalSession {
   bool modesSaved_ = false;
   bool lost_ = false;
   bool closed_ = false;
-  std::string keypadOn_;    // smkx
-  std::string toSend_;      // goes out before the next write's bytes
-  std::string bell_;        // bel
-  std::string resetBytes_;  // sgr0 op cnorm, the start-up shape, rmkx, rmacs
-  int startShape_ = 0;      // DECSCUSR 0: the terminal's own default
+  std::string keypadOn_;     // smkx
+  std::string toSend_;       // goes out before the next write's bytes
+  std::string bell_;         // bel
+  std::string resetBytes_;   // sgr0 op cnorm, the start-up shape, rmkx, rmacs
+  int startShape_ = 0;       // DECSCUSR 0: the terminal's own default
+  bool askPending_ = false;  // the questions wait in toSend_
   bool answersOutstanding_ = false;
   int endLine_ = -1;  // -1: the window's size is not known yet
   bool endLineFeed_ = false;
