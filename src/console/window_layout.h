@@ -8,7 +8,7 @@
 
 namespace ppiterm {
 
-// Where the 80x25 screen goes in the terminal's window, for the size ncurses
+// Where the 80x25 screen goes in the terminal's window, for the size the terminal
 // reports: centred in a larger window; in a window of 24 rows (most
 // terminals open at 80x24) rows 1-24 while row 25 is blank and rows 2-25
 // while it holds anything; in a smaller one a notice instead of the screen.

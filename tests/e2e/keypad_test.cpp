@@ -27,7 +27,7 @@ std::string keypadKeys(std::string_view keys) {
 }
 
 // tmux and screen have no keypad keys in their entries; xterm's names five of
-// them (kc1 is ESC O q), which ncurses then returns as its own key codes.
+// them (kc1 is ESC O q), which the program binds by the meaning of the sequence.
 class Keypad : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Keypad, TogglesReadsAndTypesLikeTheDigits) {
