@@ -137,9 +137,13 @@ std::string GlyphEncoding::encode(std::string_view utf8Text) const {
 }
 
 std::string environmentCodeset() {
-  std::string codeset = "ANSI_X3.4-1968";
+  std::string codeset = "UTF-8";
   if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, "C");
+  // A locale of plain ASCII (C, POSIX: no locale set up) says nothing of the
+  // terminal, which then is UTF-8 as good as always: the screens keep UTF-8,
+  // as the messages do (process/message_charset.h).
+  if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset.empty()) return "UTF-8";
   return codeset;
 }
 

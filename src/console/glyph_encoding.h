@@ -47,7 +47,8 @@ class GlyphEncoding {
 };
 
 // The character set of the locale that the environment names for LC_CTYPE
-// (LC_ALL, LC_CTYPE, LANG); the program's own locale stays "C".
+// (LC_ALL, LC_CTYPE, LANG), UTF-8 for a locale of plain ASCII (C, POSIX);
+// the program's own locale stays "C".
 std::string environmentCodeset();
 
 }  // namespace ppiterm

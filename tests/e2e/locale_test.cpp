@@ -1,8 +1,8 @@
 // The screens in a locale whose character set is not UTF-8: the German
 // letters in that set where it has them (Latin-1), the frames through the
 // terminal's line-drawing set (drawn single), and where the set lacks the
-// German letters (ASCII) a "?" for each and a notice after the end. Each
-// screen compared whole.
+// German letters (Cyrillic) a "?" for each and a notice after the end. Each
+// screen compared whole. A locale of plain ASCII keeps UTF-8.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,11 +90,26 @@ TEST(E2eLocale, Latin1ThroughTheLineDrawingSet) {
   EXPECT_EQ(session.output().find(kNotice), std::string::npos);
 }
 
-TEST(E2eLocale, AsciiShowsQuestionMarksAndSaysSo) {
+// ISO-8859-5 (Cyrillic) has neither the German letters nor box glyphs.
+TEST(E2eLocale, ACharacterSetWithoutUmlautsShowsQuestionMarksAndSaysSo) {
+  TempDirectory locales;
+  const std::string made = "localedef -i ru_RU -f ISO-8859-5 " + locales.path("ru_RU.ISO-8859-5");
+  ASSERT_EQ(std::system(made.c_str()), 0) << made;
   TempFile trace;
-  PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}), {"LANG=C"}});
+  PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}),
+                      {"LANG=ru_RU.ISO-8859-5", "LOCPATH=" + locales.path()}});
   walkTheScreens(session, trace, false);
   EXPECT_NE(session.output().find(kNotice), std::string::npos);
+}
+
+// A locale of plain ASCII is no locale set up: the screens stay in UTF-8.
+TEST(E2eLocale, TheCLocaleKeepsUtf8) {
+  TempFile trace;
+  PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}), {"LANG=C"}});
+  ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+  session.send("q");
+  ASSERT_TRUE(endsWith(session, 0));
+  EXPECT_EQ(session.output().find(kNotice), std::string::npos);
 }
 
 }  // namespace
