@@ -101,6 +101,10 @@ mode_t fileCreationMask() {
   return mask;
 }
 
+std::string notRegularText(const std::string& path) {
+  return "Die Zustandsdatei " + path + " ist keine gewöhnliche Datei." + kOtherFileHint;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -116,6 +120,12 @@ bool writeAll(int fd, std::string_view bytes) {
 SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines,
                                        std::optional<std::vector<CableFault>> faults)
     : path_(std::move(path)), statusLines_(statusLines), faults_(std::move(faults)) {
+  // Anything but a regular file is refused before its lock is made beside
+  // it (no /dev/null.lock); reading the file checks again.
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    throw StateFileError(notRegularText(path_));
+  }
   const std::string lockPath = path_ + ".lock";
   // Not through a symbolic link: another user's link must not make this run
   // create or lock a file of its choice.
@@ -206,8 +216,7 @@ std::optional<std::string> SimulatedBoardFile::readFile() {
   struct stat status {};
   if (::fstat(fd, &status) < 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    throw StateFileError("Die Zustandsdatei " + path_ + " ist keine gewöhnliche Datei." +
-                         kOtherFileHint);
+    throw StateFileError(notRegularText(path_));
   }
   // A longer file is read no further; it fails as damaged.
   ReadToEnd read = readToEnd(fd, kMaxFileSize);

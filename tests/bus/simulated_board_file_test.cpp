@@ -233,12 +233,23 @@ TEST(SimulatedBoardFile, ARefusedFileIsLeftAsItIsAndTheBoardUnchanged) {
   }
 }
 
+// Anything but a regular file is refused at once: without waiting for a
+// FIFO's writer, and before a lock is made beside it (no /dev/null.lock).
 TEST(SimulatedBoardFile, OnlyARegularFileIsRead) {
-  StateDirectory directory;
-  ASSERT_EQ(mkfifo(directory.file().c_str(), 0600), 0);
-  SimulatedBoardFile file(directory.file(), std::nullopt);
-  SimulatedBoard board;
-  EXPECT_THROW(file.tryTake(board), StateFileError) << "without waiting for a writer";
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "directory");
+    StateDirectory directory;
+    ASSERT_EQ(fifo ? mkfifo(directory.file().c_str(), 0600) : mkdir(directory.file().c_str(), 0700),
+              0);
+    EXPECT_THROW(
+        {
+          SimulatedBoardFile file(directory.file(), std::nullopt);
+          SimulatedBoard board;
+          file.tryTake(board);
+        },
+        StateFileError);
+    EXPECT_EQ(directory.names(), (std::vector<std::string>{"board"}));
+  }
 }
 
 // A run killed while it writes the board (here by the file size limit, in
