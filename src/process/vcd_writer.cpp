@@ -1,6 +1,7 @@
 #include "process/vcd_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,15 +40,45 @@ std::string header(const std::vector<int>& ports, bool vectors, TimePoint date) 
   return text;
 }
 
+// What the dump may not go to, named for the operator: a typo must not make
+// a disk or a directory the dump.
+const char* refusedKind(mode_t mode) {
+  if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "ein Verzeichnis";
+  if (S_ISSOCK(mode)) return "ein Socket";
+  if (S_ISBLK(mode)) return "ein Blockgerät";
+  return "keine gewöhnliche Datei";
+}
+
+std::string refusedText(const std::string& path, const char* kind) {
+  return "Die VCD-Datei " + path + " ist " + kind +
+         ". Tipp: Wählen Sie mit --vcd eine Datei oder eine FIFO.";
+}
+
 }  // namespace
 
 std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std::vector<int>& ports,
                                              bool vectors, TimePoint date, SteadyTime start,
                                              std::string& error) {
+  // Looked at before the open, and again on what was opened.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (const char* kind = refusedKind(info.st_mode)) {
+      error = refusedText(path, kind);
+      return nullptr;
+    }
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     error = "Die VCD-Datei " + path + " lässt sich nicht anlegen: " + systemErrorText(errno);
     return nullptr;
+  }
+  if (::fstat(fd, &info) == 0) {
+    if (const char* kind = refusedKind(info.st_mode)) {
+      ::close(fd);
+      error = refusedText(path, kind);
+      return nullptr;
+    }
   }
   std::unique_ptr<VcdWriter> writer(new VcdWriter(fd, path, ports.size(), vectors, start));
   if (!writer->writeAll(header(ports, vectors, date))) {

@@ -1,6 +1,8 @@
 #include "process/vcd_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -82,6 +84,26 @@ TEST(VcdWriter, AFileThatCannotBeMadeIsRefused) {
   EXPECT_FALSE(VcdWriter::create("/nonexistent/dir/x.vcd", {4}, false, TimePoint{}, {}, error));
   EXPECT_EQ(error.find("Die VCD-Datei /nonexistent/dir/x.vcd lässt sich nicht anlegen: "), 0u)
       << error;
+}
+
+// A typo must not make a disk the dump: a block device, a directory or a
+// socket is refused before it is opened, as the trace does.
+TEST(VcdWriter, ABlockDeviceIsRefusedUnopened) {
+  char name[] = "/tmp/ppiterm-vcd-test-XXXXXX";
+  const std::string directory = mkdtemp(name);
+  const std::string device = directory + "/disk";
+  // A loop device's number; opening an unattached one fails otherwise.
+  if (mknod(device.c_str(), S_IFBLK | 0600, makedev(7, 0)) != 0) {
+    rmdir(directory.c_str());
+    GTEST_SKIP() << "no device node can be made here";
+  }
+  std::string error;
+  EXPECT_FALSE(VcdWriter::create(device, {4}, false, TimePoint{}, {}, error));
+  EXPECT_EQ(error,
+            "Die VCD-Datei " + device +
+                " ist ein Blockgerät. Tipp: Wählen Sie mit --vcd eine Datei oder eine FIFO.");
+  unlink(device.c_str());
+  rmdir(directory.c_str());
 }
 
 }  // namespace
