@@ -359,6 +359,7 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
   // into `out` in one piece, before anything else is written.
   char run[kRunBytes];
   std::size_t runLength = 0;
+  int penAttribute = -1;  // an attribute whose pen the terminal has, found so in this row
   const auto flush = [&] {
     out.append(run, runLength);
     runLength = 0;
@@ -390,8 +391,9 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     const bool scrollsAtBottomRight = caps_.wrapsAtBottomRight &&
                                       line == placement_.windowRows - 1 &&
                                       at == placement_.windowColumns - 1;
-    if (line == line_ && at == column_ && pen_ && *pen_ == penOf(cell) && !scrollsAtBottomRight &&
-        !glyphs_.usesLineDrawing()) {
+    if (line == line_ && at == column_ && !scrollsAtBottomRight && !glyphs_.usesLineDrawing() &&
+        (cell.attribute == penAttribute || (pen_ && *pen_ == penOf(cell)))) {
+      penAttribute = cell.attribute;  // the pen is this attribute's until another write
       // Most cells of a run: the cursor already here, the pen already this
       // cell's; what writeCell would write, without asking again. A glyph's
       // four bytes are copied whole (the unused ones are zero), its length
@@ -402,6 +404,7 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
       runLength += glyph.length;
       if (++column_ >= placement_.windowColumns) line_ = column_ = -1;
     } else {
+      penAttribute = -1;
       flush();
       rewriteGap(screen, row, line, at, out);
       writeCell(cell, line, at, out);

@@ -78,6 +78,34 @@ TEST_P(ScreenOutputTransitions, EveryScreenFromEveryOther) {
   }
 }
 
+// Colours that change from cell to cell, a single cell of one between cells
+// of another among them, blanks too: each cell in its own colours, however
+// the output runs them together.
+TEST_P(ScreenOutputTransitions, ColoursChangingFromCellToCell) {
+  const TerminalCapabilities caps = capabilitiesOf(GetParam());
+  ExpectedScreen expected = loadScreenFixture("port_mode_start");
+  constexpr TextAttribute kPattern[] = {0x1F, 0x14, 0x1F, 0x1F, 0x1A, 0x14, 0x1A, 0x70,
+                                        0x1F, 0x70, 0x70, 0x14, 0x14, 0x1F, 0x1A, 0x1F};
+  for (int column = 5; column <= 76; ++column) {
+    const std::size_t i = static_cast<std::size_t>(column) % std::size(kPattern);
+    const char character = column % 7 == 0 ? ' ' : static_cast<char>('a' + column % 26);
+    expected.cells[Screen::index(22, column)] =
+        ScreenCell{static_cast<std::uint8_t>(character), kPattern[i]};
+  }
+  ScreenOutput output(caps);
+  EmulatedTerminal terminal(kScreenRows, kScreenColumns);
+  std::string bytes;
+  output.update(screenOf(loadScreenFixture("port_mode_start")), ScreenPlacement{}, bytes);
+  output.update(screenOf(expected), ScreenPlacement{}, bytes);
+  terminal.feed(bytes);
+  ScreenComparison comparison;
+  comparison.blankForegrounds = false;
+  EXPECT_EQ(
+      screenDifference(
+          expected, [&](int row, int column) { return terminal.cell(row, column); }, comparison),
+      "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, ScreenOutputTransitions, ::testing::ValuesIn(kTerminalTypes),
                          [](const auto& param) { return testNameOf(param.param); });
 
