@@ -277,10 +277,11 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::string_view waiting, std::size_t a
 
   // Esc followed at once by a key: Alt with that key. Only Alt with a letter,
   // a digit, minus or equals has a key text; the rest is consumed whole.
-  // The prefix counts towards the longest wait, so Alt with a sequence that
-  // does not end is decided as soon as a sequence without the prefix would be.
+  // The prefix counts towards the longest sequence, so Alt with a sequence
+  // that does not end is decided, and consumed, as soon as and as far as a
+  // sequence without the prefix would be.
   const bool innerMayFollow = moreMayFollow && waiting.size() - at < kMaxSequence;
-  Decoded inner = decodeAt(waiting, at + 1, false, innerMayFollow);
+  Decoded inner = decodeAt(waiting.substr(0, at + kMaxSequence), at + 1, false, innerMayFollow);
   if (inner.used == 0) return inner;
   std::uint8_t scan = 0;
   if (inner.used == 1 && static_cast<unsigned char>(next) < 128) scan = keys::altScan(next);

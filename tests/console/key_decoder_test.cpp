@@ -413,7 +413,9 @@ TEST(KeyDecoder, WaitsForTheRestOfAnEscapeSequence) {
 }
 
 // A sequence that does not end is waited on for at most 32 bytes, the
-// longest a terminal sends, also behind an Alt prefix; then it is consumed.
+// longest a terminal sends, also behind an Alt prefix; then those 32 bytes
+// are consumed, however many more of the run have come, so that the keys do
+// not depend on where the input was cut.
 TEST(KeyDecoder, WaitsForNoMoreThanTheLongestSequence) {
   const struct {
     const char* name;
@@ -427,7 +429,10 @@ TEST(KeyDecoder, WaitsForNoMoreThanTheLongestSequence) {
   for (const auto& c : cases) {
     const std::string longest = c.start + std::string(32 - c.start.size(), ';');
     EXPECT_EQ(decoder.decode(longest.substr(0, 31), true).used, 0u) << c.name;
-    EXPECT_GT(decoder.decode(longest, true).used, 0u) << c.name;
+    EXPECT_EQ(decoder.decode(longest, true).used, 32u) << c.name;
+    for (const bool moreMayFollow : {true, false}) {
+      EXPECT_EQ(decoder.decode(longest + ";;", moreMayFollow).used, 32u) << c.name;
+    }
   }
 }
 
