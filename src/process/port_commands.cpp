@@ -78,8 +78,8 @@ std::string parseWrite(const Arguments& arguments, Command& command) {
   const CommandOption options[] = {
       {"mask", "braucht einen Wert (" + std::string(kCommandValueForms) + ")",
        [&](std::string_view value) {
-         mask = value;
-         return parseCommandValue(value).has_value();
+         mask = value;  // checked below, so that the refusal names the word
+         return true;
        }},
   };
   Arguments rest;
@@ -101,7 +101,13 @@ std::string parseWrite(const Arguments& arguments, Command& command) {
   }
   command.ports = {*pn};
   command.value = *value;
-  if (mask) command.mask = *parseCommandValue(*mask);
+  if (mask) {
+    std::optional<std::uint8_t> bits = parseCommandValue(*mask);
+    if (!bits) {
+      return "write: Maske " + shown(*mask) + " ungültig (" + std::string(kCommandValueForms) + ")";
+    }
+    command.mask = *bits;
+  }
   if (command.value & ~command.mask) {
     return "write: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
            "; nur die Bits der Maske werden geschrieben";

@@ -171,8 +171,8 @@ std::string parseWait(const Arguments& arguments, Command& command) {
   const CommandOption options[] = {
       {"mask", maskNeed,
        [&](std::string_view value) {
-         mask = value;
-         return parseCommandValue(value).has_value();
+         mask = value;  // checked below, so that the refusal names the word
+         return true;
        }},
       millisecondsOption("timeout", 0, [&](auto value) { command.duration = value; }),
       millisecondsOption("interval", 1, [&](auto value) { command.interval = value; }),
@@ -196,7 +196,13 @@ std::string parseWait(const Arguments& arguments, Command& command) {
   }
   command.ports = {*pn};
   command.value = *value;
-  if (mask) command.mask = *parseCommandValue(*mask);
+  if (mask) {
+    std::optional<std::uint8_t> bits = parseCommandValue(*mask);
+    if (!bits) {
+      return "wait: Maske " + shown(*mask) + " ungültig (" + std::string(kCommandValueForms) + ")";
+    }
+    command.mask = *bits;
+  }
   if (command.value & ~command.mask) {
     return "wait: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
            " und würde nie erreicht";

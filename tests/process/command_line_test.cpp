@@ -159,6 +159,27 @@ TEST(CommandLine, WriteTakesAValueExactlyOrRefusesIt) {
   }
 }
 
+// A mask is a value by the same rule, and its refusal names the word too.
+TEST(CommandLine, AMaskTakesAValueExactlyOrRefusesIt) {
+  for (const std::string command : {"write", "wait"}) {
+    for (const CommandValueCase& c : kCommandValueCases) {
+      SCOPED_TRACE(command + " --mask " + std::string(c.word));
+      CommandList list = parse({command, "4", "0", "--mask", std::string(c.word)});
+      if (c.byte) {
+        EXPECT_EQ(list.error, "");
+        ASSERT_EQ(list.commands.size(), 1u);
+        EXPECT_EQ(list.commands.front().mask, *c.byte);
+      } else {
+        EXPECT_EQ(list.error, command + ": Maske " +
+                                  (c.word.empty() ? std::string("\"\"") : std::string(c.word)) +
+                                  " ungültig (0 bis 255: dezimal, 0x.. oder &H.. hexadezimal, "
+                                  "&O.. oktal, 0b.. binär)");
+        EXPECT_TRUE(list.commands.empty());
+      }
+    }
+  }
+}
+
 TEST(CommandLine, RunReadsTheCommandsOfAFileInPlace) {
   Files files;
   files.texts["script"] =
