@@ -236,6 +236,8 @@ CommandStep runWait(CommandContext& context, const Command& command) {
                  " ms nicht erreicht; zuletzt gelesen: " + valueText(value.front()) + ".");
       return kStatusTimedOut;
     }
+    // The lines so far reach their reader before the wait sleeps.
+    if (CommandStep status = context.flush()) return status;
     // Not reached when a signal ends the wait.
     if (!env.pause(sleepBefore(context, command, deadline))) {
       return kStatusSignalBase + env.stopSignal();

@@ -67,6 +67,8 @@ struct Commands {
   int clock = 0;                      // the lines' times: second 1, 2, ... of the epoch
   std::chrono::milliseconds slept{};  // the time-outs' clock: the pauses alone
   std::string format;
+  std::size_t flushed = 0;                  // the lines out when it last flushed
+  std::vector<std::size_t> flushedAtPause;  // `flushed` at each pause
 
   int operator()(const std::vector<Command>& commands, bool json = false) {
     CommandEnvironment environment{
@@ -80,11 +82,16 @@ struct Commands {
               out.emplace_back(line);
               return std::optional<int>();
             },
-        .flush = nullptr,
+        .flush =
+            [this] {
+              flushed = out.size();
+              return std::optional<int>();
+            },
         .report = [this](std::string_view message) { messages.emplace_back(message); },
         .pause =
             [this](std::chrono::milliseconds duration) {
               pauses.push_back(duration);
+              flushedAtPause.push_back(flushed);
               slept += duration;
               if (static_cast<int>(pauses.size()) == pausesUntilStop) noted = signal;
               return noted == 0;
@@ -295,6 +302,23 @@ TEST(CommandRun, WaitTimesOutWithTheLastValue) {
   EXPECT_EQ(run.messages, Lines{"wait: Port 1 (IC01 Port A) hat den Wert 0x3D in 25 ms nicht "
                                 "erreicht; zuletzt gelesen: 60 (3C HEX)."});
   EXPECT_EQ(run.port.log.size(), 8u) << "four reads of port 1, none of port 2";
+}
+
+// While a wait or a watch sleeps, its reader has every line so far, also
+// those of the commands before it.
+TEST(CommandRun, WaitAndWatchFlushTheOutputBeforeTheySleep) {
+  const std::vector<std::string> cases[] = {
+      {"read", "5", "wait", "4", "0x80", "--timeout", "20", "--interval", "10"},
+      {"read", "5", "watch", "4", "--for", "20", "--interval", "10"},
+  };
+  for (const auto& words : cases) {
+    SCOPED_TRACE(words[2]);
+    Commands run;
+    run.port.reads = std::deque<std::optional<std::uint8_t>>(10, 0x00);
+    run(parse(words).commands);
+    ASSERT_FALSE(run.flushedAtPause.empty());
+    EXPECT_EQ(run.flushedAtPause.front(), run.out.size()) << "no line comes after the first pause";
+  }
 }
 
 // watch --for ends after that long, as done, with the next command after it.
