@@ -118,8 +118,27 @@ EmulatedTerminal::~EmulatedTerminal() {
   vterm_free(vterm_);
 }
 
+// A read from the pseudo-terminal may end inside a UTF-8 character; libvterm
+// would show its first bytes as U+FFFD and drop the rest, so they wait for
+// the next bytes.
 void EmulatedTerminal::feed(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  std::string data = std::move(heldBack_);
+  data.append(bytes);
+  heldBack_.clear();
+  std::size_t lead = data.size();
+  while (lead > 0 && data.size() - lead < 4 &&
+         (static_cast<unsigned char>(data[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+  }
+  if (lead > 0) {
+    const auto first = static_cast<unsigned char>(data[lead - 1]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (length > data.size() - lead + 1) {
+      heldBack_ = data.substr(lead - 1);
+      data.resize(lead - 1);
+    }
+  }
+  vterm_input_write(vterm_, data.data(), data.size());
 }
 
 void EmulatedTerminal::resize(int rows, int columns) {

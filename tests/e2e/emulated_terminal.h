@@ -111,6 +111,7 @@ class EmulatedTerminal {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::function<void(std::string_view)> answer_;
+  std::string heldBack_;  // the first bytes of a character cut off by the last feed
   bool cursorVisible_ = true;
   int cursorShape_ = 0;
   bool altScreen_ = false;

@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "e2e/emulated_terminal.h"
+
 namespace ppiterm {
 namespace {
 
@@ -103,6 +105,18 @@ TEST(E2ePtySession, AlternateScreenContentsGoAwayWhenTheProgramLeavesIt) {
   ASSERT_TRUE(session.waitForExit());
   EXPECT_FALSE(session.altScreen());
   EXPECT_EQ(session.rowText(1).substr(0, 4), "main") << session.screenText();
+}
+
+// A read may end inside a character: its bytes are put together again, at
+// every place the character can be cut.
+TEST(E2eEmulatedTerminal, ACharacterCutBetweenTwoReadsIsShownWhole) {
+  const std::string text = "w\u00e4hlen \u2554\u2550.";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    EmulatedTerminal terminal(2, 20);
+    terminal.feed(std::string_view(text).substr(0, cut));
+    terminal.feed(std::string_view(text).substr(cut));
+    EXPECT_EQ(terminal.rowText(1).substr(0, text.size()), text) << "cut after " << cut;
+  }
 }
 
 }  // namespace
