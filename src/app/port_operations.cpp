@@ -59,14 +59,18 @@ void writePortCBit(EppBus& bus, const BoardState& board, int pn, int bit, bool o
 std::uint8_t changePortBits(EppBus& bus, const BoardState& board, int pn, std::uint8_t mask,
                             std::optional<std::uint8_t> value) {
   const bool portC = pn == 3 || pn == 6;
+  const std::uint64_t unansweredBefore = bus.unanswered();
   if (!portC) {
     const std::uint8_t before = readPortByte(bus, pn);
+    // A read no board answered gives no value to build the new byte from.
+    if (bus.unanswered() != unansweredBefore) return before;
     const std::uint8_t wanted = value ? *value : static_cast<std::uint8_t>(~before);
     const auto after = static_cast<std::uint8_t>((before & ~mask) | (wanted & mask));
     writePortByte(bus, pn, after);
     return after;
   }
   const std::uint8_t wanted = value ? *value : static_cast<std::uint8_t>(~readPortByte(bus, pn));
+  if (bus.unanswered() != unansweredBefore) return wanted;
   for (int bit = 0; bit < 8; ++bit) {
     if (mask & (1 << bit)) writePortCBit(bus, board, pn, bit, (wanted >> bit) & 1);
   }

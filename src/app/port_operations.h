@@ -34,8 +34,9 @@ void writePortCBit(EppBus& bus, const BoardState& board, int pn, int bit, bool o
 // written) and a write of the new byte. Port C: one bit set/reset control
 // word per bit of the mask, lowest bit first, and then a read of the port
 // for the value after; to invert, a read of the port first as well. Returns
-// the port's new value. The accesses belong together: a caller that shares
-// the port keeps it for all of them.
+// the port's new value. A read that no board answered ends the change before
+// any write. The accesses belong together: a caller that shares the port
+// keeps it for all of them.
 std::uint8_t changePortBits(EppBus& bus, const BoardState& board, int pn, std::uint8_t mask,
                             std::optional<std::uint8_t> value);
 

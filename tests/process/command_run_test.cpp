@@ -161,6 +161,17 @@ TEST(CommandRun, NoAnswerIsReportedInsteadOfAValue) {
        {},
        "Initialisierung: keine Antwort beim Schreiben über /dev/parport0",
        6},
+      // A bit change whose read got no answer writes nothing made from it.
+      {{"read", "1", "set", "2", "0"},
+       false,
+       {"1    5  05 HEX  0 0 0 0  0 1 0 1  IC01 Port A"},
+       "Port 2 (IC01 Port B): keine Antwort beim Ändern der Bits über /dev/parport0",
+       4},
+      {{"read", "1", "toggle", "6", "0"},
+       false,
+       {"1    5  05 HEX  0 0 0 0  0 1 0 1  IC01 Port A"},
+       "Port 6 (IC02 Port C): keine Antwort beim Ändern der Bits über /dev/parport0",
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
