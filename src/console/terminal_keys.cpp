@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "console/terminal_restore.h"
 #include "console/terminfo.h"
 #include "console/window_resize.h"
 
@@ -25,8 +26,13 @@ constexpr int kRestOfCharacterMs = 50;
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(int input, int resizeFd, Hooks hooks)
-    : input_(input), resizeFd_(resizeFd), hooks_(std::move(hooks)) {}
+TerminalKeys::TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks)
+    : input_(input), resizeFd_(resizeFd), continueFd_(continueFd), hooks_(std::move(hooks)) {}
+
+void TerminalKeys::actOnSignals() {
+  if (window_resize::takeChanged()) hooks_.resized();
+  if (terminal_restore::takeContinued()) hooks_.continued();
+}
 
 void TerminalKeys::bindTerminalKeys() {
   for (const NamedKey& key : terminfoKeys()) {
@@ -38,17 +44,18 @@ void TerminalKeys::bindTerminalKeys() {
 bool TerminalKeys::fetch(int timeoutMs) {
   if (atEnd_) return false;
   for (;;) {
-    pollfd fds[2] = {{input_, POLLIN, 0}, {resizeFd_, POLLIN, 0}};
-    const int ready = ::poll(fds, resizeFd_ >= 0 ? 2 : 1, timeoutMs);
+    // A descriptor of -1 is left out by poll().
+    pollfd fds[3] = {{input_, POLLIN, 0}, {resizeFd_, POLLIN, 0}, {continueFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, 3, timeoutMs);
     if (ready < 0) {
       if (errno != EINTR) atEnd_ = true;
-      if (window_resize::takeChanged()) hooks_.resized();
+      actOnSignals();
       return false;  // a signal: the caller looks at what it brought
     }
     if (ready == 0) return false;
-    if (window_resize::takeChanged()) hooks_.resized();
+    actOnSignals();
     if (fds[0].revents == 0) {
-      if (timeoutMs < 0) continue;  // only the window changed: wait on
+      if (timeoutMs < 0) continue;  // only the window changed or a continue: wait on
       return false;
     }
     char bytes[kMaxPending];

@@ -16,6 +16,7 @@ class TerminalKeys {
   // What reading keys needs of the rest of the terminal.
   struct Hooks {
     std::function<void()> resized;       // the window's size may have changed
+    std::function<void()> continued;     // a SIGCONT has come after a stop
     std::function<bool()> screenHidden;  // the notice hides the screen
     std::function<void()> keyDropped;    // a key came while it was hidden
     // The terminal answered a query (KeyDecoder::Report).
@@ -23,8 +24,9 @@ class TerminalKeys {
   };
 
   // `input` is read; `resizeFd` (console/window_resize.h, -1 for none)
-  // becomes readable when the window changes.
-  TerminalKeys(int input, int resizeFd, Hooks hooks);
+  // becomes readable when the window changes, `continueFd`
+  // (console/terminal_restore.h, -1 for none) after a SIGCONT.
+  TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks);
 
   // Binds this terminal's own key sequences: the keys of its terminfo entry.
   void bindTerminalKeys();
@@ -37,8 +39,9 @@ class TerminalKeys {
   std::optional<std::string> next(bool mayWait);
 
   // Reads what has come, waiting at most `timeoutMs` (-1: as long as it
-  // takes, blocked in poll() without using the processor; a resize is acted
-  // on and the wait goes on; a signal ends it early). Returns whether bytes came.
+  // takes, blocked in poll() without using the processor; a resize or a
+  // continue is acted on and the wait goes on; another signal ends it early).
+  // Returns whether bytes came.
   bool fetch(int timeoutMs);
 
   // Whether the input has ended: the end of a pipe or file, a hang-up, or a
@@ -54,8 +57,12 @@ class TerminalKeys {
   void drainUntil(const std::function<bool()>& answered, int timeoutMs);
 
  private:
+  // Acts on a resize or a continue that has come.
+  void actOnSignals();
+
   int input_;
   int resizeFd_;
+  int continueFd_;
   Hooks hooks_;
   KeyDecoder decoder_;
   std::string pending_;

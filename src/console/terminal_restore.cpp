@@ -26,6 +26,8 @@ volatile sig_atomic_t activeBuffer = 0;
 volatile sig_atomic_t registered = 0;
 volatile sig_atomic_t restored = 0;
 volatile sig_atomic_t continued = 0;
+// Written by noteContinued(), polled by the wait for keys (watchContinued()).
+int continuePipe[2] = {-1, -1};
 int terminalFd = -1;
 termios previousModes{};
 
@@ -68,10 +70,28 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
 }  // namespace
 
 void noteContinued() noexcept {
+  const int savedErrno = errno;
   continued = 1;
+  if (continuePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(continuePipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+int watchContinued() {
+  if (continuePipe[0] < 0 && ::pipe2(continuePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    continuePipe[0] = continuePipe[1] = -1;
+  }
+  return continuePipe[0];
 }
 
 bool takeContinued() {
+  // The pipe first: a continue that comes meanwhile leaves its byte for the
+  // next wait, never a flag without a byte.
+  char bytes[64];
+  while (continuePipe[0] >= 0 && ::read(continuePipe[0], bytes, sizeof bytes) > 0) {
+  }
   if (!continued) return false;
   continued = 0;
   return true;

@@ -39,12 +39,13 @@ struct TerminfoTerminal::Parts {
   explicit Parts(std::unique_ptr<TerminalSession> opened)
       : session(std::move(opened)),
         output(session->capabilities(), session->glyphs()),
-        keys(session->input(), window_resize::watch(),
+        keys(session->input(), window_resize::watch(), terminal_restore::watchContinued(),
              {[this] {
                 window = windowSize();
                 show();
               },
-              [this] { return !layout.fits(); }, [this] { session->ringBell(); },
+              [this] { resume(); }, [this] { return !layout.fits(); },
+              [this] { session->ringBell(); },
               [this](const KeyDecoder::Decoded& report) { session->noteReport(report); }}) {}
 
   // Shows the latest screen for the window's size now, or the notice where
