@@ -115,6 +115,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view bytes) {
+  if (readsBeforeInput_ < 0 && !bytes.empty()) readsBeforeInput_ = readCalls();
   while (!bytes.empty()) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written > 0) {
@@ -156,6 +157,17 @@ void PtySession::take(const char* bytes, std::size_t length) {
   held_.erase(0, held_.size() - keep);
 }
 
+// "syscr" of /proc/PID/io, counted when a read call returns; -1 where unknown.
+long PtySession::readCalls() const {
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  std::string name;
+  long value = -1;
+  while (io >> name >> value) {
+    if (name == "syscr:") return value;
+  }
+  return -1;
+}
+
 bool PtySession::waitsForInput() const {
   const std::string process = "/proc/" + std::to_string(pid_);
   // "NUMBER ARG1 ... ARG6 SP PC" while the program is blocked in a system call.
@@ -189,6 +201,17 @@ bool PtySession::waitsForInput() const {
 
 bool PtySession::waitUntilIdle(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (readsBeforeInput_ >= 0) {
+    const long before = readsBeforeInput_;
+    const bool read = waitFor(
+        [&] {
+          const long now = readCalls();
+          return now < 0 || before < 0 || now > before;
+        },
+        remaining(deadline));
+    if (!read) return false;
+    readsBeforeInput_ = -1;
+  }
   for (;;) {
     if (!waitFor([this] { return waitsForInput(); }, remaining(deadline))) return false;
     // The program's bytes are in the terminal's buffer before its write

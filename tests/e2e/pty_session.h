@@ -120,6 +120,7 @@ class PtySession {
   void feed(const char* bytes, std::size_t length);
   void take(const char* bytes, std::size_t length);
   bool waitsForInput() const;
+  long readCalls() const;
   void reap(bool wait);
 
   int master_ = -1;
@@ -132,6 +133,10 @@ class PtySession {
   // sent (held back while it may be the marker's start).
   std::string marker_;
   std::string held_;
+  // The program's count of read calls before the first bytes sent since it
+  // was last found idle, or -1: a pty delivers what is written to it a moment
+  // later, so until the program has read again it may still sleep before them.
+  long readsBeforeInput_ = -1;
   std::chrono::steady_clock::time_point lastRead_{};
 };
 
