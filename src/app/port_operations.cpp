@@ -41,7 +41,7 @@ std::uint8_t readPortByte(EppBus& bus, int pn) {
 }
 
 std::uint8_t readStatusValue(EppBus& bus) {
-  return static_cast<std::uint8_t>(bus.readStatus() & 0x38);
+  return static_cast<std::uint8_t>(bus.readStatus() & kStatusLinesMask);
 }
 
 void writePortByte(EppBus& bus, int pn, std::uint8_t value) {

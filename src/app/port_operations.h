@@ -19,7 +19,9 @@ void resetBoard(EppBus& bus);
 void programChip(EppBus& bus, const BoardState& board, Chip chip);
 // Port PN (1-6): its read address byte, then a data read.
 std::uint8_t readPortByte(EppBus& bus, int pn);
-// Port 7: the status register AND 0x38, the three status lines.
+// The bits of port 7: the three status lines.
+inline constexpr std::uint8_t kStatusLinesMask = 0x38;
+// Port 7: the status register AND kStatusLinesMask.
 std::uint8_t readStatusValue(EppBus& bus);
 // Port PN (1-6): its write address byte, then the byte.
 void writePortByte(EppBus& bus, int pn, std::uint8_t value);

@@ -207,6 +207,10 @@ std::string parseWait(const Arguments& arguments, Command& command) {
     return "wait: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
            " und würde nie erreicht";
   }
+  if (*pn == kStatusLinesPort && (command.value & ~kStatusLinesMask)) {
+    return "wait: Port 7 hat nur die Bits 3 bis 5 (0x" + hexDigits(kStatusLinesMask, 2) +
+           "); der Wert " + shown(rest[1]) + " würde nie erreicht";
+  }
   return "";
 }
 
