@@ -71,10 +71,13 @@ termios programModes(termios modes, bool flowControl) {
 
 }  // namespace
 
-std::unique_ptr<TerminalSession> TerminalSession::open() {
+void TerminalSession::checkOutput() {
   // Screens written into a file or a pipe would be escape sequences there,
   // and no terminal would be in raw mode for the keys.
   if (!isatty(STDOUT_FILENO)) throw TerminalUnavailable(kOutputNoTerminal);
+}
+
+void TerminalSession::checkDescription() {
   switch (terminfo::load(STDOUT_FILENO)) {
     case terminfo::Loaded::kUnknown:
       throw TerminalUnavailable(kNoTerminal);
@@ -84,6 +87,11 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
       break;
   }
   if (terminfo::text("cup").empty()) throw TerminalUnavailable(kNoCursorAddressing);
+}
+
+std::unique_ptr<TerminalSession> TerminalSession::open() {
+  checkOutput();
+  checkDescription();
 
   std::unique_ptr<TerminalSession> session(new TerminalSession);
   TerminalSession& s = *session;

@@ -36,6 +36,11 @@ class TerminalSession {
  public:
   // Throws TerminalUnavailable.
   static std::unique_ptr<TerminalSession> open();
+  // The refusals of open(), each on its own: standard output is no terminal;
+  // TERM names no description with cursor addressing (this loads the
+  // description, from files the environment may name).
+  static void checkOutput();
+  static void checkDescription();
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

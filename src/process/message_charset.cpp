@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "process/privilege_drop.h"
+
 namespace ppiterm::message_charset {
 namespace {
 
@@ -38,9 +40,7 @@ void detect() {
 }
 
 void detectUnlessPrivileged() {
-  const bool forAnotherUser = ::geteuid() == 0 && (std::getenv("SUDO_UID") != nullptr ||
-                                                   std::getenv("PKEXEC_UID") != nullptr);
-  if (!forAnotherUser) detect();
+  if (!runsAsRootForAnotherUser()) detect();
 }
 
 std::string converted(std::string_view utf8) {

@@ -1,6 +1,9 @@
 #include "process/privilege_drop.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +125,11 @@ void dropPrivileges(PrivilegeSystem& system) {
   check(system.setresuid(target.uid, target.uid, target.uid), "setresuid");
   check(system.clearCapabilities(), "capset");
   verify(system, target, clearGroups);
+}
+
+bool runsAsRootForAnotherUser() {
+  return ::geteuid() == 0 &&
+         (std::getenv("SUDO_UID") != nullptr || std::getenv("PKEXEC_UID") != nullptr);
 }
 
 }  // namespace ppiterm

@@ -31,4 +31,9 @@ class PrivilegeDropError : public std::runtime_error {
 // Throws PrivilegeDropError when anything of it fails.
 void dropPrivileges(PrivilegeSystem& system = libcPrivilegeSystem());
 
+// Whether the program runs as root for another user (started through sudo
+// or pkexec). Files that the environment names (the locale's, the
+// terminal's description) are then loaded only after dropPrivileges().
+bool runsAsRootForAnotherUser();
+
 }  // namespace ppiterm

@@ -110,6 +110,17 @@ int runProgram(int argc, char** argv) {
     return 0;
   }
 
+  // Where the screens cannot run, the port is not opened at all. The
+  // terminal's description is looked up here only where it is not loaded as
+  // root for another user; then opening the terminal refuses it, after root
+  // is given up.
+  if (!reportingFailures([] {
+        TerminalSession::checkOutput();
+        if (!runsAsRootForAnotherUser()) TerminalSession::checkDescription();
+        return true;
+      })) {
+    return kStatusNoPort;
+  }
   // Root is given up right after the port is opened, so this comes before
   // the terminal and any file.
   std::optional<OpenBackEnd> backEnd = openPort(parsed.options);

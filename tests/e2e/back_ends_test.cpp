@@ -324,6 +324,35 @@ TEST(E2ePpdevModel, ADeviceThatIsNoPpdevNodeIsRefusedUnopened) {
   EXPECT_EQ(directory.read("notes"), "kept");
 }
 
+// Where the screens cannot run (standard output no terminal, a TERM without
+// a usable description), the program says so and ends before it opens the
+// port.
+TEST(E2ePpdevModel, ScreensThatCannotRunLeaveThePortUnopened) {
+  struct Case {
+    const char* redirect;
+    const char* term;
+    const char* message;
+  };
+  for (const Case& refused : {Case{">/dev/null", "xterm-256color", "Die Standardausgabe ist kein"},
+                              Case{"", "no-such-terminal", "TERM ist nicht gesetzt oder unbekannt"},
+                              Case{"", "dumb", "kann den Cursor nicht frei setzen"}}) {
+    SCOPED_TRACE(std::string(refused.redirect) + " TERM=" + refused.term);
+    BoardRun run(Board::kPpdevModel);
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     std::string("exec \"$@\" ") + refused.redirect, "sh"};
+    for (const std::string& word : run.command()) argv.push_back(word);
+    std::vector<std::string> environment = run.environment();
+    environment.push_back(std::string("TERM=") + refused.term);
+    PtySession session({argv, environment});
+    ASSERT_TRUE(session.waitForExit(5s)) << session.screenText();
+    EXPECT_EQ(session.exitCode(), 1);
+    EXPECT_NE(session.output().find(refused.message), std::string::npos) << session.output();
+    for (const std::string& line : run.modelLog()) {
+      EXPECT_NE(line.rfind("open ", 0), 0u) << line;
+    }
+  }
+}
+
 // With standard error closed, the port must not become descriptor 2: the
 // message about the board that does not answer would go out as EPP cycles.
 TEST(E2ePpdevModel, AMessageWithStandardErrorClosedDoesNotReachThePort) {
