@@ -87,13 +87,15 @@ int watchContinued() {
 }
 
 bool takeContinued() {
-  // The pipe first: a continue that comes meanwhile leaves its byte for the
-  // next wait, never a flag without a byte.
+  // The pipe is read only after a continue, so that a key costs no system
+  // call here. The handler sets the flag before it writes, so no byte is left
+  // without the flag (a wait would wake for nothing, again and again); a
+  // continue between the two lines below is acted on with this one.
+  if (!continued) return false;
+  continued = 0;
   char bytes[64];
   while (continuePipe[0] >= 0 && ::read(continuePipe[0], bytes, sizeof bytes) > 0) {
   }
-  if (!continued) return false;
-  continued = 0;
   return true;
 }
 
