@@ -33,6 +33,9 @@ std::size_t paddingAt(const std::string& text, std::size_t at) {
 Loaded load(int fd) {
   // The size is the window's own (TIOCGWINSZ), never LINES or COLUMNS.
   use_env(FALSE);
+  // A second load (the start-up's check, then the terminal's) frees the
+  // first description rather than dropping it.
+  if (cur_term != nullptr) del_curterm(cur_term);
   int error = 0;
   if (setupterm(nullptr, fd, &error) == OK) return Loaded::kFound;
   return error == 1 ? Loaded::kHardCopy : Loaded::kUnknown;
