@@ -72,7 +72,9 @@ std::vector<std::string> WindowLayout::noticeLines() const {
 WindowLayout::EndPosition WindowLayout::endPosition(const Screen* latest) const {
   if (lines_ <= 0) return {};
   if (!fits_) return {lines_ - 1, false};
-  const ScreenPlacement placement = placementOf(latest != nullptr ? *latest : Screen{});
+  // Both lvalues, so that the latest screen is not copied for the look.
+  static const Screen kBlank{};
+  const ScreenPlacement placement = placementOf(latest != nullptr ? *latest : kBlank);
   const int below = placement.top + placement.rows;
   if (below < lines_) return {below, false};
   return {lines_ - 1, latest != nullptr && !rowBlank(*latest, placement.lastRow())};
