@@ -96,6 +96,21 @@ class PpdevModel : public ::testing::Test {
     }
     return accesses;
   }
+  // Waits until process `pid` has logged a line that ends in `text`.
+  bool loggedBy(pid_t pid, const std::string& text) const {
+    const std::string start = std::to_string(pid) + " ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& logged : readLines(log_)) {
+        if (logged.rfind(start, 0) == 0 && logged.size() >= start.size() + text.size() &&
+            logged.compare(logged.size() - text.size(), text.size(), text) == 0) {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
   // Waits until the model has done what the kernel does at the end of
   // process `pid` (its "exit" line).
   bool exitHandled(pid_t pid) const {
@@ -273,7 +288,11 @@ TEST_F(PpdevModel, AClaimWaitsAndTheReleaseHandsThePortToTheWaiter) {
     ::close(other);
     _exit(0);
   }
-  usleep(100000);  // the child waits for the port by now
+  if (!loggedBy(pid, "PPCLAIM: the port is claimed by another, waiting")) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "the child never waited for the port";
+  }
   ASSERT_EQ(::ioctl(fd, PPRELEASE), 0);
   ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
   char mark = 0;
