@@ -1,11 +1,44 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "console/fatal_error.h"
 #include "console/text.h"
 
 namespace ppiterm {
+
+namespace {
+
+// The cells of `count` characters in one attribute; four at a time where
+// the cells are laid out as two bytes each, code first (a little-endian
+// machine can then spread four codes into the low bytes of four 16-bit
+// lanes), else one by one.
+void fillCells(ScreenCell* cell, const Cp437Char* text, std::size_t count,
+               TextAttribute attribute) {
+  static_assert(std::is_trivially_copyable_v<ScreenCell>);
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little && sizeof(ScreenCell) == 2 &&
+                offsetof(ScreenCell, character) == 0) {
+    const std::uint64_t attributes = 0x0100'0100'0100'0100ULL * attribute;
+    for (; i + 4 <= count; i += 4) {
+      std::uint32_t codes;
+      std::memcpy(&codes, text + i, sizeof codes);
+      std::uint64_t lanes = codes;
+      lanes = (lanes | lanes << 16) & 0x0000'FFFF'0000'FFFFULL;
+      lanes = (lanes | lanes << 8) & 0x00FF'00FF'00FF'00FFULL;
+      lanes |= attributes;
+      std::memcpy(static_cast<void*>(cell + i), &lanes, sizeof lanes);  // trivially copyable
+    }
+  }
+  for (; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute};
+}
+
+}  // namespace
 
 void Console::setColour(int foreground, int background, SourceLocation where) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
@@ -55,7 +88,7 @@ void Console::writeText(Cp437View text) {
     const std::size_t count = std::min(room, text.size());
     ScreenCell* cell = &screen_.at(screen_.cursor.row, screen_.cursor.column);
     const TextAttribute attribute = attribute_;  // not read again for every cell
-    for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute};
+    fillCells(cell, text.data(), count, attribute);
     screen_.cursor.column += static_cast<int>(count);
     text.remove_prefix(count);
   }
