@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/fatal_error.h"
 #include "console/text.h"
 
@@ -14,16 +18,33 @@ namespace ppiterm {
 
 namespace {
 
-// The cells of `count` characters in one attribute; four at a time where
+// The cells of `count` characters in one attribute; many at a time where
 // the cells are laid out as two bytes each, code first (a little-endian
-// machine can then spread four codes into the low bytes of four 16-bit
-// lanes), else one by one.
+// machine can then spread the codes into the low bytes of 16-bit lanes:
+// sixteen with SSE2, else four in a 64-bit word), the rest one by one.
 void fillCells(ScreenCell* cell, const Cp437Char* text, std::size_t count,
                TextAttribute attribute) {
   static_assert(std::is_trivially_copyable_v<ScreenCell>);
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little && sizeof(ScreenCell) == 2 &&
                 offsetof(ScreenCell, character) == 0) {
+#if defined(__SSE2__)
+    // Sixteen and eight at a time: the codes interleaved with the attribute.
+    const __m128i attributes16 = _mm_set1_epi8(static_cast<char>(attribute));
+    for (; i + 16 <= count; i += 16) {
+      const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i),
+                       _mm_unpacklo_epi8(codes, attributes16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8),
+                       _mm_unpackhi_epi8(codes, attributes16));
+    }
+    if (i + 8 <= count) {
+      const __m128i codes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i),
+                       _mm_unpacklo_epi8(codes, attributes16));
+      i += 8;
+    }
+#endif
     const std::uint64_t attributes = 0x0100'0100'0100'0100ULL * attribute;
     for (; i + 4 <= count; i += 4) {
       std::uint32_t codes;

@@ -138,23 +138,21 @@ TEST_F(ConsoleTest, BlanksInTheCurrentColours) {
 // cells around them are left alone.
 TEST_F(ConsoleTest, TextOfEveryLengthFillsExactlyItsCells) {
   Cp437String codes;
-  for (int code : {0x01, 0xB0, 0xDB, 0xFE, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69}) {
-    codes += cp437Char(static_cast<std::uint8_t>(code));
-  }
+  for (int i = 0; i < 40; ++i) codes += cp437Char(static_cast<std::uint8_t>(0x81 + 37 * i));
   for (std::size_t length = 1; length <= codes.size(); ++length) {
     SCOPED_TRACE(length);
     console.setColour(7, 0);
     console.clearScreen();
     console.setColour(30, 12);  // every bit of the attribute set but one
-    console.moveTo(5, 70);
+    console.moveTo(5, 30);
     console.writeText(Cp437View(codes).substr(0, length));
     for (std::size_t i = 0; i < length; ++i) {
-      const int column = 70 + static_cast<int>(i);
+      const int column = 30 + static_cast<int>(i);
       EXPECT_EQ(console.cell(5, column).character, codeOf(codes[i])) << column;
       EXPECT_EQ(console.cell(5, column).attribute, 0xCE) << column;
     }
-    EXPECT_EQ(console.cell(5, 69), (ScreenCell{' ', 0x07}));
-    EXPECT_EQ(console.cell(5, 70 + static_cast<int>(length)), (ScreenCell{' ', 0x07}));
+    EXPECT_EQ(console.cell(5, 29), (ScreenCell{' ', 0x07}));
+    EXPECT_EQ(console.cell(5, 30 + static_cast<int>(length)), (ScreenCell{' ', 0x07}));
   }
 }
 
