@@ -108,9 +108,12 @@ TEST(E2eWait, ReachesTheValueAnotherCallMakesOrTimesOut) {
   TempDirectory directory;
   const std::string state = directory.path("board");
   // Port 4 reads its pull-ups (FF) until port 1 drives it low.
-  CommandProcess waiting({"--simulate", "--sim-state", state, "--format", "%p %d", "wait", "4", "0",
-                          "--mask", "0x80", "--timeout", "5000", "status"});
-  usleep(100'000);
+  TempFile trace;
+  CommandProcess waiting({"--simulate", "--sim-state", state, "--trace", trace.path(), "--format",
+                          "%p %d", "wait", "4", "0", "--mask", "0x80", "--timeout", "5000",
+                          "status"});
+  // Its first read (address byte, data) has found FF: the value comes later.
+  ASSERT_TRUE(traceReaches(trace, 2));
   EXPECT_EQ(waiting.exitCode(), -1) << "still waiting";
   ASSERT_EQ(runPpiterm({"--simulate", "--sim-state", state, "init", "1=out"}).exitCode, 0);
   ASSERT_TRUE(waiting.waitForExit());
