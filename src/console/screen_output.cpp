@@ -366,9 +366,10 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
   };
   for (int column = from; column <= to; ++column) {
     const ScreenCell& cell = now[column - 1];
-    // Another character never looks the same: most cells of a screen switch.
+    // Another character never looks the same: most cells of a screen switch;
+    // the same cell always does, with no call: most cells of a small change.
     if (!repaint && was[column - 1].character == cell.character &&
-        looksSame(was[column - 1], cell)) {
+        (was[column - 1] == cell || looksSame(was[column - 1], cell))) {
       continue;
     }
     if (clearable && column >= tail && kScreenColumns - column >= 2) {
