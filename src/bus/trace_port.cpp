@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "bus/bus_error.h"
+#include "util/output_file_kind.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -12,15 +13,6 @@ namespace {
 
 constexpr const char* kOtherFileHint = "Wählen Sie mit --trace eine andere Datei.";
 constexpr const char* kKindHint = "Wählen Sie mit --trace eine Datei, eine FIFO oder ein Terminal.";
-
-// What the trace may go to; the kinds refused are named for the operator.
-const char* refusedKind(mode_t mode) {
-  if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode)) return nullptr;
-  if (S_ISDIR(mode)) return "ein Verzeichnis";
-  if (S_ISSOCK(mode)) return "ein Socket";
-  if (S_ISBLK(mode)) return "ein Blockgerät";
-  return "keine gewöhnliche Datei";
-}
 
 }  // namespace
 
@@ -30,7 +22,7 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::
   // Looked at before opening, so that not even an open() reaches a disk or a
   // socket by mistake.
   if (system_.stat(path_.c_str(), &info) == 0) {
-    if (const char* kind = refusedKind(info.st_mode)) {
+    if (const char* kind = refusedOutputKind(info.st_mode)) {
       refuse(std::string("ist ") + kind, kKindHint);
     }
   }
@@ -53,7 +45,7 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::
     system_.close(fd_);
     refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
   }
-  if (const char* kind = refusedKind(info.st_mode)) {
+  if (const char* kind = refusedOutputKind(info.st_mode)) {
     system_.close(fd_);
     refuse(std::string("ist ") + kind, kKindHint);
   }

@@ -8,6 +8,7 @@
 
 #include "app/port_operations.h"
 #include "process/exit_status.h"
+#include "util/output_file_kind.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -40,16 +41,6 @@ std::string header(const std::vector<int>& ports, bool vectors, TimePoint date) 
   return text;
 }
 
-// What the dump may not go to, named for the operator: a typo must not make
-// a disk or a directory the dump.
-const char* refusedKind(mode_t mode) {
-  if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISCHR(mode)) return nullptr;
-  if (S_ISDIR(mode)) return "ein Verzeichnis";
-  if (S_ISSOCK(mode)) return "ein Socket";
-  if (S_ISBLK(mode)) return "ein Blockgerät";
-  return "keine gewöhnliche Datei";
-}
-
 std::string refusedText(const std::string& path, const char* kind) {
   return "Die VCD-Datei " + path + " ist " + kind +
          ". Tipp: Wählen Sie mit --vcd eine Datei oder eine FIFO.";
@@ -63,7 +54,7 @@ std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std:
   // Looked at before the open, and again on what was opened.
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    if (const char* kind = refusedKind(info.st_mode)) {
+    if (const char* kind = refusedOutputKind(info.st_mode)) {
       error = refusedText(path, kind);
       return nullptr;
     }
@@ -74,7 +65,7 @@ std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std:
     return nullptr;
   }
   if (::fstat(fd, &info) == 0) {
-    if (const char* kind = refusedKind(info.st_mode)) {
+    if (const char* kind = refusedOutputKind(info.st_mode)) {
       ::close(fd);
       error = refusedText(path, kind);
       return nullptr;
