@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "process/command_value.h"
 #include "process/escaped_text.h"
 #include "process/whole_number.h"
 
@@ -82,6 +83,43 @@ std::string takeCommandOptions(std::string_view command, const Arguments& argume
     if (!value || !option.apply(*value)) {
       return prefix + "--" + std::string(option.name) + " " + std::string(option.need);
     }
+  }
+  return "";
+}
+
+CommandOption maskOption(std::optional<std::string_view>& mask) {
+  return {"mask", "braucht einen Wert (" + std::string(kCommandValueForms) + ")",
+          [&mask](std::string_view value) {
+            mask = value;
+            return true;
+          }};
+}
+
+std::string takePortValueAndMask(std::string_view name, const Arguments& rest, int last,
+                                 std::optional<std::string_view> mask, Command& command) {
+  const std::string prefix(name);
+  if (rest.size() < 2) {
+    return prefix + " braucht eine Portnummer " + portRangeText(last) + " und einen Wert";
+  }
+  if (rest.size() > 2) {
+    return prefix + ": überzähliges Argument " + shown(rest[2]) + " (nur Portnummer und Wert)";
+  }
+  std::optional<int> pn = parsePort(rest[0], last);
+  if (!pn) return prefix + ": Portnummer " + shown(rest[0]) + " ungültig " + portRangeText(last);
+  std::optional<std::uint8_t> value = parseCommandValue(rest[1]);
+  if (!value) {
+    return prefix + ": Wert " + shown(rest[1]) + " ungültig (" + std::string(kCommandValueForms) +
+           ")";
+  }
+  command.ports = {*pn};
+  command.value = *value;
+  if (mask) {
+    std::optional<std::uint8_t> bits = parseCommandValue(*mask);
+    if (!bits) {
+      return prefix + ": Maske " + shown(*mask) + " ungültig (" + std::string(kCommandValueForms) +
+             ")";
+    }
+    command.mask = *bits;
   }
   return "";
 }

@@ -40,4 +40,15 @@ struct CommandOption {
 std::string takeCommandOptions(std::string_view command, const Arguments& arguments,
                                std::span<const CommandOption> options, Arguments& rest);
 
+// The --mask option of write and wait: keeps its word for
+// takePortValueAndMask, which checks it, so that a refusal names the word.
+CommandOption maskOption(std::optional<std::string_view>& mask);
+
+// "PN VALUE" of write and wait, the words left after the options: the port
+// from 1 to `last`, the value, and the mask's word (0xFF without one) into
+// `command`. Returns the message for a missing, surplus or refused word,
+// else an empty text.
+std::string takePortValueAndMask(std::string_view name, const Arguments& rest, int last,
+                                 std::optional<std::string_view> mask, Command& command);
+
 }  // namespace ppiterm

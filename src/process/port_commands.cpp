@@ -75,39 +75,11 @@ CommandStep runRead(CommandContext& context, const Command& command) {
 
 std::string parseWrite(const Arguments& arguments, Command& command) {
   std::optional<std::string_view> mask;
-  const CommandOption options[] = {
-      {"mask", "braucht einen Wert (" + std::string(kCommandValueForms) + ")",
-       [&](std::string_view value) {
-         mask = value;  // checked below, so that the refusal names the word
-         return true;
-       }},
-  };
+  const CommandOption options[] = {maskOption(mask)};
   Arguments rest;
   std::string error = takeCommandOptions("write", arguments, options, rest);
+  if (error.empty()) error = takePortValueAndMask("write", rest, kLastBoardPort, mask, command);
   if (!error.empty()) return error;
-  if (rest.size() < 2) {
-    return "write braucht eine Portnummer " + portRangeText(kLastBoardPort) + " und einen Wert";
-  }
-  if (rest.size() > 2) {
-    return "write: überzähliges Argument " + shown(rest[2]) + " (nur Portnummer und Wert)";
-  }
-  std::optional<int> pn = parsePort(rest[0], kLastBoardPort);
-  if (!pn) {
-    return "write: Portnummer " + shown(rest[0]) + " ungültig " + portRangeText(kLastBoardPort);
-  }
-  std::optional<std::uint8_t> value = parseCommandValue(rest[1]);
-  if (!value) {
-    return "write: Wert " + shown(rest[1]) + " ungültig (" + std::string(kCommandValueForms) + ")";
-  }
-  command.ports = {*pn};
-  command.value = *value;
-  if (mask) {
-    std::optional<std::uint8_t> bits = parseCommandValue(*mask);
-    if (!bits) {
-      return "write: Maske " + shown(*mask) + " ungültig (" + std::string(kCommandValueForms) + ")";
-    }
-    command.mask = *bits;
-  }
   if (command.value & ~command.mask) {
     return "write: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
            "; nur die Bits der Maske werden geschrieben";

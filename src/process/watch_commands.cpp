@@ -167,47 +167,20 @@ std::string parseWait(const Arguments& arguments, Command& command) {
   command.interval = kWaitInterval;
   command.duration = kWaitTimeout;
   std::optional<std::string_view> mask;
-  const std::string maskNeed = "braucht einen Wert (" + std::string(kCommandValueForms) + ")";
   const CommandOption options[] = {
-      {"mask", maskNeed,
-       [&](std::string_view value) {
-         mask = value;  // checked below, so that the refusal names the word
-         return true;
-       }},
+      maskOption(mask),
       millisecondsOption("timeout", 0, [&](auto value) { command.duration = value; }),
       millisecondsOption("interval", 1, [&](auto value) { command.interval = value; }),
   };
   Arguments rest;
   std::string error = takeCommandOptions("wait", arguments, options, rest);
+  if (error.empty()) error = takePortValueAndMask("wait", rest, kStatusLinesPort, mask, command);
   if (!error.empty()) return error;
-  if (rest.size() < 2) {
-    return "wait braucht eine Portnummer " + portRangeText(kStatusLinesPort) + " und einen Wert";
-  }
-  if (rest.size() > 2) {
-    return "wait: überzähliges Argument " + shown(rest[2]) + " (nur Portnummer und Wert)";
-  }
-  std::optional<int> pn = parsePort(rest[0], kStatusLinesPort);
-  if (!pn) {
-    return "wait: Portnummer " + shown(rest[0]) + " ungültig " + portRangeText(kStatusLinesPort);
-  }
-  std::optional<std::uint8_t> value = parseCommandValue(rest[1]);
-  if (!value) {
-    return "wait: Wert " + shown(rest[1]) + " ungültig (" + std::string(kCommandValueForms) + ")";
-  }
-  command.ports = {*pn};
-  command.value = *value;
-  if (mask) {
-    std::optional<std::uint8_t> bits = parseCommandValue(*mask);
-    if (!bits) {
-      return "wait: Maske " + shown(*mask) + " ungültig (" + std::string(kCommandValueForms) + ")";
-    }
-    command.mask = *bits;
-  }
   if (command.value & ~command.mask) {
     return "wait: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
            " und würde nie erreicht";
   }
-  if (*pn == kStatusLinesPort && (command.value & ~kStatusLinesMask)) {
+  if (command.ports.front() == kStatusLinesPort && (command.value & ~kStatusLinesMask)) {
     return "wait: Port 7 hat nur die Bits 3 bis 5 (0x" + hexDigits(kStatusLinesMask, 2) +
            "); der Wert " + shown(rest[1]) + " würde nie erreicht";
   }
