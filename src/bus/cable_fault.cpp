@@ -23,8 +23,8 @@ std::string lineText(PpiPort port, int bit) {
   return std::to_string(static_cast<int>(port) + 4) + "." + std::to_string(bit);
 }
 
-std::string shown(std::string_view spec) {
-  return spec.empty() ? std::string("\"\"") : "\"" + std::string(spec) + "\"";
+std::string shown(std::string_view faultText) {
+  return faultText.empty() ? std::string("\"\"") : "\"" + std::string(faultText) + "\"";
 }
 
 CableFaultParse refused(std::string reason) {
@@ -33,16 +33,16 @@ CableFaultParse refused(std::string reason) {
 
 }  // namespace
 
-CableFaultParse parseCableFault(std::string_view spec) {
-  const std::size_t equals = spec.find('=');
-  const std::optional<Line> line = parseLine(spec.substr(0, equals));
-  if (equals == spec.npos || !line) {
-    return refused(shown(spec) +
+CableFaultParse parseCableFault(std::string_view faultText) {
+  const std::size_t equals = faultText.find('=');
+  const std::optional<Line> line = parseLine(faultText.substr(0, equals));
+  if (equals == faultText.npos || !line) {
+    return refused(shown(faultText) +
                    " ungültig, erwartet LEITUNG=0, LEITUNG=1, LEITUNG=open oder LEITUNG=LEITUNG "
                    "mit LEITUNG als " +
                    std::string(kLineForm) + " (z. B. 4.3=0)");
   }
-  const std::string_view what = spec.substr(equals + 1);
+  const std::string_view what = faultText.substr(equals + 1);
   CableFault fault{CableFault::Kind::kStuckAt0, line->port, line->bit, -1};
   if (what == "0") return {fault, ""};
   if (what == "1") {
@@ -55,15 +55,15 @@ CableFaultParse parseCableFault(std::string_view spec) {
   }
   const std::optional<Line> other = parseLine(what);
   if (!other) {
-    return refused(shown(spec) + ": nach \"=\" erwartet 0, 1, open oder eine " +
+    return refused(shown(faultText) + ": nach \"=\" erwartet 0, 1, open oder eine " +
                    "zweite Leitung als " + std::string(kLineForm));
   }
   if (other->port != line->port) {
-    return refused(shown(spec) +
+    return refused(shown(faultText) +
                    ": Eine Brücke verbindet zwei Leitungen desselben Portpaars (z. B. 4.3=4.5)");
   }
   if (other->bit == line->bit) {
-    return refused(shown(spec) + ": Eine Brücke braucht zwei verschiedene Leitungen");
+    return refused(shown(faultText) + ": Eine Brücke braucht zwei verschiedene Leitungen");
   }
   fault.kind = CableFault::Kind::kBridge;
   fault.bit = std::min(line->bit, other->bit);

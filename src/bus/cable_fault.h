@@ -37,11 +37,11 @@ struct CableFaultParse {
   std::string error;  // German, when `fault` is empty
 };
 
-// One SPEC as above; a bridge is kept with its lower bit first, so that
+// One text as above; a bridge is kept with its lower bit first, so that
 // "4.5=4.3" and "4.3=4.5" are the same fault.
-CableFaultParse parseCableFault(std::string_view spec);
+CableFaultParse parseCableFault(std::string_view faultText);
 
-// The SPEC of a fault, with the port numbers of IC02 (4 to 6): "4.3=open".
+// The text of a fault, with the port numbers of IC02 (4 to 6): "4.3=open".
 std::string cableFaultText(const CableFault& fault);
 
 // The error when two faults of `faults` concern the same line (a bridge

@@ -250,9 +250,9 @@ std::optional<SimulatedBoard::State> SimulatedBoardFile::parse(std::string_view 
   if (!read) return std::nullopt;
   state.timedOut = timedOut == 1;
   reader.skipSeparators();
-  std::string_view spec;
-  while (reader.rest("fault", spec)) {
-    CableFaultParse fault = parseCableFault(spec);
+  std::string_view faultText;
+  while (reader.rest("fault", faultText)) {
+    CableFaultParse fault = parseCableFault(faultText);
     if (!fault.fault) return std::nullopt;
     state.faults.push_back(*fault.fault);
     reader.skipSeparators();

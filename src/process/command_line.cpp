@@ -83,11 +83,11 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
     Arguments arguments;
     for (++i; i < words.size() && !isCommandWord(words[i]); ++i) arguments.push_back(words[i]);
 
-    const CommandSpec& spec = *findCommand(name);
-    if (inScript && spec.commandLineOnly) {
+    const CommandEntry& entry = *findCommand(name);
+    if (inScript && entry.commandLineOnly) {
       return name + " ist in einer Befehlsdatei und einer Sitzung nicht erlaubt";
     }
-    if (!spec.parse) {  // run
+    if (!entry.parse) {  // run
       if (arguments.size() != 1) {
         return "run braucht genau einen Dateinamen (- für die Standardeingabe)";
       }
@@ -97,7 +97,7 @@ std::string parseWords(const std::vector<std::string>& words, bool inScript,
     }
     Command command;
     command.name = name;
-    std::string error = spec.parse(arguments, command);
+    std::string error = entry.parse(arguments, command);
     if (!error.empty()) return error;
     commands.push_back(std::move(command));
   }

@@ -20,11 +20,11 @@ namespace ppiterm {
 namespace {
 
 CommandStep runOne(CommandContext& context, const Command& command) {
-  const CommandSpec& spec = *findCommand(command.name);
-  if (!spec.holdsBoard) return spec.run(context, command);
+  const CommandEntry& entry = *findCommand(command.name);
+  if (!entry.holdsBoard) return entry.run(context, command);
   return context.operation(
       [&]() -> CommandStep { return kStatusSignalBase + context.env.stopSignal(); },
-      [&] { return spec.run(context, command); });
+      [&] { return entry.run(context, command); });
 }
 
 // A command file as the first look at the command line sees it: empty, to

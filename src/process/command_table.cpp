@@ -11,7 +11,7 @@
 namespace ppiterm {
 namespace {
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"init", "[PN=in|out ...]",
      "Karte zurücksetzen, beide 8255 programmieren (ungenannte\n"
      "Ports 1-6: Eingang); zeigt die beiden Steuerworte",
@@ -57,22 +57,22 @@ constexpr std::size_t kHelpColumn = 24;
 
 }  // namespace
 
-std::span<const CommandSpec> commandTable() {
+std::span<const CommandEntry> commandTable() {
   return kCommands;
 }
 
-const CommandSpec* findCommand(std::string_view name) {
-  auto entry = std::find_if(std::begin(kCommands), std::end(kCommands),
-                            [&](const CommandSpec& spec) { return spec.name == name; });
-  return entry == std::end(kCommands) ? nullptr : entry;
+const CommandEntry* findCommand(std::string_view name) {
+  auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                            [&](const CommandEntry& entry) { return entry.name == name; });
+  return found == std::end(kCommands) ? nullptr : found;
 }
 
 std::string commandsUsageText() {
   std::string text;
-  for (const CommandSpec& spec : kCommands) {
-    std::string head = "  " + std::string(spec.name);
-    if (!spec.synopsis.empty()) head += " " + std::string(spec.synopsis);
-    std::string_view help = spec.help;
+  for (const CommandEntry& entry : kCommands) {
+    std::string head = "  " + std::string(entry.name);
+    if (!entry.synopsis.empty()) head += " " + std::string(entry.synopsis);
+    std::string_view help = entry.help;
     bool first = true;
     if (head.size() + 2 > kHelpColumn) {
       text += head + "\n";

@@ -11,7 +11,7 @@ namespace ppiterm {
 
 // One command for scripts. A new command is one entry in the table; the
 // help text, the parser and the runner take everything from it.
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   // Its lines in --help: the words it takes after the name, and what it
   // does (German; lines separated by '\n').
@@ -31,10 +31,10 @@ struct CommandSpec {
 };
 
 // Every command, in the order of the help text.
-std::span<const CommandSpec> commandTable();
+std::span<const CommandEntry> commandTable();
 
 // The entry named `name`, or null.
-const CommandSpec* findCommand(std::string_view name);
+const CommandEntry* findCommand(std::string_view name);
 
 // The commands' part of --help: one entry after the other.
 std::string commandsUsageText();

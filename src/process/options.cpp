@@ -96,18 +96,18 @@ std::string unknownOptionText(std::string_view word) {
 }
 
 // One --sim-fault: a fault added to the others, or "none".
-std::string addFault(std::string_view spec, Options& options, bool& soundCable) {
-  if (spec.empty()) return missingValueText(kSimFault);
+std::string addFault(std::string_view faultText, Options& options, bool& soundCable) {
+  if (faultText.empty()) return missingValueText(kSimFault);
   if (!options.simulatedFaults) options.simulatedFaults.emplace();
   std::vector<CableFault>& faults = *options.simulatedFaults;
-  if (spec == "none" || soundCable) {
-    if (spec != "none" || !faults.empty()) {
+  if (faultText == "none" || soundCable) {
+    if (faultText != "none" || !faults.empty()) {
       return "--sim-fault none (ein fehlerfreies Kabel) lässt sich nicht mit Fehlern verbinden";
     }
     soundCable = true;
     return "";
   }
-  CableFaultParse parsed = parseCableFault(spec);
+  CableFaultParse parsed = parseCableFault(faultText);
   if (!parsed.fault) return "--sim-fault: " + parsed.error;
   faults.push_back(*parsed.fault);
   if (std::string conflict = cableFaultConflict(faults); !conflict.empty()) {

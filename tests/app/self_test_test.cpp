@@ -62,9 +62,9 @@ class RecordedBoard : public PortIo {
   std::uint8_t address_ = 0;
 };
 
-std::vector<CableFault> faults(const std::vector<std::string_view>& specs) {
+std::vector<CableFault> faults(const std::vector<std::string_view>& faultTexts) {
   std::vector<CableFault> list;
-  for (std::string_view spec : specs) list.push_back(*parseCableFault(spec).fault);
+  for (std::string_view faultText : faultTexts) list.push_back(*parseCableFault(faultText).fault);
   return list;
 }
 

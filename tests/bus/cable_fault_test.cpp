@@ -9,7 +9,7 @@ using Kind = CableFault::Kind;
 
 TEST(CableFault, EachFormIsReadAndWrittenWithTheIc02PortNumber) {
   const struct {
-    std::string_view spec;
+    std::string_view faultText;
     CableFault fault;
     std::string_view text;
   } cases[] = {
@@ -22,9 +22,9 @@ TEST(CableFault, EachFormIsReadAndWrittenWithTheIc02PortNumber) {
       {"6.0=3.7", {Kind::kBridge, PpiPort::kC, 0, 7}, "6.0=6.7"},
   };
   for (const auto& c : cases) {
-    const CableFaultParse parsed = parseCableFault(c.spec);
-    ASSERT_TRUE(parsed.fault) << c.spec << ": " << parsed.error;
-    EXPECT_EQ(*parsed.fault, c.fault) << c.spec;
+    const CableFaultParse parsed = parseCableFault(c.faultText);
+    ASSERT_TRUE(parsed.fault) << c.faultText << ": " << parsed.error;
+    EXPECT_EQ(*parsed.fault, c.fault) << c.faultText;
     EXPECT_EQ(cableFaultText(*parsed.fault), c.text);
     EXPECT_EQ(parseCableFault(c.text).fault, c.fault) << "written back: " << c.text;
   }
@@ -32,7 +32,7 @@ TEST(CableFault, EachFormIsReadAndWrittenWithTheIc02PortNumber) {
 
 TEST(CableFault, WhatIsNoFaultIsRefusedWithTheReason) {
   const struct {
-    std::string_view spec;
+    std::string_view faultText;
     std::string_view reason;  // a part of the message
   } cases[] = {
       {"", "\"\" ungültig"},
@@ -52,14 +52,15 @@ TEST(CableFault, WhatIsNoFaultIsRefusedWithTheReason) {
       {"4.3=5.3", "desselben Portpaars"},
   };
   for (const auto& c : cases) {
-    const CableFaultParse parsed = parseCableFault(c.spec);
-    EXPECT_FALSE(parsed.fault) << c.spec;
-    EXPECT_NE(parsed.error.find(c.reason), std::string::npos) << c.spec << ": " << parsed.error;
+    const CableFaultParse parsed = parseCableFault(c.faultText);
+    EXPECT_FALSE(parsed.fault) << c.faultText;
+    EXPECT_NE(parsed.error.find(c.reason), std::string::npos)
+        << c.faultText << ": " << parsed.error;
   }
 }
 
 TEST(CableFault, ALineHasOneFaultAtMost) {
-  auto fault = [](std::string_view spec) { return *parseCableFault(spec).fault; };
+  auto fault = [](std::string_view faultText) { return *parseCableFault(faultText).fault; };
   EXPECT_EQ(cableFaultConflict({fault("4.3=0"), fault("5.3=0"), fault("4.4=4.5")}), "");
   EXPECT_EQ(cableFaultConflict({fault("4.3=0"), fault("1.3=1")}),
             "Die Leitung 4.3 hat schon einen Fehler; jede Leitung kann nur einen haben");

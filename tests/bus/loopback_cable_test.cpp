@@ -37,7 +37,7 @@ TEST(LoopbackCable, EachLineIsPulledUpDrivenOrTheAndOfBothDrivers) {
 // pair, whoever drives them.
 TEST(LoopbackCable, FaultsChangeTheirLinesOnly) {
   const struct {
-    std::string_view spec;
+    std::string_view faultText;
     PinDrive ic01;
     PinDrive ic02;
     std::uint8_t levels;  // of port B; the other ports stay sound
@@ -55,14 +55,14 @@ TEST(LoopbackCable, FaultsChangeTheirLinesOnly) {
   };
   for (const auto& c : cases) {
     LoopbackCable cable;
-    cable.setFaults({*parseCableFault(c.spec).fault});
-    EXPECT_EQ(cable.levels(PpiPort::kB, c.ic01, c.ic02), c.levels) << c.spec;
+    cable.setFaults({*parseCableFault(c.faultText).fault});
+    EXPECT_EQ(cable.levels(PpiPort::kB, c.ic01, c.ic02), c.levels) << c.faultText;
     EXPECT_EQ(cable.levels(PpiPort::kA, c.ic01, c.ic02),
               LoopbackCable().levels(PpiPort::kA, c.ic01, c.ic02))
-        << c.spec;
+        << c.faultText;
     EXPECT_EQ(cable.levels(PpiPort::kC, c.ic01, c.ic02),
               LoopbackCable().levels(PpiPort::kC, c.ic01, c.ic02))
-        << c.spec;
+        << c.faultText;
   }
 }
 

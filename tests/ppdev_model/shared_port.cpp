@@ -56,7 +56,7 @@ void complain(const std::string& text) {
   rawWrite(STDERR_FILENO, line.data(), line.size());
 }
 
-// The faults of a list of specs (cable_fault.h) separated by blanks or
+// The faults of a list of fault texts (cable_fault.h) separated by blanks or
 // commas, or none after a line on standard error.
 std::optional<std::vector<ppiterm::CableFault>> parseFaults(std::string_view list) {
   std::vector<ppiterm::CableFault> faults;

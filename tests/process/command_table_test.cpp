@@ -28,16 +28,16 @@ TEST(CommandTable, EveryCommandIsInTheHelpTheFuzzWordsAndTheManualPage) {
   const std::string page = fileText(kSources + "/doc/ppiterm.1");
   ASSERT_FALSE(dictionary.empty());
   ASSERT_FALSE(page.empty());
-  for (const CommandSpec& spec : commandTable()) {
-    SCOPED_TRACE(std::string(spec.name));
-    std::string head = "\n  " + std::string(spec.name);
-    if (!spec.synopsis.empty()) head += " " + std::string(spec.synopsis);
+  for (const CommandEntry& entry : commandTable()) {
+    SCOPED_TRACE(std::string(entry.name));
+    std::string head = "\n  " + std::string(entry.name);
+    if (!entry.synopsis.empty()) head += " " + std::string(entry.synopsis);
     EXPECT_NE(help.find(head), help.npos);
-    EXPECT_NE(dictionary.find("\n\"" + std::string(spec.name) + "\"\n"), dictionary.npos);
+    EXPECT_NE(dictionary.find("\n\"" + std::string(entry.name) + "\"\n"), dictionary.npos);
     // An entry of the manual page's list: ".B name", ".BI name ..." or ".BR name ...".
-    const std::regex entry("\n\\.B[IR]? \"?" + std::string(spec.name) + "[\" \n]");
-    EXPECT_TRUE(std::regex_search(page, entry));
-    EXPECT_EQ(findCommand(spec.name), &spec);
+    const std::regex pageEntry("\n\\.B[IR]? \"?" + std::string(entry.name) + "[\" \n]");
+    EXPECT_TRUE(std::regex_search(page, pageEntry));
+    EXPECT_EQ(findCommand(entry.name), &entry);
   }
   EXPECT_EQ(findCommand("bogus"), nullptr);
 }
