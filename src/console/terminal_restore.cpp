@@ -11,6 +11,8 @@
 #include <array>
 #include <cstring>
 
+#include "console/signal_wake.h"
+
 namespace ppiterm::terminal_restore {
 namespace {
 
@@ -25,9 +27,8 @@ ResetBytes buffers[2];
 volatile sig_atomic_t activeBuffer = 0;
 volatile sig_atomic_t registered = 0;
 volatile sig_atomic_t restored = 0;
-volatile sig_atomic_t continued = 0;
-// Written by noteContinued(), polled by the wait for keys (watchContinued()).
-int continuePipe[2] = {-1, -1};
+// Noted by noteContinued(), polled by the wait for keys (watchContinued()).
+SignalWake continues;
 int terminalFd = -1;
 termios previousModes{};
 
@@ -70,33 +71,15 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
 }  // namespace
 
 void noteContinued() noexcept {
-  const int savedErrno = errno;
-  continued = 1;
-  if (continuePipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(continuePipe[1], &byte, 1);
-  }
-  errno = savedErrno;
+  continues.note();
 }
 
 int watchContinued() {
-  if (continuePipe[0] < 0 && ::pipe2(continuePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    continuePipe[0] = continuePipe[1] = -1;
-  }
-  return continuePipe[0];
+  return continues.watch();
 }
 
 bool takeContinued() {
-  // The pipe is read only after a continue, so that a key costs no system
-  // call here. The handler sets the flag before it writes, so no byte is left
-  // without the flag (a wait would wake for nothing, again and again); a
-  // continue between the two lines below is acted on with this one.
-  if (!continued) return false;
-  continued = 0;
-  char bytes[64];
-  while (continuePipe[0] >= 0 && ::read(continuePipe[0], bytes, sizeof bytes) > 0) {
-  }
-  return true;
+  return continues.take();
 }
 
 void registerTerminal(int fd, const termios& previous, std::string_view resetBytes) {

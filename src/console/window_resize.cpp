@@ -1,25 +1,17 @@
 #include "console/window_resize.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
+
+#include "console/signal_wake.h"
 
 namespace ppiterm::window_resize {
 namespace {
 
-int pipeFds[2] = {-1, -1};
-volatile sig_atomic_t changed = 0;
+SignalWake resizes;
 
 void onResize(int) {
-  const int savedErrno = errno;
-  changed = 1;
-  if (pipeFds[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
-  }
-  errno = savedErrno;
+  resizes.note();
 }
 
 }  // namespace
@@ -31,23 +23,18 @@ Size sizeOf(int fd) {
 }
 
 int watch() {
-  if (pipeFds[0] >= 0) return pipeFds[0];
-  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) pipeFds[0] = pipeFds[1] = -1;
+  if (resizes.descriptor() >= 0) return resizes.descriptor();
+  const int fd = resizes.watch();
   struct sigaction action {};
   action.sa_handler = onResize;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, nullptr);
-  return pipeFds[0];
+  return fd;
 }
 
 bool takeChanged() {
-  if (!changed) return false;
-  changed = 0;
-  char bytes[64];
-  while (pipeFds[0] >= 0 && ::read(pipeFds[0], bytes, sizeof bytes) > 0) {
-  }
-  return true;
+  return resizes.take();
 }
 
 }  // namespace ppiterm::window_resize
