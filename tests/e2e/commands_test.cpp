@@ -316,13 +316,12 @@ TEST(E2eCommands, TheCommandsOfACallAreBounded) {
 // In a Latin-1 locale the messages come in Latin-1; in the C locale, as in
 // every UTF-8 one, in UTF-8.
 TEST(E2eCommands, MessagesFollowTheLocalesCharacterSet) {
-  TempDirectory locales;
-  const std::string make =
-      "localedef -i de_DE -f ISO-8859-1 " + locales.path("de_DE.ISO-8859-1") + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << "localedef (package locales) made no Latin-1 locale";
+  const MadeLocale locale("de_DE", "ISO-8859-1");
+  ASSERT_TRUE(locale.made()) << "localedef (package locales) made no Latin-1 locale";
+  std::vector<std::string> environment = locale.environment();
+  environment.push_back("LC_ALL=" + locale.name());
   const std::vector<std::string> words = {"--simulate", "write", "1", "300"};
-  const CommandResult latin1 =
-      runCommand({ppitermCommand(words), {"LOCPATH=" + locales.path(), "LC_ALL=de_DE.ISO-8859-1"}});
+  const CommandResult latin1 = runCommand({ppitermCommand(words), environment});
   EXPECT_EQ(latin1.exitCode, 2);
   EXPECT_NE(latin1.err.find("300 ung\xfcltig (0 bis 255"), std::string::npos) << latin1.err;
   EXPECT_NE(latin1.err.find("bin\xe4r)"), std::string::npos) << latin1.err;

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -215,6 +216,18 @@ std::vector<std::string> initialisationTrace(std::string_view ic01, std::string_
   return {"W 37A 00", "W 37A 04",
           "W 37B EB", "W 37C " + std::string(ic01),
           "W 37B DB", "W 37C " + std::string(ic02)};
+}
+
+MadeLocale::MadeLocale(std::string_view language, std::string_view charset)
+    : name_(std::string(language) + "." + std::string(charset)) {
+  const std::string command = "localedef -i " + std::string(language) + " -f " +
+                              std::string(charset) + " " + directory_.path(name_) +
+                              " >/dev/null 2>&1";
+  made_ = std::system(command.c_str()) == 0;
+}
+
+std::vector<std::string> MadeLocale::environment() const {
+  return {"LANG=" + name_, "LOCPATH=" + directory_.path()};
 }
 
 }  // namespace ppiterm

@@ -87,4 +87,21 @@ std::string testNameOf(std::string_view text);
 // The six accesses of one initialisation with the given control words.
 std::vector<std::string> initialisationTrace(std::string_view ic01, std::string_view ic02);
 
+// A locale of the C library's sources made with localedef (package
+// locales) in a directory of its own, for LOCPATH: MadeLocale("de_DE",
+// "ISO-8859-1") is "de_DE.ISO-8859-1".
+class MadeLocale {
+ public:
+  MadeLocale(std::string_view language, std::string_view charset);
+  bool made() const { return made_; }
+  const std::string& name() const { return name_; }
+  // LANG and LOCPATH for the program's environment.
+  std::vector<std::string> environment() const;
+
+ private:
+  TempDirectory directory_;
+  std::string name_;
+  bool made_ = false;
+};
+
 }  // namespace ppiterm

@@ -5,7 +5,6 @@
 // screen compared whole. A locale of plain ASCII keeps UTF-8.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -79,25 +78,22 @@ void walkTheScreens(PtySession& session, const TempFile& trace, bool latin1) {
 constexpr std::string_view kNotice = "Der Zeichensatz der Locale hat keine Umlaute";
 
 TEST(E2eLocale, Latin1ThroughTheLineDrawingSet) {
-  // A Latin-1 locale of its own, from the C library's locale sources.
-  TempDirectory locales;
-  const std::string made = "localedef -i de_DE -f ISO-8859-1 " + locales.path("de_DE.ISO-8859-1");
-  ASSERT_EQ(std::system(made.c_str()), 0) << made;
+  const MadeLocale latin1("de_DE", "ISO-8859-1");
+  ASSERT_TRUE(latin1.made()) << "localedef made no " << latin1.name();
   TempFile trace;
-  PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}),
-                      {"LANG=de_DE.ISO-8859-1", "LOCPATH=" + locales.path()}});
+  PtySession session(
+      {ppitermCommand({"--simulate", "--trace", trace.path()}), latin1.environment()});
   walkTheScreens(session, trace, true);
   EXPECT_EQ(session.output().find(kNotice), std::string::npos);
 }
 
 // ISO-8859-5 (Cyrillic) has neither the German letters nor box glyphs.
 TEST(E2eLocale, ACharacterSetWithoutUmlautsShowsQuestionMarksAndSaysSo) {
-  TempDirectory locales;
-  const std::string made = "localedef -i ru_RU -f ISO-8859-5 " + locales.path("ru_RU.ISO-8859-5");
-  ASSERT_EQ(std::system(made.c_str()), 0) << made;
+  const MadeLocale cyrillic("ru_RU", "ISO-8859-5");
+  ASSERT_TRUE(cyrillic.made()) << "localedef made no " << cyrillic.name();
   TempFile trace;
-  PtySession session({ppitermCommand({"--simulate", "--trace", trace.path()}),
-                      {"LANG=ru_RU.ISO-8859-5", "LOCPATH=" + locales.path()}});
+  PtySession session(
+      {ppitermCommand({"--simulate", "--trace", trace.path()}), cyrillic.environment()});
   walkTheScreens(session, trace, false);
   EXPECT_NE(session.output().find(kNotice), std::string::npos);
 }
