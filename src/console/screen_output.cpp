@@ -1,6 +1,7 @@
 #include "console/screen_output.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -25,6 +26,14 @@ constexpr std::size_t kMostExpanded = 4096;
 constexpr std::size_t kUsualUpdate = 4096;
 // A row's glyphs at four bytes each.
 constexpr std::size_t kRunBytes = 4 * kScreenColumns;
+
+// TERM and STY as GNU screen sets them in its windows.
+bool inGnuScreenWindow() {
+  const char* term = std::getenv("TERM");
+  const char* session = std::getenv("STY");
+  return term != nullptr && std::string_view(term).starts_with("screen") && session != nullptr &&
+         *session != '\0';
+}
 
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
@@ -80,7 +89,12 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   }
   caps.linuxCursorShapes =
       caps.setCursorShape.empty() && caps.cursorShown.find("\x1b[?0c") != std::string::npos;
+  caps.gnuScreen = inGnuScreenWindow();
   return caps;
+}
+
+std::string cursorShapeThroughGnuScreen(int parameter) {
+  return "\x1bP\x1b[" + std::to_string(parameter) + " q\x1b\\";
 }
 
 ScreenOutput::ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyphs)
@@ -470,6 +484,8 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
         out += expanded(Parameterised::kCursorShape, shapeParameter(cursor.shape));
       } else if (caps_.linuxCursorShapes) {
         out += cursor.shape == CursorShape::kBlock ? "\x1b[?6c" : "\x1b[?2c";
+      } else if (caps_.cursorShapesThroughGnuScreen()) {
+        out += cursorShapeThroughGnuScreen(shapeParameter(cursor.shape));
       }
       shape_ = cursor.shape;
     }

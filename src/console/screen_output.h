@@ -45,11 +45,23 @@ struct TerminalCapabilities {
   bool wrapsAtBottomRight = false;    // am without xenl: the last cell scrolls
   // The Linux console's own cursor shapes (CSI ? n c), which its cnorm resets.
   bool linuxCursorShapes = false;
+  // A window of GNU screen (STY set, TERM screen or screen.*): screen writes
+  // the contents of a device control string (ESC P ... ESC \) unchanged to
+  // the terminal it runs in, so a query in one would show there as text.
+  bool gnuScreen = false;
+
+  // GNU screen whose entry has no Ss: the shapes go to the terminal screen
+  // runs in, as DECSCUSR passed through (cursorShapeThroughGnuScreen).
+  bool cursorShapesThroughGnuScreen() const { return gnuScreen && setCursorShape.empty(); }
 
   // The capabilities of the terminal whose description is loaded
   // (console/terminfo.h), without padding.
   static TerminalCapabilities fromTerminfo();
 };
+
+// DECSCUSR `parameter` (0 the terminal's own default shape, 2 steady block,
+// 4 steady underline) in a device control string, for GNU screen to pass on.
+std::string cursorShapeThroughGnuScreen(int parameter);
 
 // Where the 80x25 screen stands in the window.
 struct ScreenPlacement {

@@ -108,7 +108,10 @@ std::unique_ptr<TerminalSession> TerminalSession::open() {
     terminal_restore::registerTerminal(STDOUT_FILENO, s.previous_, s.endRegistered_);
     s.modesSaved_ = true;
     s.applyModes();
-    if (!s.capabilities_.setCursorShape.empty() && inputIsTheTerminal()) {
+    // GNU screen would pass the question on to its terminal as text, and no
+    // answer would come back: there the end sets the default shape.
+    if (!s.capabilities_.setCursorShape.empty() && !s.capabilities_.gnuScreen &&
+        inputIsTheTerminal()) {
       s.toSend_ += kAskCursorShape;
       s.askPending_ = true;
     }
@@ -158,8 +161,11 @@ void TerminalSession::resume() {
 // keypad and the character set back.
 void TerminalSession::updateResetBytes() {
   resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
-                terminfo::expand(capabilities_.setCursorShape, startShape_) +
-                terminfo::text("rmkx");
+                terminfo::expand(capabilities_.setCursorShape, startShape_);
+  if (capabilities_.cursorShapesThroughGnuScreen()) {
+    resetBytes_ += cursorShapeThroughGnuScreen(startShape_);
+  }
+  resetBytes_ += terminfo::text("rmkx");
   if (glyphs_.usesLineDrawing()) resetBytes_ += capabilities_.exitLineDrawing;
 }
 

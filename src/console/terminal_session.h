@@ -69,8 +69,9 @@ class TerminalSession {
 
   // The terminal's answers to the start-up queries: where it reports its
   // cursor shape (DECRQSS for DECSCUSR, asked for with the first write where
-  // the terminal sets shapes and standard input is the same terminal), the
-  // end gives that shape back instead of the terminal's default. The device
+  // the terminal sets shapes through Ss, is no window of GNU screen and
+  // standard input is the same terminal), the end gives that shape back
+  // instead of the terminal's default. The device
   // attributes (DA1), asked for right after, fence the answers: once they
   // have come, no answer is outstanding.
   void noteReport(const KeyDecoder::Decoded& report);

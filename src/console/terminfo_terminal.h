@@ -52,7 +52,8 @@ class TerminfoTerminal : public Terminal {
 
   // Leaves the last screen on the terminal, puts the cursor at column 1 of the
   // line below the screen, and restores the input mode, colours and cursor
-  // visibility; the cursor shape goes back to the terminal's own default. Idempotent; the
+  // visibility; the cursor shape goes back to the one it had at the start
+  // where the terminal reported it, else to the terminal's own. Idempotent; the
   // destructor calls it. Afterwards present() and bell() do nothing and a blocking readKey() throws
   // InputEnded.
   void close();

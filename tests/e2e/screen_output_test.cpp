@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,50 @@ TEST_P(ScreenOutputTransitions, ColoursChangingFromCellToCell) {
       screenDifference(
           expected, [&](int row, int column) { return terminal.cell(row, column); }, comparison),
       "");
+}
+
+// The cursor's shape in a window of GNU screen whose entry has no Ss: DECSCUSR
+// in a device control string, whose contents screen passes on unchanged to
+// the terminal it runs in; with Ss through Ss, as elsewhere; outside screen
+// an entry without Ss gets no shape at all. An unchanged shape is not sent
+// again.
+TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
+  const struct {
+    const char* term;
+    bool gnuScreen;
+    const char* block;
+    const char* underline;
+  } cases[] = {
+      {"screen", true, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
+      {"screen-256color", true, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
+      {"screen.xterm-256color", true, "\x1b[2 q", "\x1b[4 q"},
+      {"screen", false, "", ""},
+      {"xterm-256color", false, "\x1b[2 q", "\x1b[4 q"},
+  };
+  const std::regex shapeSequence("(\x1bP)?\x1b\\[[0-9] q(\x1b\\\\)?");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.gnuScreen ? " in GNU screen" : ""));
+    TerminalCapabilities caps = capabilitiesOf(c.term);
+    caps.gnuScreen = c.gnuScreen;
+    ScreenOutput output(caps);
+    Screen screen = screenOf(loadScreenFixture("port_mode_start"));
+    screen.cursor = Cursor{22, 62, true, CursorShape::kBlock};
+    const auto shapesSent = [&] {
+      std::string bytes;
+      output.update(screen, ScreenPlacement{}, bytes);
+      std::string shapes;
+      for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), shapeSequence);
+           it != std::sregex_iterator(); ++it) {
+        shapes += it->str();
+      }
+      return shapes;
+    };
+    EXPECT_EQ(shapesSent(), c.block);
+    screen.cursor.shape = CursorShape::kUnderline;
+    EXPECT_EQ(shapesSent(), c.underline);
+    screen.cursor.column = 63;
+    EXPECT_EQ(shapesSent(), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ScreenOutputTransitions, ::testing::ValuesIn(kTerminalTypes),
