@@ -46,17 +46,46 @@ void fillCells(ScreenCell* cell, const Cp437Char* text, std::size_t count,
     }
 #endif
     const std::uint64_t attributes = 0x0100'0100'0100'0100ULL * attribute;
-    for (; i + 4 <= count; i += 4) {
+    const auto fourCells = [&](std::size_t at) {
       std::uint32_t codes;
-      std::memcpy(&codes, text + i, sizeof codes);
+      std::memcpy(&codes, text + at, sizeof codes);
       std::uint64_t lanes = codes;
       lanes = (lanes | lanes << 16) & 0x0000'FFFF'0000'FFFFULL;
       lanes = (lanes | lanes << 8) & 0x00FF'00FF'00FF'00FFULL;
       lanes |= attributes;
-      std::memcpy(static_cast<void*>(cell + i), &lanes, sizeof lanes);  // trivially copyable
+      std::memcpy(static_cast<void*>(cell + at), &lanes, sizeof lanes);  // trivially copyable
+    };
+    for (; i + 4 <= count; i += 4) fourCells(i);
+    // The last one to three cells of a longer text: its last four, some of
+    // them written twice with the same.
+    if (i < count && count >= 4) {
+      fourCells(count - 4);
+      i = count;
     }
   }
   for (; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute};
+}
+
+// Every cell the same, sixty-four bytes at a time where SSE2 is there.
+void fillAllCells(Screen& screen, ScreenCell value) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (sizeof(ScreenCell) == 2) {
+    std::uint16_t lane;
+    std::memcpy(&lane, &value, sizeof lane);
+    const __m128i lanes = _mm_set1_epi16(static_cast<short>(lane));
+    auto* cells = reinterpret_cast<__m128i*>(screen.cells.data());
+    constexpr std::size_t kPerStore = sizeof(__m128i) / sizeof(ScreenCell);
+    for (; i + 4 * kPerStore <= screen.cells.size(); i += 4 * kPerStore) {
+      __m128i* at = cells + i / kPerStore;
+      _mm_storeu_si128(at, lanes);
+      _mm_storeu_si128(at + 1, lanes);
+      _mm_storeu_si128(at + 2, lanes);
+      _mm_storeu_si128(at + 3, lanes);
+    }
+  }
+#endif
+  std::fill(screen.cells.begin() + static_cast<std::ptrdiff_t>(i), screen.cells.end(), value);
 }
 
 }  // namespace
@@ -70,7 +99,7 @@ void Console::setColour(int foreground, int background, SourceLocation where) {
 }
 
 void Console::clearScreen() {
-  screen_.cells.fill(ScreenCell{' ', attribute_});
+  fillAllCells(screen_, ScreenCell{' ', attribute_});
   if (functionKeyLine_) drawFunctionKeyLine();
   screen_.cursor.row = 1;
   screen_.cursor.column = 1;

@@ -1,8 +1,10 @@
 #include "console/screen_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "console/cp437.h"
@@ -37,6 +39,62 @@ bool inGnuScreenWindow() {
 
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
+}
+
+// Rows are compared four cells at a time, as 64-bit words, where the cells
+// are two bytes each and the machine little-endian: the lowest differing
+// bits of two words belong to the first differing cell.
+constexpr bool kWordsOfCells = std::endian::native == std::endian::little &&
+                               sizeof(ScreenCell) == 2 &&
+                               std::has_unique_object_representations_v<ScreenCell>;
+constexpr int kCellsPerWord = 4;
+
+std::uint64_t wordAt(const ScreenCell* cells) {
+  std::uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
+}
+
+// The first index in [from, to) where the cells differ, or `to`.
+int firstDifference(const ScreenCell* now, const ScreenCell* was, int from, int to) {
+  if constexpr (kWordsOfCells) {
+    for (; from + kCellsPerWord <= to; from += kCellsPerWord) {
+      if (const std::uint64_t bits = wordAt(now + from) ^ wordAt(was + from)) {
+        return from + std::countr_zero(bits) / 16;
+      }
+    }
+  }
+  while (from < to && now[from] == was[from]) ++from;
+  return from;
+}
+
+// The last index in [from, to) where the cells differ, or from - 1.
+int lastDifference(const ScreenCell* now, const ScreenCell* was, int from, int to) {
+  if constexpr (kWordsOfCells) {
+    for (; to - kCellsPerWord >= from; to -= kCellsPerWord) {
+      const int base = to - kCellsPerWord;
+      if (const std::uint64_t bits = wordAt(now + base) ^ wordAt(was + base)) {
+        return base + (63 - std::countl_zero(bits)) / 16;
+      }
+    }
+  }
+  while (to > from && now[to - 1] == was[to - 1]) --to;
+  return to - 1;
+}
+
+// The first index of the run of cells equal to `cell` that ends at `to`
+// (exclusive), not before `from`.
+int runStart(const ScreenCell* cells, const ScreenCell& cell, int from, int to) {
+  if constexpr (kWordsOfCells) {
+    std::uint16_t lane;
+    std::memcpy(&lane, &cell, sizeof lane);
+    const std::uint64_t pattern = 0x0001'0001'0001'0001ULL * lane;
+    while (to - kCellsPerWord >= from && wordAt(cells + to - kCellsPerWord) == pattern) {
+      to -= kCellsPerWord;
+    }
+  }
+  while (to > from && cells[to - 1] == cell) --to;
+  return to;
 }
 
 std::size_t codePoints(std::string_view text) {
@@ -100,8 +158,35 @@ std::string cursorShapeThroughGnuScreen(int parameter) {
 ScreenOutput::ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyphs)
     : caps_(std::move(capabilities)), glyphs_(std::move(glyphs)) {
   for (std::size_t attribute = 0; attribute < pens_.size(); ++attribute) {
-    pens_[attribute] = penFor(static_cast<TextAttribute>(attribute));
+    const Pen pen = penFor(static_cast<TextAttribute>(attribute));
+    pens_[attribute] = pen;
+    looks_[attribute] = looksOf(pen);
+    blankLooks_[attribute] = looksOf(pen) & kBlankLooks;
   }
+  // Where the terminal's moves take at least this many bytes, fewer cells
+  // are always cheaper written again than moved over. Parameters of one
+  // digit give the shortest expansions.
+  // Without any move (no terminal the program accepts) nothing is rewritten.
+  std::size_t shortest = caps_.cursorAddress.empty()
+                             ? std::numeric_limits<std::size_t>::max()
+                             : terminfo::expand(caps_.cursorAddress, 0, 0).size();
+  for (int n = 0; n <= 9; ++n) {
+    if (!caps_.columnAddress.empty()) {
+      shortest = std::min(shortest, terminfo::expand(caps_.columnAddress, n).size());
+    }
+    if (!caps_.cursorRight.empty() && n > 0) {
+      shortest = std::min(shortest, terminfo::expand(caps_.cursorRight, n).size());
+    }
+  }
+  shortestMove_ =
+      shortest == std::numeric_limits<std::size_t>::max() ? 0 : static_cast<int>(shortest);
+}
+
+// The background and reverse in the low six bits (all a blank shows), then
+// the foreground and bold: -1 (default) to 15 as 0 to 16.
+std::uint16_t ScreenOutput::looksOf(const Pen& pen) {
+  return static_cast<std::uint16_t>((pen.background + 1) | (pen.reverse ? 0x20 : 0) |
+                                    (pen.foreground + 1) << 6 | (pen.bold ? 1 << 11 : 0));
 }
 
 // tiparm interprets the capability's little program each time, which costs
@@ -149,6 +234,7 @@ std::string_view ScreenOutput::expanded(Parameterised which, int first, int seco
 
 // Bounded even where a huge window's every address has been asked for.
 void ScreenOutput::boundExpanded() {
+  lastMove_.reset();
   if (expanded_.size() >= kMostExpanded) expanded_.clear();
 }
 
@@ -189,10 +275,8 @@ ScreenOutput::Pen ScreenOutput::penFor(TextAttribute attribute) const {
 bool ScreenOutput::looksSame(const ScreenCell& a, const ScreenCell& b) const {
   if (a == b) return true;
   if (a.character != b.character) return false;
-  const Pen first = penOf(a);
-  const Pen second = penOf(b);
-  if (!isBlank(a)) return first == second;
-  return first.background == second.background && first.reverse == second.reverse;
+  const auto& looks = isBlank(a) ? blankLooks_ : looks_;
+  return looks[a.attribute] == looks[b.attribute];
 }
 
 // sgr0 leaves the line-drawing set on some terminals and not on others.
@@ -248,6 +332,15 @@ void ScreenOutput::usePen(const Pen& want, bool blank, std::string& out) {
 // address or a move to the right on the same line.
 std::string_view ScreenOutput::moveBytes(int line, int column) const {
   if (line == line_ && column == column_) return {};
+  // rewriteGap asks first, then the move itself: the same answer.
+  const Move asked{line, column, line_, column_};
+  if (lastMove_ == asked) return lastMoveBytes_;
+  lastMove_ = asked;
+  lastMoveBytes_ = shortestMoveBytes(line, column);
+  return lastMoveBytes_;
+}
+
+std::string_view ScreenOutput::shortestMoveBytes(int line, int column) const {
   std::string_view best = expanded(Parameterised::kCursorAddress, line, column);
   if (line == line_ && column_ >= 0) {
     const std::string_view columnMove = expanded(Parameterised::kColumnAddress, column);
@@ -265,6 +358,20 @@ void ScreenOutput::moveTo(int line, int column, std::string& out) {
   out += moveBytes(line, column);
   line_ = line;
   column_ = column;
+}
+
+// The `count` cells are plain characters that look as they are in the pen
+// the terminal has.
+bool ScreenOutput::gapInPen(const ScreenCell* cells, int count) const {
+  const std::uint16_t penLooks = looksOf(*pen_);
+  for (int i = 0; i < count; ++i) {
+    const ScreenCell& cell = cells[i];
+    if (cell.character >= 0x80 || cell.character < 0x20) return false;
+    const bool samePen = isBlank(cell) ? blankLooks_[cell.attribute] == (penLooks & kBlankLooks)
+                                       : looks_[cell.attribute] == penLooks;
+    if (!samePen) return false;
+  }
+  return true;
 }
 
 // Instead of moving over a few unchanged cells, writes them again where that
@@ -344,18 +451,17 @@ void ScreenOutput::writeCell(const ScreenCell& cell, int line, int column, std::
 // the window's right edge, is cleared to the end of the line instead, where
 // the terminal clears in the current background or that is the default.
 void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::string& out) {
-  // Most rows of an update are as shown: one comparison of the whole row's
-  // bytes; of a changed row only the columns from its first to its last
-  // changed cell are looked at.
+  // Of a changed row only the columns from its first to its last changed
+  // cell are looked at.
   static_assert(std::has_unique_object_representations_v<ScreenCell>);
   const ScreenCell* now = &screen.cells[Screen::index(row, 1)];
-  const ScreenCell* was = &shown_.cells[Screen::index(row, 1)];
+  ScreenCell* was = &shown_.cells[Screen::index(row, 1)];
   int from = 1;
   int to = kScreenColumns;
   if (!repaint) {
-    if (std::memcmp(now, was, sizeof(ScreenCell) * kScreenColumns) == 0) return;
-    while (now[from - 1] == was[from - 1]) ++from;
-    while (now[to - 1] == was[to - 1]) --to;
+    from = firstDifference(now, was, 0, kScreenColumns) + 1;
+    if (from > kScreenColumns) return;
+    to = lastDifference(now, was, from - 1, kScreenColumns) + 1;
   }
   const int line = placement_.top + row - placement_.firstRow;
   const ScreenCell& last = now[kScreenColumns - 1];
@@ -366,7 +472,7 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
   // The blank tail's first column, as far as it matters: not before `from`.
   int tail = kScreenColumns + 1;
   if (clearable && isBlank(last)) {
-    tail = kScreenColumns;
+    tail = runStart(now, last, from - 1, kScreenColumns) + 1;
     while (tail > from && looksSame(now[tail - 2], last)) --tail;
   }
   // The glyphs of a run of cells written straight away gather here and go
@@ -378,12 +484,17 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     out.append(run, runLength);
     runLength = 0;
   };
-  for (int column = from; column <= to; ++column) {
+  // The cells that are as shown are skipped a word at a time; of the others
+  // some only differ in what does not show (a blank's foreground).
+  const auto next = [&](int column) {
+    if (repaint || (column < to && !(now[column] == was[column]))) return column + 1;
+    return firstDifference(now, was, column, to) + 1;
+  };
+  for (int column = from; column <= to; column = next(column)) {
     const ScreenCell& cell = now[column - 1];
-    // Another character never looks the same: most cells of a screen switch;
-    // the same cell always does, with no call: most cells of a small change.
-    if (!repaint && was[column - 1].character == cell.character &&
-        (was[column - 1] == cell || looksSame(was[column - 1], cell))) {
+    if (!repaint && looksSame(was[column - 1], cell)) {
+      // Kept as it is now, so that the row compares equal next time.
+      was[column - 1] = cell;
       continue;
     }
     if (clearable && column >= tail && kScreenColumns - column >= 2) {
@@ -406,6 +517,18 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     const bool scrollsAtBottomRight = caps_.wrapsAtBottomRight &&
                                       line == placement_.windowRows - 1 &&
                                       at == placement_.windowColumns - 1;
+    // Fewer unchanged cells between the cursor and this one than any move
+    // takes bytes, plain characters in the pen already set: written again
+    // into the run, as rewriteGap would, without working out the move.
+    if (line == line_ && at > column_ && at - column_ < shortestMove_ && pen_ &&
+        column_ >= placement_.left && !(glyphs_.usesLineDrawing() && lineDrawing_ != false) &&
+        gapInPen(now + (column_ - placement_.left), at - column_)) {
+      if (runLength + static_cast<std::size_t>(at - column_) > kRunBytes) flush();
+      for (int gap = column_; gap < at; ++gap) {
+        run[runLength++] = static_cast<char>(now[gap - placement_.left].character);
+      }
+      column_ = at;
+    }
     if (line == line_ && at == column_ && !scrollsAtBottomRight && !glyphs_.usesLineDrawing() &&
         (cell.attribute == penAttribute || (pen_ && *pen_ == penOf(cell)))) {
       penAttribute = cell.attribute;  // the pen is this attribute's until another write
@@ -413,18 +536,36 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
       // cell's; what writeCell would write, without asking again. A glyph's
       // four bytes are copied whole (the unused ones are zero), its length
       // counted.
-      const GlyphEncoding::Glyph& glyph = glyphs_[cell.character];
-      if (runLength + sizeof glyph.bytes > kRunBytes) flush();
-      std::memcpy(run + runLength, glyph.bytes, sizeof glyph.bytes);
-      runLength += glyph.length;
+      const auto append = [&](const ScreenCell& written) {
+        const GlyphEncoding::Glyph& glyph = glyphs_[written.character];
+        if (runLength + sizeof glyph.bytes > kRunBytes) flush();
+        std::memcpy(run + runLength, glyph.bytes, sizeof glyph.bytes);
+        runLength += glyph.length;
+      };
+      append(cell);
+      was[column - 1] = cell;
       if (++column_ >= placement_.windowColumns) line_ = column_ = -1;
+      // The cells after it that show another character in the same
+      // attribute, short of the row's last cell and of a blank tail to be
+      // cleared: what the checks above would decide for each, decided once.
+      while (!repaint && column < to && column + 1 < kScreenColumns &&
+             !(clearable && column + 1 >= tail) && line_ >= 0) {
+        const ScreenCell& following = now[column];
+        if (following.attribute != cell.attribute || following.character == was[column].character) {
+          break;
+        }
+        append(following);
+        ++column_;
+        was[column] = following;
+        ++column;
+      }
     } else {
       penAttribute = -1;
       flush();
       rewriteGap(screen, row, line, at, out);
       writeCell(cell, line, at, out);
+      was[column - 1] = cell;
     }
-    shown_.at(row, column) = cell;
   }
   flush();
 }
@@ -455,12 +596,15 @@ std::string ScreenOutput::repaint(const Screen& screen) {
   return out;
 }
 
-std::string ScreenOutput::changes(const Screen& screen) {
-  std::string out;
+// Most rows of an update are as shown: one comparison of the row's bytes,
+// without the call.
+void ScreenOutput::changes(const Screen& screen, std::string& out) {
+  constexpr std::size_t kRowBytes = sizeof(ScreenCell) * kScreenColumns;
   for (int row = placement_.firstRow; row <= placement_.lastRow(); ++row) {
+    const std::size_t first = Screen::index(row, 1);
+    if (std::memcmp(&screen.cells[first], &shown_.cells[first], kRowBytes) == 0) continue;
     drawRow(screen, row, false, out);
   }
-  return out;
 }
 
 bool ScreenOutput::cursorShown(const Screen& screen) const {
@@ -496,18 +640,23 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
 // The changes, or a repaint where that is shorter: both from the same state.
 // A repaint reads nothing of what was shown but the pen, so only the pen is
 // kept for it: no copy of the screen on every update.
-std::string ScreenOutput::cheapestChanges(const Screen& screen) {
+void ScreenOutput::cheapestChanges(const Screen& screen, std::string& out) {
   const std::optional<Pen> penBefore = pen_;
-  std::string diff = changes(screen);
-  if (!placement_.fillsWindow() || !caps_.backColourErase || diff.size() <= kRepaintWorthTrying) {
-    return diff;
+  const std::size_t start = out.size();
+  changes(screen, out);
+  const std::size_t diffSize = out.size() - start;
+  if (!placement_.fillsWindow() || !caps_.backColourErase || diffSize <= kRepaintWorthTrying) {
+    return;
   }
   const Drawing afterChanges = drawing();
   pen_ = penBefore;
   std::string full = repaint(screen);
-  if (full.size() < diff.size()) return full;
+  if (full.size() < diffSize) {
+    out.resize(start);
+    out += full;
+    return;
+  }
   restore(afterChanges);
-  return diff;
 }
 
 ScreenOutput::Drawing ScreenOutput::drawing() const {
@@ -534,7 +683,11 @@ void ScreenOutput::update(const Screen& screen, const ScreenPlacement& placement
     visibility_ = 0;
   }
 
-  out += shownValid_ ? cheapestChanges(screen) : repaint(screen);
+  if (shownValid_) {
+    cheapestChanges(screen, out);
+  } else {
+    out += repaint(screen);
+  }
   placeCursor(screen, out);
 }
 

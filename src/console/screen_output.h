@@ -122,11 +122,15 @@ class ScreenOutput {
   void boundExpanded();
 
   Pen penFor(TextAttribute attribute) const;
+  static std::uint16_t looksOf(const Pen& pen);
+  static constexpr std::uint16_t kBlankLooks = 0x3F;  // the bits of looksOf a blank shows
+  bool gapInPen(const ScreenCell* cells, int count) const;
   // Looked up, since every cell compared needs its pen.
   const Pen& penOf(const ScreenCell& cell) const { return pens_[cell.attribute]; }
   bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
   void usePen(const Pen& pen, bool blank, std::string& out);
   std::string_view moveBytes(int line, int column) const;
+  std::string_view shortestMoveBytes(int line, int column) const;
   void moveTo(int line, int column, std::string& out);
   void rewriteGap(const Screen& screen, int row, int line, int toColumn, std::string& out);
   void writeCell(const ScreenCell& cell, int line, int column, std::string& out);
@@ -137,8 +141,8 @@ class ScreenOutput {
   void resetAttributes(std::string& out);
   void drawRow(const Screen& screen, int row, bool repaint, std::string& out);
   std::string repaint(const Screen& screen);
-  std::string changes(const Screen& screen);
-  std::string cheapestChanges(const Screen& screen);
+  void changes(const Screen& screen, std::string& out);
+  void cheapestChanges(const Screen& screen, std::string& out);
 
   // What the terminal shows and where its cursor and pen stand.
   struct Drawing {
@@ -156,6 +160,10 @@ class ScreenOutput {
   GlyphEncoding glyphs_;
   std::optional<bool> lineDrawing_;  // the line-drawing set is on; nullopt: unknown
   std::array<Pen, 256> pens_;        // the pen of each attribute
+  // How a character and a blank of each attribute look, as one number each.
+  std::array<std::uint16_t, 256> looks_{};
+  std::array<std::uint16_t, 256> blankLooks_{};
+  int shortestMove_ = 0;  // bytes of the shortest cursor move (see the constructor)
   ScreenPlacement placement_;
   Screen shown_;  // what the terminal shows of the screen
   bool shownValid_ = false;
@@ -176,6 +184,16 @@ class ScreenOutput {
   mutable std::vector<ShortText> addresses_;              // cup, by line and column
   mutable std::array<std::vector<ShortText>, 7> others_;  // the rest, by parameter
   mutable std::unordered_map<std::uint64_t, std::string> expanded_;
+  // The last move worked out: to a line and column from where the cursor stood.
+  struct Move {
+    int line;
+    int column;
+    int fromLine;
+    int fromColumn;
+    bool operator==(const Move&) const = default;
+  };
+  mutable std::optional<Move> lastMove_;
+  mutable std::string_view lastMoveBytes_;
 };
 
 }  // namespace ppiterm

@@ -20,7 +20,11 @@ class Terminal {
  public:
   virtual ~Terminal() = default;
 
-  // Make the terminal show `screen`: cells, cursor position, visibility and shape.
+  // Make the terminal show `screen`: cells, cursor position, visibility and
+  // shape. Until the next present the terminal may draw `screen` again on
+  // its own (after a resize, or when the program goes on after a stop), as
+  // it is then: it is not copied, and must live that long (the console's
+  // own screen does).
   virtual void present(const Screen& screen) = 0;
 
   // The next key as a key text (see console/keys.h). With `wait` false it

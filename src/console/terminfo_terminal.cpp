@@ -61,8 +61,9 @@ struct TerminfoTerminal::Parts {
   WindowLayout layout;
   ScreenOutput output;
   TerminalKeys keys;
-  Screen latest;
-  bool haveLatest = false;
+  // The screen last presented, drawn again after a resize or a resume.
+  const Screen* latest = nullptr;
+  std::string bytes;  // an update's output; its room kept for the next
   bool noticeShown = false;
   bool ended = false;  // the input has ended for good
 };
@@ -71,14 +72,14 @@ void TerminfoTerminal::Parts::show() {
   if (session->lost()) return;
   const auto [lines, columns] = window;
   if (layout.follow(lines, columns)) noticeShown = false;
-  std::string bytes;
+  bytes.clear();
   if (!layout.fits()) {
     if (!noticeShown) output.showNotice(layout.noticeLines(), lines, columns, bytes);
     noticeShown = true;
-  } else if (haveLatest) {
-    output.update(latest, layout.placementOf(latest), bytes);
+  } else if (latest != nullptr) {
+    output.update(*latest, layout.placementOf(*latest), bytes);
   }
-  const WindowLayout::EndPosition end = layout.endPosition(haveLatest ? &latest : nullptr);
+  const WindowLayout::EndPosition end = layout.endPosition(latest);
   session->setEnd(end.line, end.lineFeed);
   session->write(bytes);
 }
@@ -108,8 +109,7 @@ void TerminfoTerminal::present(const Screen& screen) {
   Parts& p = *parts_;
   if (closed_ || p.session->lost()) return;
   if (terminal_restore::takeContinued()) p.resume();
-  p.latest = screen;
-  p.haveLatest = true;
+  p.latest = &screen;
   p.show();
 }
 

@@ -1,5 +1,7 @@
 #include "console/text.h"
 
+#include <iterator>
+
 #include "console/ascii.h"
 #include "console/fatal_error.h"
 #include "util/hex_digits.h"
@@ -7,15 +9,18 @@
 namespace ppiterm {
 
 Cp437String numberText(long value) {
-  Cp437String digits;
+  // The sign and up to 20 digits, filled from the end.
+  Cp437Char text[21];
+  Cp437Char* first = std::end(text);
   // Work on the magnitude as unsigned so that the most negative value has one.
   unsigned long magnitude =
       value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
-    digits.insert(digits.begin(), cp437Char(static_cast<std::uint8_t>('0' + magnitude % 10)));
+    *--first = cp437Char(static_cast<std::uint8_t>('0' + magnitude % 10));
     magnitude /= 10;
   } while (magnitude != 0);
-  return (value < 0 ? "-"_cp : " "_cp) + digits;
+  *--first = cp437Char(value < 0 ? '-' : ' ');
+  return Cp437String(first, std::end(text));
 }
 
 Cp437String hexText(std::int32_t value, int minDigits) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "console/fatal_error.h"
 #include "support/console_text.h"
 #include "support/fatal_errors.h"
@@ -13,8 +15,15 @@ TEST(NumberText, SignPositionAndDigits) {
   const struct {
     long value;
     Cp437View text;
-  } cases[] = {{0, " 0"_cp},         {5, " 5"_cp},          {-5, "-5"_cp}, {255, " 255"_cp},
-               {32767, " 32767"_cp}, {-32768, "-32768"_cp}, {1, " 1"_cp}};
+  } cases[] = {{0, " 0"_cp},
+               {5, " 5"_cp},
+               {-5, "-5"_cp},
+               {255, " 255"_cp},
+               {32767, " 32767"_cp},
+               {-32768, "-32768"_cp},
+               {1, " 1"_cp},
+               {std::numeric_limits<long>::max(), " 9223372036854775807"_cp},
+               {std::numeric_limits<long>::min(), "-9223372036854775808"_cp}};
   for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
 

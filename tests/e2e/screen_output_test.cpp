@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -148,6 +150,57 @@ TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
     EXPECT_EQ(shapesSent(), c.underline);
     screen.cursor.column = 63;
     EXPECT_EQ(shapesSent(), "");
+  }
+}
+
+// Few cells changed from one update to the next, anywhere in a row (its
+// first and last columns, on either side of every fourth column), in
+// character or colours or both, blanks whose foreground alone changes among
+// them: after every update the terminal shows the screen.
+TEST_P(ScreenOutputTransitions, SmallChangesAnywhere) {
+  const TerminalCapabilities caps = capabilitiesOf(GetParam());
+  constexpr std::uint8_t kCharacters[] = {' ', ' ', 'a', 'Z', '0', 0xCD, 0xBA, 0x84};
+  constexpr TextAttribute kAttributes[] = {0x1F, 0x1F, 0x1E, 0x14, 0x1A, 0x70, 0x17};
+  std::mt19937 random(20261224);
+  const auto pick = [&](int count) {
+    return std::uniform_int_distribution<int>(0, count - 1)(random);
+  };
+  Screen screen = screenOf(loadScreenFixture("transfer_start"));
+  ScreenOutput output(caps);
+  EmulatedTerminal terminal(kScreenRows, kScreenColumns);
+  std::string bytes;
+  output.update(screen, ScreenPlacement{}, bytes);
+  for (int update = 0; update < 400; ++update) {
+    const int cells = 1 + pick(6);
+    const int row = 1 + pick(kScreenRows);
+    for (int n = 0; n < cells; ++n) {
+      // Most in one row, near one another; some anywhere.
+      const int column = pick(4) == 0 ? 1 + pick(kScreenColumns)
+                                      : std::clamp(4 * pick(21) + pick(3) - 1, 1, kScreenColumns);
+      ScreenCell& cell = screen.at(pick(4) == 0 ? 1 + pick(kScreenRows) : row, column);
+      switch (pick(3)) {
+        case 0:
+          cell.character = kCharacters[pick(std::size(kCharacters))];
+          break;
+        case 1:
+          cell.attribute = kAttributes[pick(std::size(kAttributes))];
+          break;
+        default:
+          cell = {kCharacters[pick(std::size(kCharacters))],
+                  kAttributes[pick(std::size(kAttributes))]};
+      }
+    }
+    output.update(screen, ScreenPlacement{}, bytes);
+    terminal.feed(bytes);
+    bytes.clear();
+    ExpectedScreen expected;
+    expected.cells = screen.cells;
+    ScreenComparison comparison;
+    comparison.blankForegrounds = false;
+    ASSERT_EQ(screenDifference(
+                  expected, [&](int r, int c) { return terminal.cell(r, c); }, comparison),
+              "")
+        << "after update " << update;
   }
 }
 
