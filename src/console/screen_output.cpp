@@ -380,19 +380,11 @@ void ScreenOutput::rewriteGap(const Screen& screen, int row, int line, int toCol
                               std::string& out) {
   if (line != line_ || !pen_ || column_ < placement_.left || column_ >= toColumn) return;
   if (glyphs_.usesLineDrawing() && lineDrawing_ != false) return;
-  const std::size_t moveCost = moveBytes(line, toColumn).size();
-  std::string gap;
-  for (int at = column_; at < toColumn && gap.size() < moveCost; ++at) {
-    const ScreenCell& cell = screen.at(row, at - placement_.left + 1);
-    const Pen pen = penOf(cell);
-    const bool samePen = isBlank(cell)
-                             ? pen.background == pen_->background && pen.reverse == pen_->reverse
-                             : pen == *pen_;
-    if (!samePen || cell.character >= 0x80 || cell.character < 0x20) return;
-    gap.push_back(static_cast<char>(cell.character));
-  }
-  if (gap.size() >= moveCost) return;
-  out += gap;
+  const int count = toColumn - column_;
+  if (static_cast<std::size_t>(count) >= moveBytes(line, toColumn).size()) return;
+  const ScreenCell* cells = &screen.at(row, column_ - placement_.left + 1);
+  if (!gapInPen(cells, count)) return;
+  for (int i = 0; i < count; ++i) out.push_back(static_cast<char>(cells[i].character));
   column_ = toColumn;
 }
 
@@ -599,11 +591,21 @@ std::string ScreenOutput::repaint(const Screen& screen) {
 // Most rows of an update are as shown: one comparison of the row's bytes,
 // without the call.
 void ScreenOutput::changes(const Screen& screen, std::string& out) {
+  // Five rows in one comparison, then each row of five that differ: a long
+  // comparison costs much less per byte than many short ones.
+  constexpr int kRowsAtOnce = 5;
   constexpr std::size_t kRowBytes = sizeof(ScreenCell) * kScreenColumns;
-  for (int row = placement_.firstRow; row <= placement_.lastRow(); ++row) {
+  const auto rowsEqual = [&](int row, int count) {
     const std::size_t first = Screen::index(row, 1);
-    if (std::memcmp(&screen.cells[first], &shown_.cells[first], kRowBytes) == 0) continue;
-    drawRow(screen, row, false, out);
+    return std::memcmp(&screen.cells[first], &shown_.cells[first],
+                       kRowBytes * static_cast<std::size_t>(count)) == 0;
+  };
+  for (int block = placement_.firstRow; block <= placement_.lastRow(); block += kRowsAtOnce) {
+    const int rows = std::min(kRowsAtOnce, placement_.lastRow() + 1 - block);
+    if (rowsEqual(block, rows)) continue;
+    for (int row = block; row < block + rows; ++row) {
+      if (!rowsEqual(row, 1)) drawRow(screen, row, false, out);
+    }
   }
 }
 
