@@ -1,5 +1,7 @@
 #include "console/key_decoder.h"
 
+#include <iconv.h>
+
 #include <array>
 #include <utility>
 
@@ -127,6 +129,34 @@ bool inRange(char byte, unsigned low, unsigned high) {
   return value >= low && value <= high;
 }
 
+// The characters of the bytes 0x80-0xFF in `codeset`, through iconv: 0 for
+// a byte that is no character there on its own (in a set of longer
+// characters, or one that iconv does not know, every byte); nothing for
+// UTF-8.
+std::vector<char32_t> upperHalfOf(const std::string& codeset) {
+  if (codeset == "UTF-8") return {};
+  std::vector<char32_t> characters(128, 0);
+  const iconv_t conversion = iconv_open("UTF-32LE", codeset.c_str());
+  if (conversion == reinterpret_cast<iconv_t>(-1)) return characters;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    char byte = static_cast<char>(0x80 + i);
+    unsigned char out[8];
+    char* in = &byte;
+    char* next = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    iconv(conversion, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(conversion, &in, &inLeft, &next, &outLeft) == static_cast<std::size_t>(-1) ||
+        sizeof out - outLeft != 4) {
+      continue;
+    }
+    characters[i] =
+        char32_t{out[0]} | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 | char32_t{out[3]} << 24;
+  }
+  iconv_close(conversion);
+  return characters;
+}
+
 std::vector<NamedKey> buildTerminfoKeys() {
   std::vector<NamedKey> table = {
       {"kcuu1", extended(keys::kUp)},
@@ -208,6 +238,10 @@ KeyDecoder::KeyDecoder() {
   }
 }
 
+KeyDecoder::KeyDecoder(const std::string& codeset) : KeyDecoder() {
+  upperHalf_ = upperHalfOf(codeset);
+}
+
 void KeyDecoder::bindTerminfoKey(std::string_view sequence, const NamedKey& key) {
   if (sequence.size() < 2) return;
   const bool escapeSequence =
@@ -250,6 +284,12 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::string_view waiting, std::size_t a
     if (other.key != nullptr) return {other.key->text, other.key->sequence.size()};
   }
   if (waiting[at] != kEsc) {
+    if (const auto byte = static_cast<unsigned char>(waiting[at]);
+        byte >= 0x80 && !upperHalf_.empty()) {
+      const char32_t character = upperHalf_[byte - 0x80];
+      if (character == 0) return {keys::character(kUnknownCharacter), 1};
+      return {characterKeyText(character), 1};
+    }
     const std::string_view bytes = waiting.substr(at, 4);  // a character's bytes: at most 4
     const utf8::Decoded character = utf8::decode(bytes, 0);
     if (character.valid) return {characterKeyText(character.character), character.length};

@@ -59,8 +59,15 @@ class KeyDecoder {
     int shape = 0;  // kCursorShape: the DECSCUSR parameter
   };
 
-  // Knows xtermSequences().
+  // Knows xtermSequences(); typed characters come in UTF-8.
   KeyDecoder();
+  // Typed characters come in `codeset` (as nl_langinfo(CODESET) names it).
+  // Other than UTF-8, it is a character set of one byte per character
+  // (ISO-8859-1, ISO-8859-15), in which the terminal of such a locale sends
+  // ä or ß: each byte from 0x80 on is its character there, or "?" where it
+  // is none on its own (in a set of longer characters, or one that iconv
+  // does not know, every such byte).
+  explicit KeyDecoder(const std::string& codeset);
 
   // Binds the sequence that this terminal's entry gives the terminfo key
   // `key`. Where the sequence is one of xtermSequences(), its meaning there
@@ -79,8 +86,9 @@ class KeyDecoder {
   // consumed whole. A typed character that code page 437 lacks gives "?"
   // (kUnknownCharacter), which is no option key of the program; so do the
   // glyphs of codes 1-31 and 127, whose codes are control keys, and every
-  // byte that is no part of a well-formed UTF-8 character, each as a key of
-  // its own. With `moreMayFollow`, a key whose first bytes are waiting but
+  // byte that is no part of a well-formed UTF-8 character (in a character set
+  // of one byte per character: every byte that is no character of it), each
+  // as a key of its own. With `moreMayFollow`, a key whose first bytes are waiting but
   // whose last ones may still come (a character's first UTF-8 bytes, Esc
   // alone, the start of an escape sequence) gives used 0: the caller waits a
   // moment for them and decodes again (without the flag once no more come,
@@ -106,6 +114,9 @@ class KeyDecoder {
   };
   OtherMatch matchOther(std::string_view waiting, std::size_t at) const;
 
+  // In a character set of one byte per character, the characters of the
+  // bytes 0x80-0xFF (0 where the set has none); empty for UTF-8.
+  std::vector<char32_t> upperHalf_;
   // Keyed without the ESC.
   std::unordered_map<std::string, std::string> sequences_;
   std::vector<SequenceKey> others_;

@@ -26,8 +26,13 @@ constexpr int kRestOfCharacterMs = 50;
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks)
-    : input_(input), resizeFd_(resizeFd), continueFd_(continueFd), hooks_(std::move(hooks)) {}
+TerminalKeys::TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks,
+                           const std::string& codeset)
+    : input_(input),
+      resizeFd_(resizeFd),
+      continueFd_(continueFd),
+      hooks_(std::move(hooks)),
+      decoder_(codeset) {}
 
 void TerminalKeys::actOnSignals() {
   if (window_resize::takeChanged()) hooks_.resized();

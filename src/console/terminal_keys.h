@@ -25,8 +25,10 @@ class TerminalKeys {
 
   // `input` is read; `resizeFd` (console/window_resize.h, -1 for none)
   // becomes readable when the window changes, `continueFd`
-  // (console/terminal_restore.h, -1 for none) after a SIGCONT.
-  TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks);
+  // (console/terminal_restore.h, -1 for none) after a SIGCONT. Typed
+  // characters come in `codeset`, the locale's character set (KeyDecoder).
+  TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks,
+               const std::string& codeset = "UTF-8");
 
   // Binds this terminal's own key sequences: the keys of its terminfo entry.
   void bindTerminalKeys();

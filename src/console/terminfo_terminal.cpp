@@ -46,7 +46,8 @@ struct TerminfoTerminal::Parts {
               },
               [this] { resume(); }, [this] { return !layout.fits(); },
               [this] { session->ringBell(); },
-              [this](const KeyDecoder::Decoded& report) { session->noteReport(report); }}) {}
+              [this](const KeyDecoder::Decoded& report) { session->noteReport(report); }},
+             session->glyphs().codeset()) {}
 
   // Shows the latest screen for the window's size now, or the notice where
   // the window is too small: one update, one write.

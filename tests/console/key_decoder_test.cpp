@@ -309,9 +309,9 @@ TEST(KeyDecoder, StreamOfKeysSplitsAtKeyBoundaries) {
             (std::vector<std::string>{ext(72), "q", ext(30), one(0x84), one(27)}));
 }
 
-// A Latin-1 terminal sends ä as the single byte E4; a broken paste sends
-// stray bytes. Each byte that is no part of a well-formed UTF-8 character is
-// a "?" of its own, and what follows it arrives intact.
+// In a UTF-8 locale, a Latin-1 terminal's ä (the single byte E4) and a
+// broken paste's stray bytes: each byte that is no part of a well-formed
+// UTF-8 character is a "?" of its own, and what follows it arrives intact.
 TEST(KeyDecoder, BytesOutsideValidUtf8AreKeysOfTheirOwn) {
   const std::string q = "?";
   const struct {
@@ -354,6 +354,57 @@ TEST(KeyDecoder, BytesOutsideValidUtf8AreKeysOfTheirOwn) {
   KeyDecoder decoder;
   for (const auto& c : cases) {
     EXPECT_EQ(decodeAll(decoder, bytes(c.bytes)), c.keys) << c.name;
+  }
+}
+
+// In a locale of one byte per character the terminal sends ä as the single
+// byte E4: each byte is the key of its character in the locale's set
+// (ISO-8859-15 has € and œ where ISO-8859-1 has ¤ and ½), "?" where code page
+// 437 lacks the character or the byte is none (the C1 controls; in a set of
+// longer characters, or one unknown, every byte from 0x80 on). UTF-8 is not
+// read there, and no byte waits for the rest of a character.
+TEST(KeyDecoder, TypedCharactersInTheLocalesCharacterSet) {
+  const std::string q = "?";
+  const struct {
+    const char* codeset;
+    std::string bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"ISO-8859-1",
+       "\xE4\xF6\xFC\xC4\xD6\xDC\xDF",
+       {one(0x84), one(0x94), one(0x81), one(0x8E), one(0x99), one(0x9A), one(0xE1)}},
+      {"ISO-8859-1",
+       "\xE4"
+       "7",
+       {one(0x84), "7"}},
+      {"ISO-8859-1",
+       "\xB0\xB1\xB5\xA3\xBD\xA4",
+       {one(0xF8), one(0xF1), one(0xE6), one(0x9C), one(0xAB), q}},
+      {"ISO-8859-1", "\xC3\xA4", {q, q}},  // UTF-8's ä: Ã and ¤
+      {"ISO-8859-1",
+       "\x80\x9B"
+       "7",
+       {q, q, "7"}},
+      {"ISO-8859-1",
+       "\x1b\xE4"
+       "7",
+       {"7"}},  // Alt+ä has no key text
+      {"ISO-8859-1", "\x1b[A\xE9", {ext(72), one(0x82)}},
+      {"ISO-8859-15", "\xE4\xA4\xBD", {one(0x84), q, q}},
+      {"EUC-JP", "\xA4\xA2\xC3\xA4", {q, q, q, q}},
+      {"NO-SUCH-SET", "\xC3\xA4", {q, q}},
+      {"UTF-8", "\xC3\xA4\xE4", {one(0x84), q}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codeset) + ": " + c.bytes);
+    const KeyDecoder decoder(c.codeset);
+    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys);
+    if (std::string_view(c.codeset) == "UTF-8") continue;
+    for (std::string_view rest = c.bytes; !rest.empty();) {
+      const std::size_t used = decoder.decode(rest, true).used;
+      ASSERT_GE(used, 1u) << "waits at " << c.bytes.size() - rest.size();
+      rest.remove_prefix(used);
+    }
   }
 }
 

@@ -34,6 +34,13 @@ ExpectedScreen drawnSingle(ExpectedScreen screen, bool germanLetters) {
   return screen;
 }
 
+// The session's output fed to `emulated` as a Latin-1 terminal reads it.
+void feedAsLatin1(const PtySession& session, EmulatedTerminal& emulated) {
+  std::string utf8Output;
+  for (char byte : session.output()) utf8::append(utf8Output, static_cast<unsigned char>(byte));
+  emulated.feed(utf8Output);
+}
+
 // With `latin1`, the screen is read from the output as a Latin-1 terminal
 // shows it; otherwise from the session's emulated UTF-8 terminal.
 ::testing::AssertionResult showsDrawnSingle(PtySession& session, std::string_view fixture,
@@ -45,10 +52,8 @@ ExpectedScreen drawnSingle(ExpectedScreen screen, bool germanLetters) {
   const bool same = session.waitFor([&] {
     if (latin1) {
       // One emulator for the whole screen, not one per cell.
-      std::string utf8Output;
-      for (char byte : session.output()) utf8::append(utf8Output, static_cast<unsigned char>(byte));
       EmulatedTerminal emulated(kScreenRows, kScreenColumns);
-      emulated.feed(utf8Output);
+      feedAsLatin1(session, emulated);
       difference = screenDifference(
           expected, [&](int row, int column) { return emulated.cell(row, column); }, comparison);
     } else {
@@ -85,6 +90,47 @@ TEST(E2eLocale, Latin1ThroughTheLineDrawingSet) {
       {ppitermCommand({"--simulate", "--trace", trace.path()}), latin1.environment()});
   walkTheScreens(session, trace, true);
   EXPECT_EQ(session.output().find(kNotice), std::string::npos);
+}
+
+// A Latin-1 terminal sends a typed ä as the single byte E4: on a menu it is
+// a wrong key, as any key the menu does not list; the byte entry shows it as
+// the letter and takes it as any other first character that is neither a
+// letter A to Z nor a number ("#", "-"): as the number 0, which it writes.
+TEST(E2eLocale, Latin1KeysAreTheirLetters) {
+  const MadeLocale latin1("de_DE", "ISO-8859-1");
+  ASSERT_TRUE(latin1.made()) << "localedef made no " << latin1.name();
+  TempFile trace;
+  PtySession session(
+      {ppitermCommand({"--simulate", "--trace", trace.path()}), latin1.environment()});
+  ASSERT_TRUE(showsDrawnSingle(session, "port_mode_start", true));
+  session.send("\xE4");
+  ASSERT_TRUE(showsDrawnSingle(session, "error_box", true));
+  session.send("z");
+  ASSERT_TRUE(showsDrawnSingle(session, "port_mode_start", true));
+  session.send("3");
+  ASSERT_TRUE(initialises(session, trace, "i", "92", "9B"));
+  session.send("n3");
+  // The prompt from column 8, the entry from column 62.
+  const auto entryShows = [&](std::uint8_t first, std::uint8_t second) {
+    return session.waitFor([&] {
+      EmulatedTerminal emulated(kScreenRows, kScreenColumns);
+      feedAsLatin1(session, emulated);
+      return emulated.cell(22, 8).character == 'D' && emulated.cell(22, 62).character == first &&
+             emulated.cell(22, 63).character == second;
+    });
+  };
+  ASSERT_TRUE(entryShows(' ', ' '));
+  session.send(
+      "\xE4"
+      "7");
+  EXPECT_TRUE(entryShows(*unicodeToCp437(U'ä'), '7'));
+  const int bells = session.bells();
+  session.send("\r");
+  ASSERT_TRUE(traceReaches(session, trace, 8));
+  EXPECT_EQ(trace.lines().back(), "W 37C 00");
+  EXPECT_EQ(session.bells(), bells);
+  session.send("q");
+  ASSERT_TRUE(endsWith(session, 0));
 }
 
 // ISO-8859-5 (Cyrillic) has neither the German letters nor box glyphs.

@@ -13,6 +13,11 @@
 // stream equal the pieces' own keys, one after the other, whether or not more
 // input may follow (where it may, a key at the end that waits for more is
 // decoded as the terminal back end does once none came).
+//
+// Both with typed characters in UTF-8 and in ISO-8859-1 (a Latin-1 locale),
+// where every byte from 0x80 on is the character of the same number: there
+// the typed characters are single bytes, and a character's UTF-8 bytes are
+// a character each.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <bitset>
@@ -61,15 +66,26 @@ const SequenceKey kBound[] = {
 };
 constexpr const char* kBoundCapabilities[] = {"kf13", "kcuu1", "kf1"};
 
+KeyDecoder boundDecoder(const std::string& codeset) {
+  KeyDecoder d(codeset);
+  for (std::size_t i = 0; i < std::size(kBound); ++i) {
+    d.bindTerminfoKey(kBound[i].sequence, NamedKey{kBoundCapabilities[i], kBound[i].text});
+  }
+  return d;
+}
+
+// The typed characters' set of this input: UTF-8 or ISO-8859-1.
+bool latin1 = false;
+
 const KeyDecoder& decoder() {
-  static const KeyDecoder instance = [] {
-    KeyDecoder d;
-    for (std::size_t i = 0; i < std::size(kBound); ++i) {
-      d.bindTerminfoKey(kBound[i].sequence, NamedKey{kBoundCapabilities[i], kBound[i].text});
-    }
-    return d;
-  }();
-  return instance;
+  static const KeyDecoder utf8Decoder = boundDecoder("UTF-8");
+  static const KeyDecoder latin1Decoder = boundDecoder("ISO-8859-1");
+  return latin1 ? latin1Decoder : utf8Decoder;
+}
+
+// The key of a byte from 0x80 on in ISO-8859-1: the character of its number.
+std::string latin1Key(char byte) {
+  return characterKeyText(static_cast<unsigned char>(byte));
 }
 
 // Bytes that make escape sequences and UTF-8 starts likely, besides arbitrary ones.
@@ -125,8 +141,12 @@ void addBytes(Piece& piece, std::string_view bytes) {
 const std::string kUnknown(1, KeyDecoder::kUnknownCharacter);
 
 Piece typedCharacter(FuzzedDataProvider& data) {
-  char32_t c = data.ConsumeBool() ? data.ConsumeIntegralInRange<char32_t>(0, 0x7F)
-                                  : data.ConsumeIntegralInRange<char32_t>(0x80, 0x10FFFF);
+  if (latin1 && data.ConsumeBool()) {
+    const char byte = static_cast<char>(data.ConsumeIntegralInRange<std::uint8_t>(0x80, 0xFF));
+    return {std::string(1, byte), {latin1Key(byte)}};
+  }
+  char32_t c = data.ConsumeBool() || latin1 ? data.ConsumeIntegralInRange<char32_t>(0, 0x7F)
+                                            : data.ConsumeIntegralInRange<char32_t>(0x80, 0x10FFFF);
   // Not Esc, nor Ctrl+A, which starts the bound Wyse sequence.
   if (c == 27 || c == 1 || (c >= 0xD800 && c <= 0xDFFF)) c = 'x';
   std::string utf8;
@@ -137,7 +157,19 @@ Piece typedCharacter(FuzzedDataProvider& data) {
   return piece;
 }
 
+// In ISO-8859-1: a character's UTF-8 bytes (as a UTF-8 terminal would send
+// it), each the character of its number.
+Piece utf8BytesInLatin1(FuzzedDataProvider& data) {
+  std::string utf8;
+  utf8::append(utf8, data.ConsumeIntegralInRange<char32_t>(0x80, 0xD7FF));
+  Piece piece;
+  addBytes(piece, utf8);
+  for (char byte : utf8) piece.keys.push_back(latin1Key(byte));
+  return piece;
+}
+
 Piece strayByte(FuzzedDataProvider& data) {
+  if (latin1) return utf8BytesInLatin1(data);
   // Bytes that never start a character: C0, C1, F5-FF, and continuation bytes.
   static constexpr std::uint8_t kNeverLead[] = {0xC0, 0xC1, 0xF5, 0xF8, 0xFE, 0xFF};
   std::uint8_t byte = data.ConsumeBool() ? data.PickValueInArray(kNeverLead)
@@ -147,6 +179,7 @@ Piece strayByte(FuzzedDataProvider& data) {
 
 // A character's well-formed start without its last byte, then a letter.
 Piece cutShort(FuzzedDataProvider& data) {
+  if (latin1) return utf8BytesInLatin1(data);
   std::string utf8;
   utf8::append(utf8, data.ConsumeIntegralInRange<char32_t>(0x800, 0xD7FF));  // three bytes
   const std::size_t kept = data.ConsumeIntegralInRange<std::size_t>(1, 2);
@@ -249,6 +282,7 @@ void checkWellFormedPieces(FuzzedDataProvider& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider data(bytes, size);
+  latin1 = data.ConsumeBool();
   if (data.ConsumeBool()) {
     checkWellFormedPieces(data);
   } else {

@@ -2,7 +2,8 @@
 // parts, the first read before the second is written, so that a key may be
 // cut anywhere; TerminalKeys reads them with poll() and read() and decodes
 // them. Oracle: the keys and the terminal's answers that come out are those
-// that the decoder finds in the whole stream at once.
+// that the decoder finds in the whole stream at once. Typed characters in
+// UTF-8 or in ISO-8859-1, the same for both.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -27,8 +28,10 @@ int reportCode(const KeyDecoder::Decoded& decoded) {
   return static_cast<int>(decoded.report) * 16 + decoded.shape;
 }
 
-Seen decodeWhole(std::string_view rest) {
-  static const KeyDecoder decoder;
+Seen decodeWhole(std::string_view rest, const std::string& codeset) {
+  static const KeyDecoder utf8Decoder("UTF-8");
+  static const KeyDecoder latin1Decoder("ISO-8859-1");
+  const KeyDecoder& decoder = codeset == "UTF-8" ? utf8Decoder : latin1Decoder;
   Seen seen;
   while (!rest.empty()) {
     const KeyDecoder::Decoded decoded = decoder.decode(rest, false);
@@ -52,6 +55,7 @@ void writeAll(int fd, std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
+  const std::string codeset = provider.ConsumeBool() ? "ISO-8859-1" : "UTF-8";
   const std::size_t cut = provider.ConsumeIntegralInRange<std::size_t>(0, 64);
   const std::string bytes = provider.ConsumeRandomLengthString(128);
   const std::size_t first = std::min(cut, bytes.size());
@@ -63,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     {[] {}, [] {}, [] { return false; }, [] {},
                      [&seen](const KeyDecoder::Decoded& decoded) {
                        seen.reports.push_back(reportCode(decoded));
-                     }});
+                     }},
+                    codeset);
   writeAll(fds[1], std::string_view(bytes).substr(0, first));
   keys.fetch(0);
   writeAll(fds[1], std::string_view(bytes).substr(first));
@@ -77,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::close(fds[0]);
 
-  const Seen expected = decodeWhole(bytes);
+  const Seen expected = decodeWhole(bytes, codeset);
   if (seen.keys != expected.keys || seen.reports != expected.reports) std::abort();
   return 0;
 }
