@@ -21,7 +21,12 @@
 
 // From <term.h>, whose capability macros (lines, columns, ...) would clash
 // with the names here.
-extern "C" int setupterm(const char* term, int fd, int* error);
+extern "C" {
+struct term;
+int setupterm(const char* term, int fd, int* error);
+struct term* set_curterm(struct term* terminal);
+int del_curterm(struct term* terminal);
+}
 
 namespace ppiterm {
 namespace {
@@ -150,6 +155,7 @@ TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
     EXPECT_EQ(shapesSent(), c.underline);
     screen.cursor.column = 63;
     EXPECT_EQ(shapesSent(), "");
+    del_curterm(set_curterm(nullptr));  // before the next one is loaded
   }
 }
 
