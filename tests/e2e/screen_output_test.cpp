@@ -210,7 +210,17 @@ TEST_P(ScreenOutputTransitions, SmallChangesAnywhere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, ScreenOutputTransitions, ::testing::ValuesIn(kTerminalTypes),
+// The output alone is cheap to try: besides the types every suite runs on,
+// other colour types of the base terminfo set, with their other ways to
+// move, erase and wrap (cygwin wraps at the last cell at once). Not pcansi:
+// it wraps so too but cannot insert, so its last cell keeps the default
+// colours, as the manual page says.
+constexpr const char* kOutputTerminalTypes[] = {"xterm-256color",  "tmux-256color", "xterm",
+                                                "screen",          "linux",         "ansi",
+                                                "screen-256color", "rxvt-unicode",  "cygwin"};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScreenOutputTransitions,
+                         ::testing::ValuesIn(kOutputTerminalTypes),
                          [](const auto& param) { return testNameOf(param.param); });
 
 }  // namespace
