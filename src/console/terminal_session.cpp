@@ -56,14 +56,19 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // Raw keys without echo: every key as it is typed, no signal from the
-// keyboard, Enter as CR, and output as written. Flow control stays where
-// the terminal uses it (its entry's xon): there Ctrl+S and Ctrl+Q belong to
-// the terminal, which needs them in place of the padding it would otherwise ask for.
+// keyboard, Enter as CR, and output as written: no output processing at all
+// (OPOST off, as tmux sets it), so that no setting of the terminal's (olcuc,
+// ocrnl, tab3, ...) changes a screen's bytes and the kernel does not look at
+// each of them. What is written once the modes from before are back (the
+// end bytes, messages on standard error) gets their processing again. Flow
+// control stays where the terminal uses it (its entry's xon): there Ctrl+S
+// and Ctrl+Q belong to the terminal, which needs them in place of the
+// padding it would otherwise ask for.
 termios programModes(termios modes, bool flowControl) {
   modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
   modes.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP));
   if (!flowControl) modes.c_iflag &= static_cast<tcflag_t>(~IXON);
-  modes.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+  modes.c_oflag &= static_cast<tcflag_t>(~OPOST);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;

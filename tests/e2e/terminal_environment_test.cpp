@@ -1,7 +1,8 @@
 // What the program takes from its surroundings: the window's size only from
 // the terminal itself, a terminal on standard output or nothing at all, the
-// Linux console's own cursor shapes.
+// Linux console's own cursor shapes, none of the terminal's output settings.
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <vterm_keycodes.h>
 
 #include <string>
@@ -46,6 +47,27 @@ TEST(E2eEnvironment, StandardOutputMustBeATerminal) {
   EXPECT_EQ(session.exitCode(), 1);
   EXPECT_EQ(directory.read("out"), "");
   EXPECT_NE(session.output().find(kNoTerminalOutput), std::string::npos) << session.output();
+}
+
+// Output settings of the terminal's own (capitals for every letter, a line
+// feed for every CR) do not reach the screens, which go out as written; the
+// end gives the terminal back with those settings as they were.
+TEST(E2eEnvironment, OutputSettingsOfTheTerminalLeaveTheScreensAlone) {
+  TempFile trace;
+  PtySession session({"/bin/sh", "-c", "stty olcuc ocrnl && exec \"$0\" --simulate --trace \"$1\"",
+                      ppitermBinary(), trace.path()});
+  ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+  session.send("x");
+  ASSERT_TRUE(showsScreen(session, "error_box"));
+  session.send("z");
+  ASSERT_TRUE(initialises(session, trace, "i", "9B", "9B"));
+  ASSERT_TRUE(showsScreen(session, "initialisation_all_input"));
+  session.send("n");
+  ASSERT_TRUE(showsScreen(session, "transfer_start"));
+  session.send("q");
+  ASSERT_TRUE(endsWith(session, 0));
+  const tcflag_t output = session.terminalModes().c_oflag;
+  EXPECT_EQ(output & (OPOST | ONLCR | OLCUC | OCRNL), OPOST | ONLCR | OLCUC | OCRNL);
 }
 
 // The Linux console has no DECSCUSR: its own CSI ? n c gives the entry's
