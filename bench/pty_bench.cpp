@@ -182,6 +182,47 @@ Snapshot measureUpdates(const Settings& settings, Results& results) {
   return first;
 }
 
+// The updates each step makes, the floor of its writes: the same steps once
+// more with the program under strace and tracing its port accesses, every
+// write call logged. A key's terminal writes with no port access between them
+// are one update; the initialisation, which shows each chip's row before it
+// writes that chip, makes three. Each update should be one write.
+void measureUpdateCounts(const Settings& settings, Results& results) {
+  progress("updates per key (strace)");
+  try {
+    TempFile log;
+    TempFile trace;
+    auto session =
+        start(settings,
+              loggingWrites(log.path(), ppitermCommand({"--simulate", "--trace", trace.path()})));
+    WriteLog writes(log.path());
+    settleAfter(*session, 0);
+    std::vector<UpdateCount> counts = {updatesOf(writes.next())};
+    for (const Step& step : kUpdates) {
+      pressAndSettle(*session, step.keys);
+      const UpdateCount count = updatesOf(writes.next());
+      if (step.name != nullptr) counts.push_back(count);
+    }
+    session->send("q");
+    if (!session->waitForExit(10s)) throw std::runtime_error("ppiterm did not end under strace");
+    if (counts.size() != results.updates.size()) throw std::logic_error("steps miscounted");
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      UpdateFigure& figure = results.updates[i];
+      // The same program and keys: the writes to the terminal are the same.
+      if (counts[i].terminalWrites != figure.writes) {
+        throw std::runtime_error(figure.name + ": " + std::to_string(counts[i].terminalWrites) +
+                                 " writes under strace, " + std::to_string(figure.writes) +
+                                 " without");
+      }
+      figure.updates = counts[i].updates;
+    }
+  } catch (const std::exception& error) {
+    for (UpdateFigure& figure : results.updates) figure.updates = 0;
+    results.updatesMissing = error.what();
+    progress("no update counts: " + results.updatesMissing);
+  }
+}
+
 // ---------------------------------------------------------------- latency
 
 struct LoopKey {
@@ -601,6 +642,7 @@ int run(int argc, char** argv) {
   settings.backColourErase = erasesInBackground(settings.term);
   results.backColourErase = settings.backColourErase;
   const Snapshot first = measureUpdates(settings, results);
+  measureUpdateCounts(settings, results);
   measureIdle(settings, results);
   std::vector<Loop> allLoops = loops();
   measureLatency(settings, allLoops, results);

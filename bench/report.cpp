@@ -88,6 +88,16 @@ bool instructionsMet(const std::pair<std::string, long>& figure) {
   return target == 0 || figure.second <= target;
 }
 
+// Each update one write: the updates the key makes, or one where they could
+// not be counted.
+long writesFloor(const UpdateFigure& u) {
+  return kWritesTarget * std::max(1L, u.updates);
+}
+
+bool writesMet(const UpdateFigure& u) {
+  return u.writes <= writesFloor(u);
+}
+
 struct Verdicts {
   bool idle = true;
   bool latency = true;
@@ -105,7 +115,7 @@ Verdicts verdictsOf(const Results& r) {
   for (const auto& [name, p] : r.latency) v.latency = v.latency && latencyMet(r, p);
   for (const UpdateFigure& u : r.updates) {
     v.bytes = v.bytes && bytesMet(u);
-    v.writes = v.writes && u.writes <= kWritesTarget;
+    v.writes = v.writes && writesMet(u);
   }
   for (const SystemCallFigure& s : r.systemCalls) {
     v.systemCalls = v.systemCalls && s.perKey <= kSystemCallsTarget;
@@ -180,11 +190,17 @@ void printTable(const Results& r, std::ostream& out) {
         format("%.1fx", kBytesTarget), met(ok));
   }
 
-  heading(out, "Writes per update (/proc/PID/io; floor: one write)");
+  heading(out, r.updatesMissing.empty()
+                   ? "Writes per key (/proc/PID/io; floor: one write for each update the key "
+                     "makes, counted under strace)"
+                   : "Writes per key (/proc/PID/io; floor: one write, the updates not counted: " +
+                         r.updatesMissing + ")");
   for (const UpdateFigure& u : r.updates) {
-    row(out, u.name, std::to_string(u.writes), std::to_string(kWritesTarget),
-        ratio(static_cast<double>(u.writes), static_cast<double>(kWritesTarget)),
-        std::to_string(kWritesTarget), met(u.writes <= kWritesTarget));
+    const long floor = writesFloor(u);
+    row(out, u.name, std::to_string(u.writes),
+        std::to_string(floor) + (u.updates > 1 ? " updates" : ""),
+        ratio(static_cast<double>(u.writes), static_cast<double>(floor)), std::to_string(floor),
+        met(writesMet(u)));
   }
 
   heading(out, "System calls per key (strace -c; floor: the echo program's read and write)");
@@ -284,7 +300,16 @@ void printJson(const Results& r, std::ostream& out) {
   line += ",\"writes_per_update\":" + object(r.updates, [](const UpdateFigure& u) {
             return json(u.name) + ":" + std::to_string(u.writes);
           });
-  line += ",\"writes_per_update_floor\":" + std::to_string(kWritesTarget);
+  line += ",\"writes_per_update_floor\":" + object(r.updates, [](const UpdateFigure& u) {
+            return json(u.name) + ":" + std::to_string(writesFloor(u));
+          });
+  line +=
+      ",\"updates_per_key\":" +
+      (r.updatesMissing.empty() ? object(r.updates,
+                                         [](const UpdateFigure& u) {
+                                           return json(u.name) + ":" + std::to_string(u.updates);
+                                         })
+                                : std::string("null"));
   line += ",\"syscalls_per_key\":" + object(r.systemCalls, [](const SystemCallFigure& s) {
             return json(s.name) + ":" + json(s.perKey);
           });

@@ -12,7 +12,7 @@ namespace ppiterm::bench {
 
 // The targets, as ratios to the floors measured in the same run.
 inline constexpr double kBytesTarget = 1.3;      // bytes of an update / its byte floor
-inline constexpr long kWritesTarget = 1;         // writes per update
+inline constexpr long kWritesTarget = 1;         // writes per update (each update one write)
 inline constexpr double kSystemCallsTarget = 4;  // system calls per key
 inline constexpr double kLatencyTarget = 1.3;    // median latency / the echo program's
 inline constexpr double kStartupTarget = 1.5;    // start-up / the trivial ncurses program's
@@ -40,6 +40,9 @@ struct UpdateFigure {
   long floor = 0;
   bool floorClears = false;
   long writes = 0;
+  // The floor of writes: the updates the key makes (runs of terminal writes
+  // between port accesses); 0 where they could not be counted.
+  long updates = 0;
 };
 
 struct SystemCallFigure {
@@ -59,6 +62,7 @@ struct Results {
   std::vector<std::pair<std::string, Percentiles>> latency;
   Percentiles latencyFloor;
   std::vector<UpdateFigure> updates;
+  std::string updatesMissing;  // why the updates were not counted, if they were not
   std::vector<SystemCallFigure> systemCalls;
   SystemCallFigure systemCallsFloor;
   std::string systemCallsMissing;  // why there are no counts, if there are none
