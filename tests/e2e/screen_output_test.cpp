@@ -167,46 +167,63 @@ TEST_P(ScreenOutputTransitions, SmallChangesAnywhere) {
   const TerminalCapabilities caps = capabilitiesOf(GetParam());
   constexpr std::uint8_t kCharacters[] = {' ', ' ', 'a', 'Z', '0', 0xCD, 0xBA, 0x84};
   constexpr TextAttribute kAttributes[] = {0x1F, 0x1F, 0x1E, 0x14, 0x1A, 0x70, 0x17};
-  std::mt19937 random(20261224);
-  const auto pick = [&](int count) {
-    return std::uniform_int_distribution<int>(0, count - 1)(random);
+  // The window of the screen's size, and a larger one with the screen in
+  // its middle.
+  struct Window {
+    int rows;
+    int columns;
   };
-  Screen screen = screenOf(loadScreenFixture("transfer_start"));
-  ScreenOutput output(caps);
-  EmulatedTerminal terminal(kScreenRows, kScreenColumns);
-  std::string bytes;
-  output.update(screen, ScreenPlacement{}, bytes);
-  for (int update = 0; update < 400; ++update) {
-    const int cells = 1 + pick(6);
-    const int row = 1 + pick(kScreenRows);
-    for (int n = 0; n < cells; ++n) {
-      // Most in one row, near one another; some anywhere.
-      const int column = pick(4) == 0 ? 1 + pick(kScreenColumns)
-                                      : std::clamp(4 * pick(21) + pick(3) - 1, 1, kScreenColumns);
-      ScreenCell& cell = screen.at(pick(4) == 0 ? 1 + pick(kScreenRows) : row, column);
-      switch (pick(3)) {
-        case 0:
-          cell.character = kCharacters[pick(std::size(kCharacters))];
-          break;
-        case 1:
-          cell.attribute = kAttributes[pick(std::size(kAttributes))];
-          break;
-        default:
-          cell = {kCharacters[pick(std::size(kCharacters))],
-                  kAttributes[pick(std::size(kAttributes))]};
+  for (const Window window : {Window{kScreenRows, kScreenColumns}, Window{29, 91}}) {
+    SCOPED_TRACE(std::to_string(window.rows) + "x" + std::to_string(window.columns));
+    ScreenPlacement placement;
+    placement.windowRows = window.rows;
+    placement.windowColumns = window.columns;
+    placement.top = (window.rows - kScreenRows) / 2;
+    placement.left = (window.columns - kScreenColumns) / 2;
+    std::mt19937 random(20261224);
+    const auto pick = [&](int count) {
+      return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    Screen screen = screenOf(loadScreenFixture("transfer_start"));
+    ScreenOutput output(caps);
+    EmulatedTerminal terminal(window.rows, window.columns);
+    std::string bytes;
+    output.update(screen, placement, bytes);
+    for (int update = 0; update < 400; ++update) {
+      const int cells = 1 + pick(6);
+      const int row = 1 + pick(kScreenRows);
+      for (int n = 0; n < cells; ++n) {
+        // Most in one row, near one another; some anywhere.
+        const int column = pick(4) == 0 ? 1 + pick(kScreenColumns)
+                                        : std::clamp(4 * pick(21) + pick(3) - 1, 1, kScreenColumns);
+        ScreenCell& cell = screen.at(pick(4) == 0 ? 1 + pick(kScreenRows) : row, column);
+        switch (pick(3)) {
+          case 0:
+            cell.character = kCharacters[pick(std::size(kCharacters))];
+            break;
+          case 1:
+            cell.attribute = kAttributes[pick(std::size(kAttributes))];
+            break;
+          default:
+            cell = {kCharacters[pick(std::size(kCharacters))],
+                    kAttributes[pick(std::size(kAttributes))]};
+        }
       }
+      output.update(screen, placement, bytes);
+      terminal.feed(bytes);
+      bytes.clear();
+      ExpectedScreen expected;
+      expected.cells = screen.cells;
+      ScreenComparison comparison;
+      comparison.blankForegrounds = false;
+      ASSERT_EQ(
+          screenDifference(
+              expected,
+              [&](int r, int c) { return terminal.cell(r + placement.top, c + placement.left); },
+              comparison),
+          "")
+          << "after update " << update;
     }
-    output.update(screen, ScreenPlacement{}, bytes);
-    terminal.feed(bytes);
-    bytes.clear();
-    ExpectedScreen expected;
-    expected.cells = screen.cells;
-    ScreenComparison comparison;
-    comparison.blankForegrounds = false;
-    ASSERT_EQ(screenDifference(
-                  expected, [&](int r, int c) { return terminal.cell(r, c); }, comparison),
-              "")
-        << "after update " << update;
   }
 }
 
