@@ -236,19 +236,22 @@ struct Loop {
   const char* name;
   std::vector<const char*> setup;
   std::vector<LoopKey> cycle;
-  std::vector<Snapshot> shown;  // what each key of the cycle leads to
+  std::vector<Snapshot> shown;     // what each key of the cycle leads to
+  std::vector<std::size_t> bytes;  // and the bytes it writes for that
 };
 
 std::vector<Loop> loops() {
   return {
-      {"toggle", {}, {{"toggle", "1"}, {"toggle", "1"}}, {}},
+      {"toggle", {}, {{"toggle", "1"}, {"toggle", "1"}}, {}, {}},
       {"screen switch",
        {"i", "n"},
        {{"screen switch", "i"}, {"screen switch", "i"}, {"screen switch", "n"}},
+       {},
        {}},
       {"port and status read",
        {"i", "n"},
        {{"port read", "1"}, {"port read", "2"}, {"clear values", "l"}, {"status read", "7"}},
+       {},
        {}},
       {"byte entry and write",
        {"4", "i", "n"},
@@ -258,6 +261,7 @@ std::vector<Loop> loops() {
         {"entry open", "4"},
         {"entry digit", "2"},
         {"port write", "\r"}},
+       {},
        {}},
   };
 }
@@ -299,13 +303,14 @@ void pause(PtySession& session) {
   session.settle(3ms, 3ms);
 }
 
-// One key to the echo program: the time until its answer has been read.
-double echoKey(PtySession& echo) {
+// One key to an echo program: the time until the read that brought the last
+// of its `bytes` bytes of answer.
+double echoKey(PtySession& echo, std::string_view key = "x", std::size_t bytes = 1) {
   pause(echo);
   const std::size_t size = echo.output().size();
   const auto started = Clock::now();
-  echo.send("x");
-  if (!echo.waitFor([&] { return echo.output().size() > size; })) {
+  echo.send(key);
+  if (!echo.waitFor([&] { return echo.output().size() >= size + bytes; })) {
     throw std::runtime_error("the echo program stopped answering");
   }
   return std::chrono::duration<double, std::milli>(echo.lastRead() - started).count();
@@ -313,11 +318,29 @@ double echoKey(PtySession& echo) {
 
 using Samples = std::vector<std::pair<std::string, std::vector<double>>>;
 
+void addSample(Samples& samples, const std::string& kind, double ms) {
+  auto entry = samples.begin();
+  while (entry != samples.end() && entry->first != kind) ++entry;
+  if (entry == samples.end()) {
+    samples.push_back({kind, {}});
+    entry = samples.end() - 1;
+  }
+  entry->second.push_back(ms);
+}
+
+// The echo timed beside the program's keys: its one-byte answer, the floor,
+// and an answer of as many bytes as the program's update of the key.
+struct EchoFloors {
+  PtySession* echo = nullptr;
+  std::vector<double>* samples = nullptr;
+  Samples* sameBytesSamples = nullptr;
+};
+
 // `keys` keys of the loop (whole cycles), each timed into `samples` if given;
-// with `echo`, each beside one key to the echo program, timed into
-// `echoSamples`, so that both see the machine in the same state.
+// with `floors`, each beside one key to each echo program, so that all see the
+// machine in the same state.
 void runCycles(PtySession& session, const Loop& loop, int keys, Samples* samples = nullptr,
-               PtySession* echo = nullptr, std::vector<double>* echoSamples = nullptr) {
+               const EchoFloors* floors = nullptr) {
   const std::size_t length = loop.cycle.size();
   std::vector<std::vector<int>> changed;
   for (std::size_t i = 0; i < length; ++i) {
@@ -325,23 +348,21 @@ void runCycles(PtySession& session, const Loop& loop, int keys, Samples* samples
   }
   for (int sent = 0; sent < keys || sent % static_cast<int>(length) != 0; ++sent) {
     const std::size_t i = static_cast<std::size_t>(sent) % length;
-    if (echo != nullptr) echoSamples->push_back(echoKey(*echo));
+    if (floors != nullptr) {
+      floors->samples->push_back(echoKey(*floors->echo));
+      addSample(*floors->sameBytesSamples, loop.cycle[i].kind,
+                echoKey(*floors->echo, "#" + std::to_string(loop.bytes[i]) + ";", loop.bytes[i]));
+    }
     pause(session);
     const double ms = pressUntilShown(session, loop.cycle[i].keys, loop.shown[i], changed[i]);
-    if (samples == nullptr) continue;
-    auto entry = samples->begin();
-    while (entry != samples->end() && entry->first != loop.cycle[i].kind) ++entry;
-    if (entry == samples->end()) {
-      samples->push_back({loop.cycle[i].kind, {}});
-      entry = samples->end() - 1;
-    }
-    entry->second.push_back(ms);
+    if (samples != nullptr) addSample(*samples, loop.cycle[i].kind, ms);
   }
 }
 
 void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Results& results) {
   progress("key-to-screen latency");
   Samples samples;
+  Samples sameBytes;
   std::vector<double> all;
   std::vector<double> floor;
   auto echo = start(settings, {floorProgram("bench_echo_keys")});
@@ -349,8 +370,10 @@ void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Resul
   for (Loop& loop : allLoops) {
     auto session = startLoop(settings, loop, ppitermCommand());
     for (const LoopKey& key : loop.cycle) {
+      const std::size_t from = session->output().size();
       pressAndSettle(*session, key.keys);
       loop.shown.push_back(snapshot(*session));
+      loop.bytes.push_back(session->output().size() - from);
     }
     for (std::size_t i = 0; i < loop.shown.size(); ++i) {
       if (sameCells(loop.shown[i], loop.shown[(i + loop.shown.size() - 1) % loop.shown.size()])) {
@@ -358,7 +381,8 @@ void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Resul
                                " cycle changes nothing on the screen");
       }
     }
-    runCycles(*session, loop, settings.keysPerLoop, &samples, echo.get(), &floor);
+    const EchoFloors floors{echo.get(), &floor, &sameBytes};
+    runCycles(*session, loop, settings.keysPerLoop, &samples, &floors);
     session->send("q");
     session->waitForExit();
   }
@@ -367,6 +391,12 @@ void measureLatency(const Settings& settings, std::vector<Loop>& allLoops, Resul
     all.insert(all.end(), values.begin(), values.end());
   }
   results.latency.push_back({"all keys", percentilesOf(all)});
+  std::vector<double> allSameBytes;
+  for (const auto& [kind, values] : sameBytes) {
+    results.latencySameBytes.push_back({kind, percentilesOf(values)});
+    allSameBytes.insert(allSameBytes.end(), values.begin(), values.end());
+  }
+  results.latencySameBytes.push_back({"all keys", percentilesOf(allSameBytes)});
 
   echo->send("q");
   echo->waitForExit();

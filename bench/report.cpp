@@ -176,6 +176,12 @@ void printTable(const Results& r, std::ostream& out) {
         format("%.3f", r.latencyFloor.median) + " / " + format("%.3f", r.latencyFloor.p99),
         ratio(p.median, r.latencyFloor.median), format("%.1fx", kLatencyTarget),
         met(latencyMet(r, p)));
+    for (const auto& [kind, same] : r.latencySameBytes) {
+      if (kind != name) continue;
+      row(out, "  beside an echo of as many bytes", "",
+          format("%.3f", same.median) + " / " + format("%.3f", same.p99),
+          ratio(p.median, same.median), "", "");
+    }
   }
 
   heading(out, r.backColourErase
@@ -291,6 +297,9 @@ void printJson(const Results& r, std::ostream& out) {
             return json(entry.first) + ":" + json(entry.second);
           });
   line += ",\"latency_floor_ms\":" + json(r.latencyFloor);
+  line += ",\"latency_same_bytes_echo_ms\":" + object(r.latencySameBytes, [](const auto& entry) {
+            return json(entry.first) + ":" + json(entry.second);
+          });
   line += ",\"bytes\":" + object(r.updates, [](const UpdateFigure& u) {
             return json(u.name) + ":" + std::to_string(u.bytes);
           });

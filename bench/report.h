@@ -61,6 +61,9 @@ struct Results {
   double idlePolling = 0;  // the polling loop: the scale
   std::vector<std::pair<std::string, Percentiles>> latency;
   Percentiles latencyFloor;
+  // By kind as `latency`: an echo that answers with as many bytes as the
+  // key's update, in one write. Beside the floor, not instead of it.
+  std::vector<std::pair<std::string, Percentiles>> latencySameBytes;
   std::vector<UpdateFigure> updates;
   std::string updatesMissing;  // why the updates were not counted, if they were not
   std::vector<SystemCallFigure> systemCalls;
