@@ -2,6 +2,7 @@
 // terminal in between, with its own modes and output. The program takes the
 // terminal back: its modes, the whole screen, keys as before.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <csignal>
 
@@ -10,8 +11,9 @@
 namespace ppiterm {
 namespace {
 
+// Keys raw and output as written.
 bool rawModes(const termios& modes) {
-  return !(modes.c_lflag & (ECHO | ICANON | ISIG));
+  return !(modes.c_lflag & (ECHO | ICANON | ISIG)) && !(modes.c_oflag & OPOST);
 }
 
 TEST(E2eStopContinue, ModesAndTheWholeScreenComeBack) {
@@ -25,6 +27,7 @@ TEST(E2eStopContinue, ModesAndTheWholeScreenComeBack) {
   // What bash does meanwhile: its own modes, a report, a prompt, a clear.
   termios shell = session->terminalModes();
   shell.c_lflag |= ECHO | ICANON | ISIG;
+  shell.c_oflag |= OPOST | ONLCR;
   session->setTerminalModes(shell);
   session->writeAsAnotherProgram("\r\n[1]+  Stopped    ppiterm --simulate\r\n$ fg\r\n");
   session->writeAsAnotherProgram("\x1b[0m\x1b[2J\x1b[H$ ");
