@@ -131,6 +131,7 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
       {&TerminalCapabilities::lineDrawingCharacters, "acsc"},
       {&TerminalCapabilities::enterLineDrawing, "smacs"},
       {&TerminalCapabilities::exitLineDrawing, "rmacs"},
+      {&TerminalCapabilities::enableLineDrawing, "enacs"},
   };
   TerminalCapabilities caps;
   for (const StringCapability& capability : kStrings) {
@@ -568,6 +569,9 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
 // default colours (the margins keep them) and every cell of the screen.
 std::string ScreenOutput::repaint(const Screen& screen) {
   std::string out;
+  // Where smacs shifts to a second character set (vt100, GNU screen), that
+  // set is not the line-drawing one until enacs has made it so.
+  if (glyphs_.usesLineDrawing()) out += caps_.enableLineDrawing;
   const bool clearInBackground =
       placement_.fillsWindow() && caps_.backColourErase && !caps_.clearScreen.empty();
   if (clearInBackground) {
@@ -640,10 +644,11 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
 }
 
 // The changes, or a repaint where that is shorter: both from the same state.
-// A repaint reads nothing of what was shown but the pen, so only the pen is
-// kept for it: no copy of the screen on every update.
+// A repaint reads nothing of what was shown but the pen and the character
+// set, so only they are kept for it: no copy of the screen on every update.
 void ScreenOutput::cheapestChanges(const Screen& screen, std::string& out) {
   const std::optional<Pen> penBefore = pen_;
+  const std::optional<bool> lineDrawingBefore = lineDrawing_;
   const std::size_t start = out.size();
   changes(screen, out);
   const std::size_t diffSize = out.size() - start;
@@ -652,6 +657,7 @@ void ScreenOutput::cheapestChanges(const Screen& screen, std::string& out) {
   }
   const Drawing afterChanges = drawing();
   pen_ = penBefore;
+  lineDrawing_ = lineDrawingBefore;
   std::string full = repaint(screen);
   if (full.size() < diffSize) {
     out.resize(start);
@@ -662,12 +668,13 @@ void ScreenOutput::cheapestChanges(const Screen& screen, std::string& out) {
 }
 
 ScreenOutput::Drawing ScreenOutput::drawing() const {
-  return {shown_, pen_, line_, column_};
+  return {shown_, pen_, lineDrawing_, line_, column_};
 }
 
 void ScreenOutput::restore(const Drawing& drawing) {
   shown_ = drawing.shown;
   pen_ = drawing.pen;
+  lineDrawing_ = drawing.lineDrawing;
   line_ = drawing.line;
   column_ = drawing.column;
 }

@@ -40,6 +40,7 @@ struct TerminalCapabilities {
   std::string lineDrawingCharacters;  // acsc; "" where smacs or rmacs is missing
   std::string enterLineDrawing;       // smacs
   std::string exitLineDrawing;        // rmacs
+  std::string enableLineDrawing;      // enacs: makes smacs reach the line-drawing set
   int colours = 0;                    // 16, 8, or 0 for none
   bool backColourErase = false;       // bce: clears fill with the current background
   bool wrapsAtBottomRight = false;    // am without xenl: the last cell scrolls
@@ -148,6 +149,7 @@ class ScreenOutput {
   struct Drawing {
     Screen shown;
     std::optional<Pen> pen;
+    std::optional<bool> lineDrawing;
     int line;
     int column;
   };

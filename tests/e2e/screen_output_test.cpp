@@ -227,6 +227,90 @@ TEST_P(ScreenOutputTransitions, SmallChangesAnywhere) {
   }
 }
 
+// In a character set of one byte a character (Latin-1) the box glyphs go
+// through the terminal's line-drawing set: after small changes and large ones
+// (where a repaint is tried as well and may be dropped again) the terminal is
+// in the set each glyph needs, from the first draw on, also where smacs only
+// shifts to a second set that enacs makes the line-drawing one (vt100, linux,
+// GNU screen).
+class LineDrawingOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LineDrawingOutput, EachGlyphInItsSetAfterSmallAndLargeChanges) {
+  const TerminalCapabilities caps = capabilitiesOf(GetParam());
+  const GlyphEncoding glyphs("ISO-8859-1", caps.lineDrawingCharacters);
+  ASSERT_TRUE(glyphs.usesLineDrawing());
+  // Plain characters and box glyphs that the line-drawing set has as they are.
+  constexpr std::uint8_t kCharacters[] = {' ', ' ', 'a', 'Z', '0', '-', 0xC4, 0xB3, 0xDA, 0xD9};
+  constexpr TextAttribute kAttributes[] = {0x1F, 0x1F, 0x1E, 0x14, 0x1A, 0x70, 0x17, 0x4F};
+  std::mt19937 random(20261224);
+  const auto pick = [&](int count) {
+    return std::uniform_int_distribution<int>(0, count - 1)(random);
+  };
+  const auto anyCharacter = [&] { return kCharacters[pick(std::size(kCharacters))]; };
+  const auto anyAttribute = [&] { return kAttributes[pick(std::size(kAttributes))]; };
+  Screen screen = screenOf(loadScreenFixture("port_mode_start"));
+  for (ScreenCell& cell : screen.cells) {
+    if (cell.character >= 0x80) cell.character = 0xC4;
+  }
+  ScreenOutput output(caps, glyphs);
+  EmulatedTerminal terminal(kScreenRows, kScreenColumns);
+  std::string bytes;
+  for (int update = 0; update < 300; ++update) {
+    if (update > 0 && pick(16) == 0) {
+      // Another screen: blanks of one colour, a line of box glyphs and text.
+      const TextAttribute attribute = anyAttribute();
+      for (ScreenCell& cell : screen.cells) cell = {' ', attribute};
+      const int row = 1 + pick(kScreenRows);
+      for (int column = 1 + pick(20); column <= 60; ++column) {
+        screen.at(row, column) = {anyCharacter(), attribute};
+      }
+    } else if (update > 0 && pick(8) == 0) {
+      // Many rows changed at once.
+      const TextAttribute attribute = anyAttribute();
+      const int first = 1 + pick(kScreenRows);
+      for (int row = first; row <= std::min(kScreenRows, first + pick(15)); ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          if (pick(3) != 0) screen.at(row, column) = {anyCharacter(), attribute};
+        }
+      }
+    } else if (update > 0) {
+      const int row = 1 + pick(kScreenRows);
+      for (int n = 0, cells = 1 + pick(8); n < cells; ++n) {
+        screen.at(pick(4) == 0 ? 1 + pick(kScreenRows) : row, 1 + pick(kScreenColumns)) = {
+            anyCharacter(), pick(2) == 0 ? anyAttribute() : screen.at(row, 1).attribute};
+      }
+    }
+    output.update(screen, ScreenPlacement{}, bytes);
+    terminal.feed(bytes);
+    bytes.clear();
+    ExpectedScreen expected;
+    expected.cells = screen.cells;
+    if (caps.colours == 0) {
+      // Without colours (vt100, vt220) the characters only.
+      for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          expected.cells[Screen::index(row, column)].attribute =
+              terminal.cell(row, column).attribute;
+        }
+      }
+    }
+    ScreenComparison comparison;
+    comparison.blankForegrounds = false;
+    ASSERT_EQ(
+        screenDifference(
+            expected, [&](int row, int column) { return terminal.cell(row, column); }, comparison),
+        "")
+        << "after update " << update;
+  }
+}
+
+// Not ansi: its line-drawing set is the PC's own characters, which the
+// emulated terminal does not have.
+INSTANTIATE_TEST_SUITE_P(Terminals, LineDrawingOutput,
+                         ::testing::Values("xterm-256color", "xterm", "rxvt-unicode", "linux",
+                                           "screen", "vt100", "vt220"),
+                         [](const auto& param) { return testNameOf(param.param); });
+
 // The output alone is cheap to try: besides the types every suite runs on,
 // other colour types of the base terminfo set, with their other ways to
 // move, erase and wrap (cygwin wraps at the last cell at once). Not pcansi:
