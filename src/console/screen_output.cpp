@@ -622,6 +622,13 @@ bool ScreenOutput::cursorShown(const Screen& screen) const {
 void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
   const Cursor& cursor = screen.cursor;
   const int visibility = cursorShown(screen) ? 1 : 0;
+  if (visibility == 0 && caps_.cursorHidden.empty()) {
+    // A terminal that cannot hide the cursor (vt100, ansi) shows it where
+    // the screen has it, not wherever the last cell written left it.
+    const int row = std::clamp(cursor.row, placement_.firstRow, placement_.lastRow());
+    const int column = std::clamp(cursor.column, 1, kScreenColumns);
+    moveTo(placement_.top + row - placement_.firstRow, placement_.left + column - 1, out);
+  }
   if (visibility == 1) {
     const int column = std::clamp(cursor.column, 1, kScreenColumns);  // 81 shows at 80
     moveTo(placement_.top + cursor.row - placement_.firstRow, placement_.left + column - 1, out);

@@ -159,6 +159,44 @@ TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
   }
 }
 
+// Where the terminal cannot hide the cursor (no civis), a hidden cursor
+// stands where the screen has it after every update, in the window's rows
+// that show the screen, not after the last cell written.
+TEST(ScreenOutputCursor, WhereItCannotBeHiddenItStandsWhereTheScreenHasIt) {
+  for (const char* term : {"vt100", "ansi", "xterm-mono"}) {
+    for (int rows : {kScreenRows, kScreenRows - 1}) {
+      SCOPED_TRACE(std::string(term) + " in " + std::to_string(rows) + " rows");
+      const TerminalCapabilities caps = capabilitiesOf(term);
+      ASSERT_EQ(caps.cursorHidden, "");
+      ScreenOutput output(caps);
+      EmulatedTerminal terminal(rows, kScreenColumns);
+      ScreenPlacement placement;
+      placement.windowRows = rows;
+      placement.rows = rows;
+      Screen screen = screenOf(loadScreenFixture("port_mode_start"));
+      screen.cursor = Cursor{22, 62, false, CursorShape::kUnderline};
+      std::string bytes;
+      output.update(screen, placement, bytes);
+      for (const int column : {30, 31, 79, 80}) {
+        screen.at(7, column).character = 'X';
+        output.update(screen, placement, bytes);
+        terminal.feed(bytes);
+        bytes.clear();
+        EXPECT_EQ(terminal.cursorRow(), 22);
+        EXPECT_EQ(terminal.cursorColumn(), 62);
+      }
+      // On row 25, which a window of 24 rows does not show: on its last row.
+      screen.cursor.row = kScreenRows;
+      screen.at(3, 3).character = 'Y';
+      output.update(screen, placement, bytes);
+      terminal.feed(bytes);
+      EXPECT_EQ(terminal.cursorRow(), rows);
+      EXPECT_EQ(terminal.cursorColumn(), 62);
+      del_curterm(set_curterm(nullptr));
+    }
+  }
+}
+
 // Few cells changed from one update to the next, anywhere in a row (its
 // first and last columns, on either side of every fourth column), in
 // character or colours or both, blanks whose foreground alone changes among
