@@ -107,6 +107,7 @@ bool SharedPort::open(const ModelConfig& config) {
                  ? rawOpen(config.statePath, O_RDWR | O_CREAT | O_CLOEXEC, 0600)
                  : static_cast<int>(syscall(SYS_memfd_create, "ppdev-model", MFD_CLOEXEC));
   if (stateFd_ < 0) return false;
+  stateOwner_ = getpid();
   if (config.logPath) {
     logFd_ = rawOpen(config.logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (logFd_ < 0) return false;
@@ -150,6 +151,7 @@ void SharedPort::reopenState() {
   if (fd < 0) return;
   rawClose(stateFd_);
   stateFd_ = fd;
+  stateOwner_ = getpid();
 }
 
 bool SharedPort::matches(const ModelConfig& config) const {
@@ -161,6 +163,9 @@ PortSession::PortSession(SharedPort& port, pid_t pid) : port_(port), pid_(pid) {
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &savedMask_);
+  // A forked child shares the open state file, and with it the lock, with
+  // its parent: both would hold it at once and lose each other's changes.
+  if (port_.stateOwner_ != getpid()) port_.reopenState();
   lock(port_.stateFd_, LOCK_EX);
   if (pread(port_.stateFd_, &state_, sizeof state_, 0) != static_cast<ssize_t>(sizeof state_)) {
     std::memset(&state_, 0, sizeof state_);

@@ -98,6 +98,7 @@ class SharedPort {
   friend class PortSession;
 
   int stateFd_ = -1;
+  pid_t stateOwner_ = 0;  // the process that opened stateFd_ (its lock is that process's)
   int logFd_ = -1;
   pid_t watchedPid_ = 0;
   char statePath_[4096] = {};
