@@ -10,7 +10,7 @@ set -euo pipefail
 # dpkg-dev and file: `make package` (CPack runs dpkg-shlibdeps and file).
 build_packages=(g++ cmake ninja-build pkg-config libncurses-dev dpkg-dev file)
 test_packages=(lintian libgtest-dev libvterm-dev nlohmann-json3-dev clang libclang-rt-dev clang-format man-db
-  locales sigrok-cli python3 screen)
+  locales sigrok-cli python3 screen tmux)
 # strace: system calls per key; valgrind: instructions per key (callgrind);
 # libbenchmark-dev: `make bench-model`.
 bench_packages=(libvterm-dev strace valgrind libbenchmark-dev)

@@ -37,6 +37,15 @@ bool inGnuScreenWindow() {
          *session != '\0';
 }
 
+// A pane of tmux, which sets TMUX there.
+bool inTmuxPane() {
+  const char* socket = std::getenv("TMUX");
+  return socket != nullptr && *socket != '\0';
+}
+
+// DECSCUSR, as tmux takes it whatever its panes' entry says.
+constexpr const char* kDecscusr = "\x1b[%p1%d q";
+
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
 }
@@ -146,9 +155,14 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   if (caps.enterLineDrawing.empty() || caps.exitLineDrawing.empty()) {
     caps.lineDrawingCharacters.clear();
   }
+  caps.gnuScreen = inGnuScreenWindow();
+  // tmux's panes have TERM=screen unless told otherwise, an entry without
+  // Ss; tmux still takes DECSCUSR and shows the shape on its terminal.
+  if (caps.setCursorShape.empty() && !caps.gnuScreen && inTmuxPane()) {
+    caps.setCursorShape = kDecscusr;
+  }
   caps.linuxCursorShapes =
       caps.setCursorShape.empty() && caps.cursorShown.find("\x1b[?0c") != std::string::npos;
-  caps.gnuScreen = inGnuScreenWindow();
   return caps;
 }
 

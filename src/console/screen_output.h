@@ -32,7 +32,7 @@ struct TerminalCapabilities {
   std::string setBackground;          // setab
   std::string cursorHidden;           // civis
   std::string cursorShown;            // cnorm
-  std::string setCursorShape;         // Ss
+  std::string setCursorShape;         // Ss; in a pane of tmux DECSCUSR where the entry has none
   std::string insertCharacter;        // ich1
   std::string insertCharacters;       // ich
   std::string enterInsertMode;        // smir

@@ -116,25 +116,36 @@ TEST_P(ScreenOutputTransitions, ColoursChangingFromCellToCell) {
 
 // The cursor's shape in a window of GNU screen whose entry has no Ss: DECSCUSR
 // in a device control string, whose contents screen passes on unchanged to
-// the terminal it runs in; with Ss through Ss, as elsewhere; outside screen
-// an entry without Ss gets no shape at all. An unchanged shape is not sent
-// again.
+// the terminal it runs in; with Ss through Ss, as elsewhere; in a pane of
+// tmux (TMUX set) DECSCUSR, which tmux takes whatever the entry (its default
+// TERM screen, or linux) says; elsewhere an entry without Ss gets no shape at
+// all. An unchanged shape is not sent again.
 TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
   const struct {
     const char* term;
     bool gnuScreen;
+    bool tmux;
     const char* block;
     const char* underline;
   } cases[] = {
-      {"screen", true, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
-      {"screen-256color", true, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
-      {"screen.xterm-256color", true, "\x1b[2 q", "\x1b[4 q"},
-      {"screen", false, "", ""},
-      {"xterm-256color", false, "\x1b[2 q", "\x1b[4 q"},
+      {"screen", true, false, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
+      {"screen-256color", true, false, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
+      {"screen.xterm-256color", true, false, "\x1b[2 q", "\x1b[4 q"},
+      {"screen", false, false, "", ""},
+      {"xterm-256color", false, false, "\x1b[2 q", "\x1b[4 q"},
+      {"screen", false, true, "\x1b[2 q", "\x1b[4 q"},
+      {"linux", false, true, "\x1b[2 q", "\x1b[4 q"},
+      {"tmux-256color", false, true, "\x1b[2 q", "\x1b[4 q"},
   };
   const std::regex shapeSequence("(\x1bP)?\x1b\\[[0-9] q(\x1b\\\\)?");
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + (c.gnuScreen ? " in GNU screen" : ""));
+    SCOPED_TRACE(std::string(c.term) + (c.gnuScreen ? " in GNU screen" : "") +
+                 (c.tmux ? " in tmux" : ""));
+    if (c.tmux) {
+      setenv("TMUX", "/tmp/tmux-1000/default,4242,0", 1);
+    } else {
+      unsetenv("TMUX");
+    }
     TerminalCapabilities caps = capabilitiesOf(c.term);
     caps.gnuScreen = c.gnuScreen;
     ScreenOutput output(caps);
@@ -155,8 +166,12 @@ TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
     EXPECT_EQ(shapesSent(), c.underline);
     screen.cursor.column = 63;
     EXPECT_EQ(shapesSent(), "");
+    if (c.tmux) {
+      EXPECT_FALSE(caps.linuxCursorShapes);
+    }
     del_curterm(set_curterm(nullptr));  // before the next one is loaded
   }
+  unsetenv("TMUX");
 }
 
 // Where the terminal cannot hide the cursor (no civis), a hidden cursor
