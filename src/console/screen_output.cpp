@@ -491,33 +491,47 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     out.append(run, runLength);
     runLength = 0;
   };
-  // The cells that are as shown are skipped a word at a time; of the others
-  // some only differ in what does not show (a blank's foreground).
-  const auto next = [&](int column) {
-    if (repaint || (column < to && !(now[column] == was[column]))) return column + 1;
-    return firstDifference(now, was, column, to) + 1;
+  // What the terminal shows of the row once it is drawn: the row as it is
+  // now, also where a cell differs only in what does not show (a blank's
+  // foreground), so that the row compares equal next time. Cells beyond
+  // `to` are so already.
+  const auto settle = [&] {
+    std::memcpy(static_cast<void*>(was + (from - 1)), now + (from - 1),
+                sizeof(ScreenCell) * static_cast<std::size_t>(kScreenColumns + 1 - from));
   };
-  for (int column = from; column <= to; column = next(column)) {
-    const ScreenCell& cell = now[column - 1];
-    if (!repaint && looksSame(was[column - 1], cell)) {
-      // Kept as it is now, so that the row compares equal next time.
-      was[column - 1] = cell;
-      continue;
+  // The next column from index `column` on that must be written: cells as
+  // shown are skipped a word at a time, cells that only look different one
+  // by one.
+  const auto next = [&](int column) {
+    if (repaint) return column + 1;
+    while (column < to) {
+      const ScreenCell& cell = now[column];
+      const ScreenCell& shown = was[column];
+      if (cell == shown) {
+        column = firstDifference(now, was, column, to);
+      } else if (!looksSame(shown, cell)) {
+        return column + 1;
+      } else {
+        ++column;
+      }
     }
+    return to + 1;
+  };
+  for (int column = repaint ? from : next(from - 1); column <= to; column = next(column)) {
+    const ScreenCell& cell = now[column - 1];
     if (clearable && column >= tail && kScreenColumns - column >= 2) {
       flush();
       moveTo(line, placement_.left + column - 1, out);
       usePen(tailPen, true, out);
       out += caps_.clearToLineEnd;
-      for (int rest = column; rest <= kScreenColumns; ++rest) {
-        shown_.at(row, rest) = screen.at(row, rest);
-      }
+      settle();
       return;
     }
     if (column == kScreenColumns && caps_.wrapsAtBottomRight && line == placement_.windowRows - 1 &&
         placement_.left + kScreenColumns == placement_.windowColumns && canPaintBottomRight()) {
       flush();
       paintBottomRight(screen, row, line, out);
+      settle();
       return;
     }
     const int at = placement_.left + column - 1;
@@ -550,7 +564,6 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
         runLength += glyph.length;
       };
       append(cell);
-      was[column - 1] = cell;
       if (++column_ >= placement_.windowColumns) line_ = column_ = -1;
       // The cells after it that show another character in the same
       // attribute, short of the row's last cell and of a blank tail to be
@@ -563,7 +576,6 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
         }
         append(following);
         ++column_;
-        was[column] = following;
         ++column;
       }
     } else {
@@ -571,10 +583,10 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
       flush();
       rewriteGap(screen, row, line, at, out);
       writeCell(cell, line, at, out);
-      was[column - 1] = cell;
     }
   }
   flush();
+  settle();
 }
 
 // Everything anew: where the screen fills the window and the terminal clears
