@@ -568,15 +568,20 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
       // The cells after it that show another character in the same
       // attribute, short of the row's last cell and of a blank tail to be
       // cleared: what the checks above would decide for each, decided once.
-      while (!repaint && column < to && column + 1 < kScreenColumns &&
-             !(clearable && column + 1 >= tail) && line_ >= 0) {
-        const ScreenCell& following = now[column];
-        if (following.attribute != cell.attribute || following.character == was[column].character) {
-          break;
+      if (!repaint && line_ >= 0) {
+        const int stop = std::min({to, kScreenColumns - 1, clearable ? tail - 1 : to});
+        int written = column;
+        while (written < stop) {
+          const ScreenCell& following = now[written];
+          if (following.attribute != cell.attribute ||
+              following.character == was[written].character) {
+            break;
+          }
+          append(following);
+          ++written;
         }
-        append(following);
-        ++column_;
-        ++column;
+        column_ += written - column;
+        column = written;
       }
     } else {
       penAttribute = -1;
