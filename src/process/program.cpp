@@ -138,8 +138,10 @@ int runProgram(int argc, char** argv) {
   if (!terminal) return kStatusNoPort;
 
   const std::string busy = runOnConsole(console->emplace(*terminal), backEnd->port());
-  console->reset();
+  // Closed first: until then the terminal may draw the console's screen
+  // again (a resize while it waits for the terminal's last answers).
   terminal->close();
+  console->reset();
   // From here on the normal end reports the trace.
   TraceEndReport::uninstall();
   if (!busy.empty()) {
