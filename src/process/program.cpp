@@ -1,5 +1,9 @@
 #include "process/program.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -52,6 +56,24 @@ std::optional<int> answerCommandLine(const OptionsResult& parsed) {
     return 0;
   }
   return std::nullopt;
+}
+
+// The trace of the screens goes elsewhere than their terminal: its lines
+// would be written into the screens (--trace /dev/stderr, /dev/tty).
+// Throws BusOpenError, as for the other trace files refused.
+void checkTraceBesideTheScreens(const Options& options) {
+  struct stat trace {};
+  struct stat screens {};
+  if (!options.traceFile || ::stat(options.traceFile->c_str(), &trace) != 0 ||
+      !S_ISCHR(trace.st_mode) || ::fstat(STDOUT_FILENO, &screens) != 0) {
+    return;
+  }
+  const bool controllingTerminal = trace.st_rdev == makedev(5, 0);  // /dev/tty
+  if (trace.st_rdev != screens.st_rdev && !controllingTerminal) return;
+  throw BusOpenError("Die Protokolldatei " + *options.traceFile +
+                     " ist das Terminal der Bildschirme; ihre Zeilen stünden mitten in den "
+                     "Bildschirmen. Tipp: Wählen Sie mit --trace eine Datei, eine FIFO oder ein "
+                     "anderes Terminal.");
 }
 
 // The port of the options, or none after the reason went to standard error.
@@ -114,8 +136,9 @@ int runProgram(int argc, char** argv) {
   // terminal's description is looked up here only where it is not loaded as
   // root for another user; then opening the terminal refuses it, after root
   // is given up.
-  if (!reportingFailures([] {
+  if (!reportingFailures([&parsed] {
         TerminalSession::checkOutput();
+        checkTraceBesideTheScreens(parsed.options);
         if (!runsAsRootForAnotherUser()) TerminalSession::checkDescription();
         return true;
       })) {

@@ -135,5 +135,29 @@ TEST(E2eTraceFile, AFifoWithoutAReaderIsRefusedAtOnce) {
   EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.screenText();
 }
 
+// The terminal of the screens as the trace (standard error or output there,
+// the controlling terminal) would put its lines into the screens: refused
+// before anything is drawn. Standard error elsewhere takes it.
+TEST(E2eTraceFile, TheTerminalOfTheScreensIsRefused) {
+  for (const std::string path : {"/dev/stderr", "/dev/stdout", "/dev/tty"}) {
+    SCOPED_TRACE(path);
+    PtySession session(ppitermCommand({"--simulate", "--trace", path}));
+    EXPECT_TRUE(endsWith(session, 1));
+    EXPECT_NE(session.screenText().find("Die Protokolldatei " + path +
+                                        " ist das Terminal der Bildschirme"),
+              std::string::npos)
+        << session.screenText();
+    EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.screenText();
+  }
+  TempFile trace;
+  PtySession session({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", trace.path(), ppitermBinary(),
+                      "--simulate", "--trace", "/dev/stderr"});
+  ASSERT_TRUE(showsScreen(session, "port_mode_start"));
+  session.send("i");
+  ASSERT_TRUE(traceReaches(session, trace, 6));
+  session.send("jq");
+  EXPECT_TRUE(endsWith(session, 0));
+}
+
 }  // namespace
 }  // namespace ppiterm
