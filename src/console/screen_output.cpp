@@ -376,12 +376,13 @@ void ScreenOutput::moveTo(int line, int column, std::string& out) {
 }
 
 // The `count` cells are plain characters that look as they are in the pen
-// the terminal has.
+// the terminal has: printable ASCII, whose byte is its glyph (not 0x7F,
+// CP437's house, whose byte would be DEL).
 bool ScreenOutput::gapInPen(const ScreenCell* cells, int count) const {
   const std::uint16_t penLooks = looksOf(*pen_);
   for (int i = 0; i < count; ++i) {
     const ScreenCell& cell = cells[i];
-    if (cell.character >= 0x80 || cell.character < 0x20) return false;
+    if (cell.character >= 0x7F || cell.character < 0x20) return false;
     const bool samePen = isBlank(cell) ? blankLooks_[cell.attribute] == (penLooks & kBlankLooks)
                                        : looks_[cell.attribute] == penLooks;
     if (!samePen) return false;

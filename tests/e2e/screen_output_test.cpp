@@ -212,6 +212,39 @@ TEST(ScreenOutputCursor, WhereItCannotBeHiddenItStandsWhereTheScreenHasIt) {
   }
 }
 
+// A short gap of unchanged cells between two changed ones may be written
+// again instead of moved over, but only where its bytes are its glyphs:
+// not CP437's 0x7F (a house, where the byte would be DEL, which moves
+// nothing), nor the glyphs below 0x20.
+TEST_P(ScreenOutputTransitions, GapsOfGlyphsThatAreNoPlainBytes) {
+  const TerminalCapabilities caps = capabilitiesOf(GetParam());
+  for (const std::uint8_t gap : {std::uint8_t{0x7F}, std::uint8_t{0x10}, std::uint8_t{'x'}}) {
+    SCOPED_TRACE(static_cast<int>(gap));
+    Screen screen = screenOf(loadScreenFixture("transfer_start"));
+    const TextAttribute attribute = screen.at(10, 40).attribute;
+    for (int column = 40; column <= 44; ++column) screen.at(10, column) = {'a', attribute};
+    screen.at(10, 41).character = gap;
+    screen.at(10, 43).character = gap;
+    ScreenOutput output(caps);
+    EmulatedTerminal terminal(kScreenRows, kScreenColumns);
+    std::string bytes;
+    output.update(screen, ScreenPlacement{}, bytes);
+    screen.at(10, 40).character = 'b';
+    screen.at(10, 42).character = 'c';
+    screen.at(10, 44).character = 'd';
+    output.update(screen, ScreenPlacement{}, bytes);
+    terminal.feed(bytes);
+    ExpectedScreen expected;
+    expected.cells = screen.cells;
+    ScreenComparison comparison;
+    comparison.blankForegrounds = false;
+    EXPECT_EQ(
+        screenDifference(
+            expected, [&](int row, int column) { return terminal.cell(row, column); }, comparison),
+        "");
+  }
+}
+
 // Few cells changed from one update to the next, anywhere in a row (its
 // first and last columns, on either side of every fourth column), in
 // character or colours or both, blanks whose foreground alone changes among
