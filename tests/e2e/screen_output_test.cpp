@@ -40,6 +40,20 @@ TerminalCapabilities capabilitiesOf(const char* term) {
   return TerminalCapabilities::fromTerminfo();
 }
 
+// "" where `terminal` shows `expected` (a blank by its background alone,
+// as a real terminal keeps it) in rows 1 to `lastRow`, the screen's first
+// row at window line `top` + 1 and its first column at `left` + 1;
+// otherwise the cells that differ.
+std::string shownDifference(const ExpectedScreen& expected, const EmulatedTerminal& terminal,
+                            int top = 0, int left = 0, int lastRow = kScreenRows) {
+  ScreenComparison comparison;
+  comparison.blankForegrounds = false;
+  comparison.lastRow = lastRow;
+  return screenDifference(
+      expected, [&](int row, int column) { return terminal.cell(row + top, column + left); },
+      comparison);
+}
+
 Screen screenOf(const ExpectedScreen& fixture) {
   Screen screen;
   screen.cells = fixture.cells;
@@ -74,13 +88,7 @@ TEST_P(ScreenOutputTransitions, EveryScreenFromEveryOther) {
         output.update(screenOf(loadScreenFixture(from)), placement, bytes);
         output.update(screenOf(expected), placement, bytes);
         terminal.feed(bytes);
-        ScreenComparison comparison;
-        comparison.blankForegrounds = false;
-        comparison.lastRow = rows;
-        ASSERT_EQ(screenDifference(
-                      expected, [&](int row, int column) { return terminal.cell(row, column); },
-                      comparison),
-                  "");
+        ASSERT_EQ(shownDifference(expected, terminal, 0, 0, rows), "");
       }
     }
   }
@@ -106,12 +114,7 @@ TEST_P(ScreenOutputTransitions, ColoursChangingFromCellToCell) {
   output.update(screenOf(loadScreenFixture("port_mode_start")), ScreenPlacement{}, bytes);
   output.update(screenOf(expected), ScreenPlacement{}, bytes);
   terminal.feed(bytes);
-  ScreenComparison comparison;
-  comparison.blankForegrounds = false;
-  EXPECT_EQ(
-      screenDifference(
-          expected, [&](int row, int column) { return terminal.cell(row, column); }, comparison),
-      "");
+  EXPECT_EQ(shownDifference(expected, terminal), "");
 }
 
 // The cursor's shape in a window of GNU screen whose entry has no Ss: DECSCUSR
@@ -236,12 +239,7 @@ TEST_P(ScreenOutputTransitions, GapsOfGlyphsThatAreNoPlainBytes) {
     terminal.feed(bytes);
     ExpectedScreen expected;
     expected.cells = screen.cells;
-    ScreenComparison comparison;
-    comparison.blankForegrounds = false;
-    EXPECT_EQ(
-        screenDifference(
-            expected, [&](int row, int column) { return terminal.cell(row, column); }, comparison),
-        "");
+    EXPECT_EQ(shownDifference(expected, terminal), "");
   }
 }
 
@@ -300,14 +298,7 @@ TEST_P(ScreenOutputTransitions, SmallChangesAnywhere) {
       bytes.clear();
       ExpectedScreen expected;
       expected.cells = screen.cells;
-      ScreenComparison comparison;
-      comparison.blankForegrounds = false;
-      ASSERT_EQ(
-          screenDifference(
-              expected,
-              [&](int r, int c) { return terminal.cell(r + placement.top, c + placement.left); },
-              comparison),
-          "")
+      ASSERT_EQ(shownDifference(expected, terminal, placement.top, placement.left), "")
           << "after update " << update;
     }
   }
@@ -380,13 +371,7 @@ TEST_P(LineDrawingOutput, EachGlyphInItsSetAfterSmallAndLargeChanges) {
         }
       }
     }
-    ScreenComparison comparison;
-    comparison.blankForegrounds = false;
-    ASSERT_EQ(
-        screenDifference(
-            expected, [&](int row, int column) { return terminal.cell(row, column); }, comparison),
-        "")
-        << "after update " << update;
+    ASSERT_EQ(shownDifference(expected, terminal), "") << "after update " << update;
   }
 }
 
