@@ -12,7 +12,7 @@ namespace ppiterm::terminfo {
 namespace {
 
 // $< digits [. digit] [*] [/] > from `at` (which is at the '$'): its length,
-// or 0 where it is no padding specification.
+// or 0 where no delay starts there.
 std::size_t paddingAt(const std::string& text, std::size_t at) {
   std::size_t i = at + 2;
   if (text.compare(at, 2, "$<") != 0) return 0;

@@ -31,7 +31,7 @@ bool flag(const char* name);
 // "" for an empty capability.
 std::string expand(const std::string& capability, int first = 0, int second = 0);
 
-// `text` without its padding specifications ($<5>, $<2*>, $<1.5/>).
+// `text` without its padding delays ($<5>, $<2*>, $<1.5/>).
 std::string withoutPadding(std::string text);
 
 }  // namespace ppiterm::terminfo
