@@ -180,8 +180,8 @@ ScreenOutput::ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyp
   }
   // Where the terminal's moves take at least this many bytes, fewer cells
   // are always cheaper written again than moved over. Parameters of one
-  // digit give the shortest expansions.
-  // Without any move (no terminal the program accepts) nothing is rewritten.
+  // digit give the shortest expansions. Without any move (no terminal the
+  // program accepts) nothing is rewritten.
   std::size_t shortest = caps_.cursorAddress.empty()
                              ? std::numeric_limits<std::size_t>::max()
                              : terminfo::expand(caps_.cursorAddress, 0, 0).size();
@@ -390,17 +390,39 @@ bool ScreenOutput::gapInPen(const ScreenCell* cells, int count) const {
   return true;
 }
 
+// How many unchanged cells of the row `cells` between the cursor and window
+// column `toColumn` are written again instead of moved over: all of them
+// where they are plain characters in the colours already set and fewer than
+// the move's bytes; else none. Fewer than any move takes need no move worked
+// out; with `workOutMove` false longer gaps are left to the caller.
+int ScreenOutput::gapToRewrite(const ScreenCell* cells, int line, int toColumn,
+                               bool workOutMove) const {
+  if (line != line_ || !pen_ || column_ < placement_.left || column_ >= toColumn) return 0;
+  if (glyphs_.usesLineDrawing() && lineDrawing_ != false) return 0;
+  const int count = toColumn - column_;
+  if (count >= shortestMove_ &&
+      (!workOutMove || static_cast<std::size_t>(count) >= moveBytes(line, toColumn).size())) {
+    return 0;
+  }
+  return gapInPen(cells + (column_ - placement_.left), count) ? count : 0;
+}
+
+// The gap's characters, from the cursor on, into `to`.
+void ScreenOutput::appendGap(const ScreenCell* cells, int count, char* to) const {
+  const ScreenCell* gap = cells + (column_ - placement_.left);
+  for (int i = 0; i < count; ++i) to[i] = static_cast<char>(gap[i].character);
+}
+
 // Instead of moving over a few unchanged cells, writes them again where that
-// is shorter: plain characters in the colours already set.
+// is shorter.
 void ScreenOutput::rewriteGap(const Screen& screen, int row, int line, int toColumn,
                               std::string& out) {
-  if (line != line_ || !pen_ || column_ < placement_.left || column_ >= toColumn) return;
-  if (glyphs_.usesLineDrawing() && lineDrawing_ != false) return;
-  const int count = toColumn - column_;
-  if (static_cast<std::size_t>(count) >= moveBytes(line, toColumn).size()) return;
-  const ScreenCell* cells = &screen.at(row, column_ - placement_.left + 1);
-  if (!gapInPen(cells, count)) return;
-  for (int i = 0; i < count; ++i) out.push_back(static_cast<char>(cells[i].character));
+  const ScreenCell* cells = &screen.at(row, 1);
+  const int count = gapToRewrite(cells, line, toColumn, true);
+  if (count == 0) return;
+  const std::size_t end = out.size();
+  out.resize(end + static_cast<std::size_t>(count));
+  appendGap(cells, count, out.data() + end);
   column_ = toColumn;
 }
 
@@ -539,16 +561,13 @@ void ScreenOutput::drawRow(const Screen& screen, int row, bool repaint, std::str
     const bool scrollsAtBottomRight = caps_.wrapsAtBottomRight &&
                                       line == placement_.windowRows - 1 &&
                                       at == placement_.windowColumns - 1;
-    // Fewer unchanged cells between the cursor and this one than any move
-    // takes bytes, plain characters in the pen already set: written again
-    // into the run, as rewriteGap would, without working out the move.
-    if (line == line_ && at > column_ && at - column_ < shortestMove_ && pen_ &&
-        column_ >= placement_.left && !(glyphs_.usesLineDrawing() && lineDrawing_ != false) &&
-        gapInPen(now + (column_ - placement_.left), at - column_)) {
-      if (runLength + static_cast<std::size_t>(at - column_) > kRunBytes) flush();
-      for (int gap = column_; gap < at; ++gap) {
-        run[runLength++] = static_cast<char>(now[gap - placement_.left].character);
-      }
+    // A gap shorter than any move, written again into the run: the run goes
+    // on without working out the move. (Most cells have none: the cursor is
+    // already on them, which is asked here without the call.)
+    if (const int gap = at > column_ ? gapToRewrite(now, line, at, false) : 0) {
+      if (runLength + static_cast<std::size_t>(gap) > kRunBytes) flush();
+      appendGap(now, gap, run + runLength);
+      runLength += static_cast<std::size_t>(gap);
       column_ = at;
     }
     if (line == line_ && at == column_ && !scrollsAtBottomRight && !glyphs_.usesLineDrawing() &&

@@ -126,6 +126,8 @@ class ScreenOutput {
   static std::uint16_t looksOf(const Pen& pen);
   static constexpr std::uint16_t kBlankLooks = 0x3F;  // the bits of looksOf a blank shows
   bool gapInPen(const ScreenCell* cells, int count) const;
+  int gapToRewrite(const ScreenCell* cells, int line, int toColumn, bool workOutMove) const;
+  void appendGap(const ScreenCell* cells, int count, char* to) const;
   // Looked up, since every cell compared needs its pen.
   const Pen& penOf(const ScreenCell& cell) const { return pens_[cell.attribute]; }
   bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
