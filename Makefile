@@ -39,7 +39,21 @@ package: build
 	cd $(BUILD) && cpack
 
 # Every test: the normal build, the same tests under ASan/UBSan, then short fuzz runs.
-test: deps-test unit asan fuzz
+# Each stage runs even when one before it failed; the last line names the result of
+# each, and `make test` fails when any of them failed.
+TEST_STAGES := unit asan fuzz
+
+test: deps-test
+	@results=; failed=no; \
+	for stage in $(TEST_STAGES); do \
+	  if $(MAKE) --no-print-directory $$stage; then \
+	    results="$$results, $$stage passed"; \
+	  else \
+	    results="$$results, $$stage FAILED"; failed=yes; \
+	  fi; \
+	done; \
+	echo "make test: $${results#, }"; \
+	[ $$failed = no ]
 
 $(TEST_BUILD)/build.ninja: | deps-test
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \

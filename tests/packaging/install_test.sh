@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into an empty prefix: exactly the program, its manual
-# page and the hardware guide; the program runs from there, and the page
-# names its version, renders without a warning and describes every option
-# that the program's usage text names.
+# page, the hardware guide and the script examples; the program runs from
+# there, and the page names its version, renders without a warning and
+# describes every option that the program's usage text names.
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
@@ -13,7 +13,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 installed=$(cd "$prefix" && find . ! -type d | sort)
-expected=$'./bin/ppiterm\n./share/doc/ppiterm/hardware.md\n./share/man/man1/ppiterm.1'
+expected=$'./bin/ppiterm\n./share/doc/ppiterm/examples/session.py\n./share/doc/ppiterm/examples/test-rig.sh\n./share/doc/ppiterm/examples/watch-vcd.sh\n./share/doc/ppiterm/hardware.md\n./share/man/man1/ppiterm.1'
 if [ "$installed" != "$expected" ]; then
   printf 'install: expected\n%s\nbut got\n%s\n' "$expected" "$installed" >&2
   exit 1

@@ -2,12 +2,14 @@
 # The Debian package: its metadata, a Depends line that names the package of
 # every shared library the program links, contents that, unpacked into a
 # throw-away root, are the program, its manual page, the hardware guide, the
-# copyright file and the changelog, with a program that starts, and nothing
-# that lintian reports as an error or a warning.
-#   package_test.sh BUILD_DIR VERSION
+# script examples as they stand in doc/examples, the copyright file and the
+# changelog, with a program that starts, and nothing that lintian reports as
+# an error or a warning (nor a notice about the options it was called with).
+#   package_test.sh BUILD_DIR VERSION SOURCE_DIR
 set -euo pipefail
 build_dir=$1
 version=$2
+source_dir=$3
 
 work=$(mktemp -d /tmp/ppiterm-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -34,8 +36,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 contents=$(cd "$root" && find . ! -type d | sort)
-expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/changelog.gz\n./usr/share/doc/ppiterm/copyright\n./usr/share/doc/ppiterm/hardware.md\n./usr/share/man/man1/ppiterm.1.gz'
+expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/changelog.gz\n./usr/share/doc/ppiterm/copyright\n./usr/share/doc/ppiterm/examples/session.py\n./usr/share/doc/ppiterm/examples/test-rig.sh\n./usr/share/doc/ppiterm/examples/watch-vcd.sh\n./usr/share/doc/ppiterm/hardware.md\n./usr/share/man/man1/ppiterm.1.gz'
 [ "$contents" = "$expected" ] || fail $'contents:\n'"$contents"
+for example in "$source_dir"/doc/examples/*; do
+  packaged=$root/usr/share/doc/ppiterm/examples/$(basename "$example")
+  cmp -s "$example" "$packaged" || fail "$packaged is not $example as it stands"
+  [ -x "$packaged" ] || fail "$packaged is not executable"
+done
 grep -q '^Upstream-Name: ppiterm$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file does not name ppiterm"
 grep -q '^Copyright: .* the ppiterm developers$' "$root/usr/share/doc/ppiterm/copyright" || fail "the copyright file has no copyright notice"
 
@@ -50,6 +57,8 @@ changelog=$(gzip -dc "$root/usr/share/doc/ppiterm/changelog.gz") || fail "change
 # which names no one (cpack has run it too, and failed on anything else).
 command -v lintian >/dev/null || fail "lintian is not installed (tools/deps.sh test installs it)"
 grep -q "lintian.cmake" "$work/cpack.log" || fail "cpack did not run lintian"
+! grep -i -E 'deprecat|future release will drop' "$work/cpack.log" ||
+  fail "lintian, as cpack calls it, says an option is on its way out"
 lintian --fail-on none "$deb" >"$work/lintian.log" 2>/dev/null || fail "lintian failed to run"
 placeholder="ppiterm developers <ppiterm@localhost>"
 allowed=()
