@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "bus/direct_io_system.h"
 #include "bus/direct_port.h"
 #include "bus/simulated_board.h"
+#include "bus/unplugged_port.h"
 
 namespace ppiterm {
 
@@ -24,11 +26,16 @@ class SimulatedIoSystem : public DirectIoSystem {
 
 // The back end of --simulate: the simulated board reached as --direct
 // reaches a real one, through the port's registers, with the same check of
-// every EPP cycle.
+// every EPP cycle; or, unplugged(), the port with nothing attached.
 class SimulatedPort : public PortIo {
  public:
   explicit SimulatedPort(std::uint8_t statusLines = SimulatedBoard::kDefaultStatus)
-      : board_(statusLines), io_(board_), port_(DirectPort::open(kPrinterPortBase, io_)) {}
+      : SimulatedPort(std::make_unique<SimulatedBoard>(statusLines)) {}
+  // The port with no board on it: every EPP cycle times out.
+  static std::unique_ptr<SimulatedPort> unplugged(std::uint8_t statusLines) {
+    return std::unique_ptr<SimulatedPort>(
+        new SimulatedPort(std::make_unique<UnpluggedPort>(statusLines)));
+  }
   SimulatedPort(const SimulatedPort&) = delete;
   SimulatedPort& operator=(const SimulatedPort&) = delete;
 
@@ -38,12 +45,20 @@ class SimulatedPort : public PortIo {
   bool writeEppData(std::uint8_t value) override { return port_.writeEppData(value); }
   PortRead readEppData() override { return port_.readEppData(); }
 
-  SimulatedBoard& board() { return board_; }
+  // The board on the port; null when nothing is attached.
+  SimulatedBoard* attachedBoard() { return board_; }
+  // The board, for a port made with one.
+  SimulatedBoard& board() { return *board_; }
 
  private:
-  SimulatedBoard board_;
-  SimulatedIoSystem io_;
-  DirectPort port_;
+  explicit SimulatedPort(std::unique_ptr<SimulatedBoard> board)
+      : board_(board.get()), hardware_(std::move(board)) {}
+  explicit SimulatedPort(std::unique_ptr<IoSpace> hardware) : hardware_(std::move(hardware)) {}
+
+  SimulatedBoard* board_ = nullptr;
+  std::unique_ptr<IoSpace> hardware_;
+  SimulatedIoSystem io_{*hardware_};
+  DirectPort port_{DirectPort::open(kPrinterPortBase, io_)};
 };
 
 }  // namespace ppiterm

@@ -15,8 +15,12 @@ namespace {
 void openDevice(const Options& options, OpenBackEnd& opened) {
   switch (options.backEnd) {
     case BackEnd::kSimulated: {
-      auto port = std::make_unique<SimulatedPort>(
-          options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus));
+      const std::uint8_t status = options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus);
+      if (options.simulatedBoardUnplugged) {
+        opened.device = SimulatedPort::unplugged(status);
+        return;
+      }
+      auto port = std::make_unique<SimulatedPort>(status);
       if (options.simulatedFaults) port->board().cable().setFaults(*options.simulatedFaults);
       opened.simulatedBoard = &port->board();
       opened.device = std::move(port);

@@ -33,6 +33,13 @@ std::optional<std::string> deferScripts(const std::string&, std::string&) {
   return std::string();
 }
 
+// Where the board is reached, for the no-answer message.
+std::string portPlace(const Options& options) {
+  if (options.backEnd != BackEnd::kSimulated) return "über " + options.device;
+  return options.simulatedBoardUnplugged ? "am simulierten Port ohne Karte (--sim-board none)"
+                                         : "von der simulierten Karte";
+}
+
 }  // namespace
 
 int runCommands(const std::vector<Command>& commands, CommandContext& context) {
@@ -89,8 +96,7 @@ int runCommandLine(const Options& options) {
   CommandEnvironment environment{
       .bus = bus,
       .board = board,
-      .portPlace = options.backEnd == BackEnd::kSimulated ? "von der simulierten Karte"
-                                                          : "über " + options.device,
+      .portPlace = portPlace(options),
       .boardFile = boardFile.get(),
       .simulatedBoard = backEnd.simulatedBoard,
       .json = options.json,

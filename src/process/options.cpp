@@ -21,6 +21,7 @@ enum OptionCode : int {
   kSimStatus,
   kSimState,
   kSimFault,
+  kSimBoard,
   kJson,
   kFormat,
   kHelp,
@@ -35,6 +36,7 @@ constexpr option kLongOptions[] = {
     {"sim-status", required_argument, nullptr, kSimStatus},
     {"sim-state", required_argument, nullptr, kSimState},
     {"sim-fault", required_argument, nullptr, kSimFault},
+    {"sim-board", required_argument, nullptr, kSimBoard},
     {"json", no_argument, nullptr, kJson},
     {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, kHelp},
@@ -68,6 +70,8 @@ std::string missingValueText(int code) {
       return "--sim-status braucht ein Byte (" + std::string(kCommandValueForms) + ")";
     case kSimFault:
       return "--sim-fault braucht einen Fehler des Rückführkabels (z. B. 4.3=0) oder none";
+    case kSimBoard:
+      return "--sim-board kennt nur none (keine Karte am simulierten Port)";
     default:
       return longName(code) + " braucht einen Wert";
   }
@@ -148,6 +152,10 @@ std::string applyOption(int code, Options& options, int& backEnds, bool& soundCa
       break;
     case kSimFault:
       return addFault(optarg, options, soundCable);
+    case kSimBoard:
+      if (std::string_view(optarg) != "none") return missingValueText(kSimBoard);
+      options.simulatedBoardUnplugged = true;
+      break;
     case kFormat: {
       if (*optarg == '\0') return missingValueText(kFormat);
       std::string error = reportFormatError(optarg);
@@ -183,6 +191,17 @@ std::string combinationError(const Options& options, int backEnds) {
   }
   if (options.simulatedFaults && options.backEnd != BackEnd::kSimulated) {
     return "--sim-fault gilt nur zusammen mit --simulate";
+  }
+  if (options.simulatedBoardUnplugged) {
+    if (options.backEnd != BackEnd::kSimulated)
+      return "--sim-board gilt nur zusammen mit --simulate";
+    // Nothing on the port keeps a state, and there is no cable.
+    if (options.simulatedStateFile) {
+      return "--sim-board none (keine Karte) lässt sich nicht mit --sim-state verbinden";
+    }
+    if (options.simulatedFaults) {
+      return "--sim-board none (keine Karte) lässt sich nicht mit --sim-fault verbinden";
+    }
   }
   if (options.json && options.format) return "nur eine der Optionen --json und --format angeben";
   if (options.format && options.commandWords.empty()) {
@@ -245,6 +264,8 @@ std::string usageText() {
          "                     mehrere Aufrufe dieselbe Karte sehen\n"
          "  --sim-fault FEHLER dazu: ein Fehler des Rückführkabels, auch mehrmals:\n"
          "                     4.3=0, 4.3=1, 4.3=open, 4.3=4.5 (Brücke) oder none\n"
+         "  --sim-board none   dazu: keine Karte am simulierten Port; jeder EPP-Zugriff\n"
+         "                     läuft in die Zeitüberschreitung\n"
          "\n"
          "  --trace DATEI      jeden Portzugriff an DATEI anhängen (z. B. \"W 37B EB\")\n"
          "  --json             Befehle geben je Zeile ein JSON-Objekt aus\n"

@@ -21,6 +21,8 @@ struct Options {
   // --sim-fault: the faults on the simulated loopback cable; an empty list
   // for "none" (a sound cable, also over a state file's faults).
   std::optional<std::vector<CableFault>> simulatedFaults;
+  // --sim-board none: the simulated port with nothing attached.
+  bool simulatedBoardUnplugged = false;
   bool json = false;
   std::optional<std::string> format;  // --format FMT
   bool help = false;

@@ -371,6 +371,43 @@ TEST(E2ePpdevModel, AMessageWithStandardErrorClosedDoesNotReachThePort) {
   EXPECT_TRUE(releasedInOrder(run.modelCalls()));
 }
 
+// With nothing on the port, every script ends as on a PC whose board is
+// unplugged: status 3 and the same message on the simulated port without a
+// board as through ppdev, where only the place of the port differs.
+TEST(E2eNoBoard, AScriptOnAPortWithoutABoardEndsWithStatus3OnEveryBackEnd) {
+  const std::vector<std::vector<std::string>> scripts = {
+      {"read", "1"},     {"write", "1", "90"},
+      {"init", "1=out"}, {"status", "set", "4", "3"},
+      {"selftest"},      {"wait", "4", "0", "--timeout", "0"},
+      {"session"},
+  };
+  auto runOn = [](Board board, const std::vector<std::string>& script) {
+    BoardRun run(board, {0x78, false});
+    std::vector<std::string> argv = run.command();
+    argv.insert(argv.end(), script.begin(), script.end());
+    CommandResult result = runCommand({argv, run.environment()}, "read 2\n");
+    const std::string place =
+        run.model() ? "über /dev/parport0" : "am simulierten Port ohne Karte (--sim-board none)";
+    for (std::string* text : {&result.out, &result.err}) {
+      for (std::size_t at; (at = text->find(place)) != std::string::npos;) {
+        text->replace(at, place.size(), "PLACE");
+      }
+    }
+    return result;
+  };
+  for (const std::vector<std::string>& script : scripts) {
+    SCOPED_TRACE(testing::PrintToString(script));
+    const CommandResult simulated = runOn(Board::kSimulated, script);
+    const CommandResult model = runOn(Board::kPpdevModel, script);
+    EXPECT_EQ(simulated.exitCode, 3) << simulated.err;
+    EXPECT_NE(simulated.err.find("PLACE (EPP-Zeitüberschreitung)"), std::string::npos)
+        << simulated.err;
+    EXPECT_EQ(model.exitCode, simulated.exitCode);
+    EXPECT_EQ(model.err, simulated.err);
+    EXPECT_EQ(model.out, simulated.out);
+  }
+}
+
 // A command whose output nobody reads, and the screens on a terminal that
 // nobody reads, still end on SIGTERM within a short time, the port left the
 // orderly way.

@@ -36,6 +36,7 @@ std::vector<std::string> BoardRun::command() const {
                                       "--sim-status",  "0x" + hexByte(setup_.statusLines),
                                       "--trace",       trace_.path()};
     for (const std::string& fault : cableFaults_) words.insert(words.end(), {"--sim-fault", fault});
+    if (!setup_.attached) words.insert(words.end(), {"--sim-board", "none"});
     return words;
   }
   return {std::string(PPITERM_TOOLS) + "/with-ppdev-model",

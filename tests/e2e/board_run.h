@@ -30,7 +30,7 @@ class BoardRun {
  public:
   struct Setup {
     std::uint8_t statusLines = 0x78;
-    bool attached = true;  // false: nothing on the port (the model only)
+    bool attached = true;  // false: nothing on the port (--sim-board none)
   };
 
   explicit BoardRun(Board board) : BoardRun(board, Setup{}) {}

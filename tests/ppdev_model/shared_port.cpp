@@ -14,7 +14,7 @@
 
 #include "bus/cable_fault.h"
 #include "bus/simulated_board.h"
-#include "no_board.h"
+#include "bus/unplugged_port.h"
 #include "raw_io.h"
 
 namespace ppdev_model {
@@ -178,7 +178,7 @@ PortSession::PortSession(SharedPort& port, pid_t pid) : port_(port), pid_(pid) {
           parseFaults(state_.cableFaults).value_or(std::vector<ppiterm::CableFault>{}));
       port_.board_ = std::move(board);
     } else {
-      port_.board_ = std::make_unique<NoBoard>(state_.statusLines);
+      port_.board_ = std::make_unique<ppiterm::UnpluggedPort>(state_.statusLines, kBase);
     }
   }
   // What the other processes did to the board since this one last looked.

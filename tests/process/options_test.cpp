@@ -120,7 +120,9 @@ TEST(Options, MessagesNameTheFault) {
   } cases[] = {
       {{"--bogus"}, "unbekannte Option --bogus"},
       {{"-x"}, "unbekannte Option -x"},
-      {{"--si"}, "mehrdeutige Option --si (--simulate, --sim-status, --sim-state, --sim-fault)"},
+      {{"--si"},
+       "mehrdeutige Option --si (--simulate, --sim-status, --sim-state, --sim-fault, "
+       "--sim-board)"},
       {{"--d=5"}, "mehrdeutige Option --d=5 (--direct, --device)"},
       {{"--simulate=yes"}, "Option --simulate erwartet keinen Wert"},
       {{"--simulate", "--trace"}, "--trace braucht einen Dateinamen"},
@@ -134,6 +136,13 @@ TEST(Options, MessagesNameTheFault) {
       {{"--simulate", "--sim-state"}, "--sim-state braucht einen Dateinamen"},
       {{"--sim-state", "s", "read", "1"}, "--sim-state gilt nur zusammen mit --simulate"},
       {{"--simulate", "--json"}, "--json gilt nur für Befehle, nicht für die Bildschirme"},
+      {{"--simulate", "--sim-board", "off"},
+       "--sim-board kennt nur none (keine Karte am simulierten Port)"},
+      {{"--sim-board", "none"}, "--sim-board gilt nur zusammen mit --simulate"},
+      {{"--simulate", "--sim-board", "none", "--sim-state", "s"},
+       "--sim-board none (keine Karte) lässt sich nicht mit --sim-state verbinden"},
+      {{"--simulate", "--sim-fault", "none", "--sim-board", "none"},
+       "--sim-board none (keine Karte) lässt sich nicht mit --sim-fault verbinden"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse(c.arguments).error, c.message) << testing::PrintToString(c.arguments);

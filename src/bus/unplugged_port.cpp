@@ -1,0 +1,48 @@
+#include "bus/unplugged_port.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr std::uint8_t kFloatingBus = 0xFF;
+
+}  // namespace
+
+std::uint8_t UnpluggedPort::inByte(std::uint16_t address) {
+  switch (address - base_) {
+    case 0:
+      return data_;
+    case static_cast<int>(PortRegister::kStatus): {
+      auto status = static_cast<std::uint8_t>((statusLines_ & ~kEppTimeoutBit) |
+                                              (timedOut_ ? kEppTimeoutBit : 0));
+      timedOut_ = false;
+      return status;
+    }
+    case static_cast<int>(PortRegister::kControl):
+      return control_;
+    case static_cast<int>(PortRegister::kEppAddress):
+    case static_cast<int>(PortRegister::kEppData):
+      timedOut_ = true;
+      return kFloatingBus;
+    default:
+      return kFloatingBus;
+  }
+}
+
+void UnpluggedPort::outByte(std::uint16_t address, std::uint8_t value) {
+  switch (address - base_) {
+    case 0:
+      data_ = value;
+      break;
+    case static_cast<int>(PortRegister::kControl):
+      control_ = value;
+      break;
+    case static_cast<int>(PortRegister::kEppAddress):
+    case static_cast<int>(PortRegister::kEppData):
+      timedOut_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ppiterm
