@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -11,7 +12,9 @@
 #include "process/command_line.h"
 #include "process/command_output.h"
 #include "process/command_table.h"
+#include "process/ending_signals.h"
 #include "process/error_report.h"
+#include "process/signal_handlers.h"
 #include "process/stop_signals.h"
 #include "process/time_stamp.h"
 #include "process/trace_report.h"
@@ -25,6 +28,15 @@ CommandStep runOne(CommandContext& context, const Command& command) {
   return context.operation(
       [&]() -> CommandStep { return kStatusSignalBase + context.env.stopSignal(); },
       [&] { return entry.run(context, command); });
+}
+
+// The run's status for a command that signal `signo` ended: 128 + n, but a
+// watch runs until it is stopped, so a stop signal is its end as done, in
+// whatever state it came (asleep, reading, waiting for the port or the
+// board's file, waiting for its output or its waveform file to take more).
+int signalStatus(const Command& underWay, int signo) {
+  if (underWay.name == "watch" && ending_signals::isStopSignal(signo)) return kStatusDone;
+  return kStatusSignalBase + signo;
 }
 
 // A command file as the first look at the command line sees it: empty, to
@@ -44,9 +56,22 @@ std::string portPlace(const Options& options) {
 
 int runCommands(const std::vector<Command>& commands, CommandContext& context) {
   try {
+    // A signal noted before the first command (while the port was opened)
+    // ends the run as it ends that command.
+    if (int signo = context.env.stopSignal(); signo && !commands.empty()) {
+      return signalStatus(commands.front(), signo);
+    }
     for (const Command& command : commands) {
+      if (CommandStep status = runOne(context, command)) {
+        const int signo = context.env.stopSignal();
+        if (signo == 0) return *status;
+        if (*status == kStatusSignalBase + signo) return signalStatus(command, signo);
+        return worseStatus(*status, signalStatus(command, signo));
+      }
+      // A signal noted during the command's accesses ends the run once they
+      // are done: the command finished its bus sequence, the next one does
+      // not start.
       if (int signo = context.env.stopSignal()) return kStatusSignalBase + signo;
-      if (CommandStep status = runOne(context, command)) return *status;
     }
   } catch (const StateFileError& error) {
     context.env.report(error.what());
@@ -70,6 +95,11 @@ int runCommandLine(const Options& options) {
     return kStatusBadCommand;
   }
 
+  // Until the commands' own handling of signals is installed, a signal ends
+  // the program at once; for a watch as a stop signal ends it later.
+  if (!list.commands.empty() && signalStatus(list.commands.front(), SIGTERM) == kStatusDone) {
+    signal_handlers::setStopSignalStatus(kStatusDone);
+  }
   OpenBackEnd backEnd;
   std::unique_ptr<SimulatedBoardFile> boardFile;
   const bool opened =
@@ -116,11 +146,11 @@ int runCommandLine(const Options& options) {
   };
   int status = runCommands(list.commands, environment);
   if (std::optional<int> ended = out.flush(); ended && status == kStatusDone) status = *ended;
-  // The trace's report comes in any case; a failed command's status comes first.
+  // The trace's report comes in any case.
   std::ostringstream traceLoss;
   const int traceStatus = reportTrace(backEnd.trace.get(), traceLoss);
   reportLines(traceLoss.str());
-  return status != kStatusDone ? status : traceStatus;
+  return worseStatus(status, traceStatus);
 }
 
 }  // namespace ppiterm

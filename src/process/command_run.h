@@ -10,11 +10,12 @@
 namespace ppiterm {
 
 // Runs the commands in order and returns the exit status: 0 when all are
-// done (a watch ended by SIGINT, SIGTERM or SIGHUP included), 3 at the first
-// access no board answered, 1 when the state file fails, 128 + n when ending
-// signal n came during another command, while its output was blocked or
-// during a watch for a signal other than those three (the commands after it
-// do not run).
+// done (a watch ended by SIGINT, SIGTERM or SIGHUP included, in whatever
+// state they came), 3 at the first access no board answered, 1 when the
+// state file fails, 128 + n when ending signal n came during another
+// command (after its accesses are done, the last command's included), while
+// its output was blocked or during a watch for a signal other than those
+// three (the commands after it do not run).
 int runCommands(const std::vector<Command>& commands, CommandEnvironment& environment);
 
 // The same on a context that lives longer than one list (a session's lines).

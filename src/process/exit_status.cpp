@@ -15,9 +15,9 @@ int weight(int status) {
       return 3;
     case kStatusNoAnswer:
       return 4;
-    case kStatusTraceIncomplete:
-      return 5;
     case kStatusNoPort:
+      return 5;
+    case kStatusTraceIncomplete:
       return 6;
     default:  // a signal, or a status of its own
       return 7;

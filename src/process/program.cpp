@@ -171,15 +171,15 @@ int runProgram(int argc, char** argv) {
     reportError(busy);
     giveBoardAfterScreens(boardFile.get(), *backEnd);
     std::ostringstream traceLoss;
-    reportTrace(backEnd->trace.get(), traceLoss);
+    const int traceStatus = reportTrace(backEnd->trace.get(), traceLoss);
     reportLines(traceLoss.str());
-    return 1;
+    return worseStatus(kStatusNoPort, traceStatus);
   }
   const bool boardKept = giveBoardAfterScreens(boardFile.get(), *backEnd);
   std::ostringstream traceLoss;
   const int traceStatus = reportTrace(backEnd->trace.get(), traceLoss);
   reportLines(traceLoss.str());
-  return boardKept ? traceStatus : kStatusNoPort;
+  return worseStatus(boardKept ? kStatusDone : kStatusNoPort, traceStatus);
 }
 
 }  // namespace ppiterm

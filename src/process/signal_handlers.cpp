@@ -14,6 +14,8 @@ namespace {
 // Set once at start, before any handler can run.
 void (*volatile exitAction)() noexcept = nullptr;
 void (*volatile endReport)() noexcept = nullptr;
+// -1: 128 + n.
+volatile sig_atomic_t stopSignalStatus = -1;
 
 constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
                                               SIGABRT, SIGSYS, SIGTRAP};
@@ -26,7 +28,8 @@ void onEndingSignal(int signo) {
   runExitAction();
   terminal_restore::restoreNow();
   if (auto report = endReport) report();
-  _exit(128 + signo);
+  const int stopStatus = stopSignalStatus;
+  _exit(stopStatus >= 0 && ending_signals::isStopSignal(signo) ? stopStatus : 128 + signo);
 }
 
 void onFatalSignal(int signo) {
@@ -64,6 +67,10 @@ void setExitAction(void (*action)() noexcept) {
 
 void setEndReport(void (*report)() noexcept) {
   endReport = report;
+}
+
+void setStopSignalStatus(int status) {
+  stopSignalStatus = status;
 }
 
 void install() {

@@ -43,4 +43,9 @@ void setExitAction(void (*action)() noexcept);
 // async-signal-safe.
 void setEndReport(void (*report)() noexcept);
 
+// The exit status of SIGINT, SIGTERM and SIGHUP from now on, in place of
+// 128 + n: 0 while the program opens the port for a watch, which these
+// signals end as done whenever they come.
+void setStopSignalStatus(int status);
+
 }  // namespace ppiterm::signal_handlers

@@ -223,6 +223,38 @@ TEST(E2eCommands, StatusesAndTheirMessages) {
   }
 }
 
+// A trace that lost lines outweighs every other failure: the run ends with
+// 4, and both messages are said, the trace's last.
+TEST(E2eCommands, ATraceThatLostLinesOutweighsTheOtherFailures) {
+  TempDirectory directory;
+  directory.write("reset",
+                  "ppiterm-simulated-board 1\nstatus-lines 78\ndata 00\ncontrol 00\naddress 00\n"
+                  "timeout 0\nic01 9B 00 00 00\nic02 9B 00 00 00\n");
+  const struct {
+    std::vector<std::string> words;
+    std::string input;
+    std::string message;  // the failure's own
+  } cases[] = {
+      {{"wait", "4", "0", "--timeout", "0"},
+       "",
+       "ppiterm: wait: Port 4 (IC02 Port A) hat den Wert"},
+      {{"--sim-fault", "4.3=0", "selftest"}, "", ""},
+      {{"--sim-state", directory.path("reset"), "read", "1"}, "", "keine Antwort beim Lesen"},
+      {{"session"}, "read 1\nread 9\n", "ppiterm: read: Portnummer 9 ungültig"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    std::vector<std::string> words = {"--simulate", "--trace", "/dev/full"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    CommandResult result = runPpiterm(words, c.input);
+    EXPECT_EQ(result.exitCode, 4) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("ppiterm: Das Protokoll in /dev/full ist unvollständig: "),
+              std::string::npos)
+        << result.err;
+  }
+}
+
 // A command line that is not understood gets one line that names the fault
 // and one that points to --help, whether an option or a command is at fault.
 TEST(E2eCommands, ABadCommandLineGetsOneLineAndAHint) {

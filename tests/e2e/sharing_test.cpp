@@ -9,6 +9,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/board_run.h"
@@ -143,6 +144,45 @@ TEST(E2eSharing, AWatchGivesUpWithBusyWhenAHolderStops) {
   EXPECT_NE(watch.err().find("ist belegt"), std::string::npos) << watch.err();
   holder.signal(SIGCONT);
   ASSERT_TRUE(holder.waitForExit());
+}
+
+// A stop signal ends a watch as done while it waits for a port another
+// program holds, before its first read and between two, as it does while
+// it sleeps; another command so stopped ends with 128 + n.
+TEST(E2eSharing, AStopSignalEndsAWatchWaitingForAHeldPortAsDone) {
+  const struct {
+    std::vector<std::string> words;
+    bool holdFirst;  // the port is held before the command starts
+    int status;
+  } cases[] = {
+      {{"watch", "4", "--interval", "20"}, true, 0},
+      {{"watch", "4", "--interval", "20"}, false, 0},
+      {{"read", "4"}, true, 128 + SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    BoardRun run(Board::kPpdevModel);
+    std::unique_ptr<CommandProcess> holder;
+    auto hold = [&] {
+      holder = std::make_unique<CommandProcess>(
+          CommandProcess::Launch{run.modelCommand({PPITERM_PORT_HOLDER}), run.environment()}, "");
+      ASSERT_TRUE(holder->waitForLines(1)) << holder->err();
+    };
+    if (c.holdFirst) hold();
+    CommandProcess command(launch(run, c.words), "");
+    if (!c.holdFirst) {
+      ASSERT_TRUE(command.waitForLines(1)) << command.err();
+      hold();
+    }
+    // Well within the three seconds after which the claim gives up.
+    std::this_thread::sleep_for(500ms);
+    command.signal(SIGINT);
+    ASSERT_TRUE(command.waitForExit());
+    EXPECT_EQ(command.exitCode(), c.status) << command.err();
+    EXPECT_EQ(command.err(), "");
+    holder->signal(SIGCONT);
+    ASSERT_TRUE(holder->waitForExit());
+  }
 }
 
 // On the screens a key's action that cannot have the port ends the program

@@ -61,6 +61,8 @@ struct Commands {
   std::vector<std::chrono::milliseconds> pauses;
   int pausesUntilStop = -1;  // the pause that a signal ends; -1: none
   int signalAfterCommands = -1;
+  // The signal comes once the port has seen this many accesses; -1: not so.
+  int signalAtAccess = -1;
   int signal = SIGTERM;  // the one that comes
   int noted = 0;         // once come, it stays noted
   int commandsStarted = 0;
@@ -94,17 +96,23 @@ struct Commands {
               flushedAtPause.push_back(flushed);
               slept += duration;
               if (static_cast<int>(pauses.size()) == pausesUntilStop) noted = signal;
+              noteAtAccess();
               return noted == 0;
             },
         .stopSignal =
             [this] {
               if (commandsStarted++ == signalAfterCommands) noted = signal;
+              noteAtAccess();
               return noted;
             },
         .now = [this] { return TimePoint(std::chrono::seconds(++clock)); },
         .clock = [this] { return std::chrono::steady_clock::time_point(slept); },
     };
     return runCommands(commands, environment);
+  }
+
+  void noteAtAccess() {
+    if (signalAtAccess >= 0 && static_cast<int>(port.log.size()) >= signalAtAccess) noted = signal;
   }
 };
 
@@ -232,6 +240,40 @@ TEST(CommandRun, StopSignals) {
   stray.signal = SIGUSR1;
   EXPECT_EQ(stray(parse({"watch", "1", "read", "2"}).commands), 128 + SIGUSR1);
   EXPECT_EQ(stray.port.log.size(), 4u) << "read 2 did not run";
+}
+
+// A signal that comes during a command's accesses is noted; the command
+// finishes its bus sequence, then the run ends with 128 + n (over the
+// self-test's fault that a board of FF shows) and the next command does
+// not run, the last command included.
+TEST(CommandRun, ASignalDuringACommandEndsTheRunOnceItsAccessesAreDone) {
+  const struct {
+    std::vector<std::string> words;
+    int signalAtAccess;
+    std::size_t accesses;  // all of the command under way, none of the next
+  } cases[] = {
+      {{"init"}, 3, 6},
+      {{"init", "read", "1"}, 3, 6},
+      {{"write", "1", "5", "read", "2"}, 1, 2},
+      {{"selftest"}, 10, 0},  // 0: the whole self-test, counted below
+  };
+  Commands whole;
+  whole.port.reads = std::deque<std::optional<std::uint8_t>>(4096, 0xFF);
+  whole(parse({"selftest"}).commands);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Commands run;
+    run.port.reads = std::deque<std::optional<std::uint8_t>>(4096, 0xFF);
+    run.signalAtAccess = c.signalAtAccess;
+    EXPECT_EQ(run(parse(c.words).commands), 128 + SIGTERM);
+    EXPECT_EQ(run.port.log.size(), c.accesses ? c.accesses : whole.port.log.size());
+  }
+  // A watch is the one command such a signal ends as done.
+  Commands watching;
+  watching.port.reads = {0x01, 0x01};
+  watching.signalAtAccess = 2;
+  EXPECT_EQ(watching(parse({"watch", "1", "read", "2"}).commands), 0);
+  EXPECT_EQ(watching.port.log.size(), 2u);
 }
 
 }  // namespace
