@@ -16,8 +16,16 @@ using keys::extended;
 using keys::Modifier;
 
 constexpr char32_t kEsc = 27;
-// Longest escape sequence read as one key; longer runs are cut there.
-constexpr std::size_t kMaxSequence = 32;
+constexpr char kBel = 7;
+constexpr char kCan = 0x18;  // cancels a sequence
+constexpr char kSub = 0x1A;  // so does this
+constexpr std::size_t kLongest = KeyDecoder::kLongestSequence;
+
+// The second byte of ESC P (DCS), ESC ] (OSC), ESC X (SOS), ESC ^ (PM) and
+// ESC _ (APC): a control string up to ST (ESC \) or BEL follows.
+bool introducesString(char byte) {
+  return byte == 'P' || byte == ']' || byte == 'X' || byte == '^' || byte == '_';
+}
 
 // Each modifier a function key can have, as the two places number it:
 // terminfo numbers the modified function keys on from F12 (Shift+F1 is
@@ -271,8 +279,10 @@ KeyDecoder::OtherMatch KeyDecoder::matchOther(std::string_view waiting, std::siz
   return match;
 }
 
-KeyDecoder::Decoded KeyDecoder::decode(std::string_view waiting, bool moreMayFollow) const {
-  if (waiting.empty()) return {};
+KeyDecoder::Decoded KeyDecoder::decode(std::string_view waiting, bool moreMayFollow,
+                                       Unfinished inside) const {
+  if (waiting.empty()) return {"", 0, Report::kNone, 0, inside};
+  if (inside != Unfinished::kNone) return decodeRest(waiting, inside, moreMayFollow);
   return decodeAt(waiting, 0, true, moreMayFollow);
 }
 
@@ -306,52 +316,62 @@ KeyDecoder::Decoded KeyDecoder::decodeAt(std::string_view waiting, std::size_t a
   }
   const char next = waiting[at + 1];
   const bool introducesSequence = next == '[' || next == 'O';
-  if ((introducesSequence || next == 'P') && rest == 1 && moreMayFollow) return {"", 0};
-  if (next == 'P' && altAllowed) {
-    if (std::optional<Decoded> status = decodeStatusString(waiting, at, moreMayFollow)) {
-      return *status;
-    }
+  if ((introducesSequence || introducesString(next)) && rest == 1 && moreMayFollow) {
+    return {"", 0};
+  }
+  if (introducesString(next)) {
+    if (std::optional<Decoded> string = decodeString(waiting, at, moreMayFollow)) return *string;
   }
   if (introducesSequence && rest >= 2) return decodeSequence(waiting, at, moreMayFollow);
   if (!altAllowed) return {keys::character(keys::kEscape), 1};
 
-  // Esc followed at once by a key: Alt with that key. Only Alt with a letter,
-  // a digit, minus or equals has a key text; the rest is consumed whole.
-  // The prefix counts towards the longest sequence, so Alt with a sequence
-  // that does not end is decided, and consumed, as soon as and as far as a
-  // sequence without the prefix would be.
-  const bool innerMayFollow = moreMayFollow && waiting.size() - at < kMaxSequence;
-  Decoded inner = decodeAt(waiting.substr(0, at + kMaxSequence), at + 1, false, innerMayFollow);
+  // Esc followed at once by a key: Alt with that key (ESC with intermediates,
+  // ECMA-48's character-set designations, goes to a terminal, never comes
+  // from one: Esc with minus stays Alt+minus). Only Alt with a letter,
+  // a digit, minus or equals has a key text; the rest (Alt with a sequence
+  // among them) is consumed whole.
+  Decoded inner = decodeAt(waiting, at + 1, false, moreMayFollow);
   if (inner.used == 0) return inner;
   std::uint8_t scan = 0;
   if (inner.used == 1 && static_cast<unsigned char>(next) < 128) scan = keys::altScan(next);
-  return {scan != 0 ? extended(scan) : std::string(), inner.used + 1};
+  return {scan != 0 ? extended(scan) : std::string(), inner.used + 1, inner.report, inner.shape,
+          inner.unfinished};
 }
 
-std::optional<KeyDecoder::Decoded> KeyDecoder::decodeStatusString(std::string_view waiting,
-                                                                  std::size_t at,
-                                                                  bool moreMayFollow) const {
-  const std::size_t end = std::min(waiting.size(), at + kMaxSequence);
-  const bool mayGoOn = moreMayFollow && waiting.size() < at + kMaxSequence;
+// ESC P/]/X/^/_, the string, then ST or BEL; a byte of the string may be
+// anything but ESC, BEL, CAN and SUB. Nothing where the bytes are no whole
+// string (Alt+P and what follows).
+std::optional<KeyDecoder::Decoded> KeyDecoder::decodeString(std::string_view waiting,
+                                                            std::size_t at,
+                                                            bool moreMayFollow) const {
   std::size_t i = at + 2;
-  while (i < end && inRange(waiting[i], '0', '9')) ++i;
-  for (const char expected : {'$', 'r'}) {
-    if (i == waiting.size() && mayGoOn) return Decoded{"", 0};
-    if (i >= end || waiting[i] != expected) return std::nullopt;
-    ++i;
+  std::size_t end = 0;  // after the terminator
+  for (; end == 0; ++i) {
+    if (i - at >= kLongest) return Decoded{"", kLongest, Report::kNone, 0, Unfinished::kString};
+    if (i == waiting.size()) {
+      if (moreMayFollow) return Decoded{"", 0};
+      return std::nullopt;
+    }
+    const char byte = waiting[i];
+    if (byte == kBel) {
+      end = i + 1;
+    } else if (byte == '\x1b') {
+      if (i + 1 == waiting.size() && moreMayFollow) return Decoded{"", 0};
+      if (i + 1 == waiting.size() || waiting[i + 1] != '\\') return std::nullopt;
+      end = i + 2;
+    } else if (byte == kCan || byte == kSub) {
+      return std::nullopt;
+    }
   }
-  const std::size_t bodyStart = i;
-  const std::size_t terminator = waiting.find("\x1b\\", bodyStart);
-  if (terminator == std::string_view::npos || terminator + 2 > end) {
-    if (mayGoOn) return Decoded{"", 0};
-    return Decoded{"", end - at};  // cut short: consumed, nothing learnt
-  }
-  Decoded decoded{"", terminator + 2 - at};
-  // "Ps SP q": the shape's DECSCUSR parameter.
-  const std::string_view body = waiting.substr(bodyStart, terminator - bodyStart);
-  if (body.size() == 3 && inRange(body[0], '0', '6') && body.substr(1) == " q") {
+  Decoded decoded{"", end - at};
+  // A DECRQSS answer for DECSCUSR: DCS digits $ r Ps SP q ST.
+  if (waiting[at + 1] != 'P') return decoded;
+  std::string_view body = waiting.substr(at + 2, i - 1 - (at + 2));
+  while (!body.empty() && inRange(body[0], '0', '9')) body.remove_prefix(1);
+  if (body.size() == 5 && body.starts_with("$r") && inRange(body[2], '0', '6') &&
+      body.substr(3) == " q") {
     decoded.report = Report::kCursorShape;
-    decoded.shape = body[0] - '0';
+    decoded.shape = body[2] - '0';
   }
   return decoded;
 }
@@ -361,7 +381,6 @@ std::optional<KeyDecoder::Decoded> KeyDecoder::decodeStatusString(std::string_vi
 // byte that cannot belong to it, or waited for where it may still go on.
 KeyDecoder::Decoded KeyDecoder::decodeSequence(std::string_view waiting, std::size_t at,
                                                bool moreMayFollow) const {
-  const std::size_t end = std::min(waiting.size(), at + kMaxSequence);
   std::size_t i = at + 2;
   auto finish = [&](bool complete) {
     Decoded decoded{"", i - at};
@@ -375,28 +394,61 @@ KeyDecoder::Decoded KeyDecoder::decodeSequence(std::string_view waiting, std::si
     }
     return decoded;
   };
-  // Cut off by the end of what is waiting, short of the longest sequence.
-  const bool mayGoOn = moreMayFollow && waiting.size() < at + kMaxSequence;
 
   if (waiting[at + 1] == '[' && waiting[i] == '[') {
     ++i;
-    if (i < end && inRange(waiting[i], 0x40, 0x7E)) {
+    if (i < waiting.size() && inRange(waiting[i], 0x40, 0x7E)) {
       ++i;
       return finish(true);
     }
-    if (i == waiting.size() && mayGoOn) return {"", 0};
+    if (i == waiting.size() && moreMayFollow) return {"", 0};
     return finish(false);
   }
-  while (i < end && inRange(waiting[i], 0x30, 0x3F)) ++i;
-  if (waiting[at + 1] == '[') {
-    while (i < end && inRange(waiting[i], 0x20, 0x2F)) ++i;
+  // Parameters, then intermediates; a parameter byte after an intermediate
+  // makes the sequence one that means nothing, but it goes on to its final
+  // byte all the same.
+  const unsigned lowest = waiting[at + 1] == '[' ? 0x20 : 0x30;
+  while (i < waiting.size() && i - at < kLongest && inRange(waiting[i], lowest, 0x3F)) ++i;
+  if (i - at >= kLongest) {
+    return {"", kLongest, Report::kNone, 0, Unfinished::kControlSequence};
   }
-  if (i < end && inRange(waiting[i], 0x40, 0x7E)) {
+  if (i < waiting.size() && inRange(waiting[i], 0x40, 0x7E)) {
     ++i;
     return finish(true);
   }
-  if (i == waiting.size() && mayGoOn) return {"", 0};
+  if (i == waiting.size() && moreMayFollow) return {"", 0};
   return finish(false);
+}
+
+KeyDecoder::Decoded KeyDecoder::decodeRest(std::string_view waiting, Unfinished inside,
+                                           bool moreMayFollow) const {
+  std::size_t i = 0;
+  Decoded decoded{"", 0, Report::kNone, 0, inside};
+  if (inside == Unfinished::kString) {
+    for (; i < waiting.size(); ++i) {
+      const char byte = waiting[i];
+      if (byte == kBel || byte == kCan || byte == kSub) {
+        return {"", i + 1};
+      }
+      if (byte == '\x1b') {
+        if (i + 1 < waiting.size()) {
+          if (waiting[i + 1] == '\\') return {"", i + 2};
+          break;  // ends the string and starts what comes next
+        }
+        if (i > 0) return {"", i, Report::kNone, 0, inside};  // the ESC may start ST
+        if (moreMayFollow) return {"", 0, Report::kNone, 0, inside};
+        return {"", 1};
+      }
+    }
+    if (i == waiting.size()) return {"", i, Report::kNone, 0, inside};
+  } else {
+    while (i < waiting.size() && inRange(waiting[i], 0x20, 0x3F)) ++i;
+    if (i == waiting.size()) return {"", i, Report::kNone, 0, inside};
+    if (inRange(waiting[i], 0x40, 0x7E)) return {"", i + 1};
+  }
+  // Ended by a byte that belongs to what comes next.
+  if (i > 0) return {"", i};
+  return decode(waiting, moreMayFollow);
 }
 
 }  // namespace ppiterm

@@ -50,6 +50,14 @@ class KeyDecoder {
     kDeviceAttributes,  // DA1: CSI ? ... c, the answer that comes last
   };
 
+  // A sequence longer than kLongestSequence: its first bytes are taken, and
+  // the rest up to its end is dropped as it comes (see decode).
+  enum class Unfinished {
+    kNone,
+    kControlSequence,  // CSI or SS3: up to a final byte 0x40-0x7E
+    kString,           // DCS, OSC, SOS, PM, APC: up to ST or BEL
+  };
+
   struct Decoded {
     std::string key;  // "" when the bytes make a key without a key text
     // Bytes taken, at least 1; 0 only when asked to wait for the rest of a
@@ -57,7 +65,15 @@ class KeyDecoder {
     std::size_t used = 0;
     Report report = Report::kNone;
     int shape = 0;  // kCursorShape: the DECSCUSR parameter
+    // Where the bytes taken end inside a sequence: what the next decode is
+    // given.
+    Unfinished unfinished = Unfinished::kNone;
   };
+
+  // The longest control sequence read as one: far longer than any answer
+  // of a terminal (xterm's device attributes take 35 bytes). A longer one is
+  // dropped whole all the same, up to its end however far that is.
+  static constexpr std::size_t kLongestSequence = 1024;
 
   // Knows xtermSequences(); typed characters come in UTF-8.
   KeyDecoder();
@@ -94,7 +110,19 @@ class KeyDecoder {
   // moment for them and decodes again (without the flag once no more come,
   // which makes Esc alone the Escape key). The terminal's answers to the
   // start-up queries are consumed without a key text and reported.
-  Decoded decode(std::string_view waiting, bool moreMayFollow = false) const;
+  //
+  // Every control sequence is consumed whole and is a key only where it is
+  // one of the known keys: CSI and SS3 up to their final byte, and the
+  // control strings (DCS, OSC,
+  // SOS, PM, APC) up to ST or BEL, so that no byte of a terminal's answer
+  // acts as a key. A control string needs its terminator among the bytes
+  // that came together: without one, ESC P is Alt+P and what follows are
+  // keys. A sequence longer than kLongestSequence gives its first bytes and
+  // `unfinished`; the caller hands that to the next decode as `inside`,
+  // which drops the bytes up to the sequence's end, and then goes on with
+  // the keys after it.
+  Decoded decode(std::string_view waiting, bool moreMayFollow = false,
+                 Unfinished inside = Unfinished::kNone) const;
 
   static constexpr char kUnknownCharacter = '?';
 
@@ -102,10 +130,12 @@ class KeyDecoder {
   Decoded decodeAt(std::string_view waiting, std::size_t at, bool altAllowed,
                    bool moreMayFollow) const;
   Decoded decodeSequence(std::string_view waiting, std::size_t at, bool moreMayFollow) const;
-  // ESC P digits $ r ... ST, a DECRQSS answer; nothing where the bytes are
-  // not one (Alt+P and what follows).
-  std::optional<Decoded> decodeStatusString(std::string_view waiting, std::size_t at,
-                                            bool moreMayFollow) const;
+  // A control string; a DECRQSS answer (DCS digits $ r ... ST) reported.
+  // Nothing where the bytes are no whole string.
+  std::optional<Decoded> decodeString(std::string_view waiting, std::size_t at,
+                                      bool moreMayFollow) const;
+  // The rest of a sequence longer than kLongestSequence.
+  Decoded decodeRest(std::string_view waiting, Unfinished inside, bool moreMayFollow) const;
   // A bound sequence of another form than ESC [ and ESC O (ESC A on a VT52,
   // ^A @ CR on a Wyse); `prefix` when only its start is waiting.
   struct OtherMatch {

@@ -15,8 +15,9 @@
 namespace ppiterm {
 namespace {
 
-// Most bytes read ahead into our own queue at once.
-constexpr std::size_t kMaxPending = 256;
+// Most bytes read ahead into our own queue at once: room for the longest
+// sequence read as one, and more.
+constexpr std::size_t kMaxPending = 2 * KeyDecoder::kLongestSequence;
 // How long the rest of a key may take after its first byte: an escape
 // sequence comes in one piece from a terminal, so the Escape key alone is
 // known after a short wait; a character's bytes on a slow serial line (a byte
@@ -80,13 +81,14 @@ bool TerminalKeys::fetch(int timeoutMs) {
 
 std::optional<std::string> TerminalKeys::next(bool mayWait) {
   while (!pending_.empty()) {
-    KeyDecoder::Decoded decoded = decoder_.decode(pending_, !atEnd_);
+    KeyDecoder::Decoded decoded = decoder_.decode(pending_, !atEnd_, inside_);
     if (decoded.used == 0) {
       if (!mayWait) return std::nullopt;
       const int wait = pending_[0] == '\x1b' ? kRestOfSequenceMs : kRestOfCharacterMs;
       if (fetch(wait)) continue;
-      decoded = decoder_.decode(pending_, false);
+      decoded = decoder_.decode(pending_, false, inside_);
     }
+    inside_ = decoded.unfinished;
     if (decoded.report != KeyDecoder::Report::kNone && hooks_.reported) hooks_.reported(decoded);
     const bool hidden = hiddenBytes_ > 0 || hooks_.screenHidden();
     hiddenBytes_ -= std::min(hiddenBytes_, decoded.used);
@@ -102,8 +104,9 @@ void TerminalKeys::drainUntil(const std::function<bool()>& answered, int timeout
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!answered()) {
     while (!pending_.empty()) {
-      const KeyDecoder::Decoded decoded = decoder_.decode(pending_, true);
+      const KeyDecoder::Decoded decoded = decoder_.decode(pending_, true, inside_);
       if (decoded.used == 0) break;  // the rest of an answer is still to come
+      inside_ = decoded.unfinished;
       if (decoded.report != KeyDecoder::Report::kNone && hooks_.reported) hooks_.reported(decoded);
       pending_.erase(0, decoded.used);
     }
@@ -120,6 +123,7 @@ void TerminalKeys::discard() {
   ::tcflush(input_, TCIFLUSH);
   pending_.clear();
   hiddenBytes_ = 0;
+  inside_ = KeyDecoder::Unfinished::kNone;
 }
 
 }  // namespace ppiterm

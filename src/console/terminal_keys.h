@@ -70,6 +70,8 @@ class TerminalKeys {
   std::string pending_;
   // How many of the first bytes in `pending_` came while the screen was hidden.
   std::size_t hiddenBytes_ = 0;
+  // Inside a sequence too long to be read as one: dropped up to its end.
+  KeyDecoder::Unfinished inside_ = KeyDecoder::Unfinished::kNone;
   bool atEnd_ = false;
 };
 

@@ -289,12 +289,14 @@ TEST(KeyDecoder, EveryListedSequenceDecodesWhole) {
 // The key texts of a whole stream of bytes, keys without a text left out.
 std::vector<std::string> decodeAll(const KeyDecoder& decoder, std::string_view rest) {
   std::vector<std::string> keys;
+  KeyDecoder::Unfinished inside = KeyDecoder::Unfinished::kNone;
   while (!rest.empty()) {
-    KeyDecoder::Decoded decoded = decoder.decode(rest);
+    KeyDecoder::Decoded decoded = decoder.decode(rest, false, inside);
     EXPECT_GE(decoded.used, 1u);
     EXPECT_LE(decoded.used, rest.size());
     if (decoded.used < 1 || decoded.used > rest.size()) break;
     if (!decoded.key.empty()) keys.push_back(decoded.key);
+    inside = decoded.unfinished;
     rest.remove_prefix(decoded.used);
   }
   return keys;
@@ -463,28 +465,108 @@ TEST(KeyDecoder, WaitsForTheRestOfAnEscapeSequence) {
   EXPECT_EQ(decoder.decode("\x1b[1;5D", true).key, ext(keys::kCtrlLeft));
 }
 
-// A sequence that does not end is waited on for at most 32 bytes, the
-// longest a terminal sends, also behind an Alt prefix; then those 32 bytes
-// are consumed, however many more of the run have come, so that the keys do
-// not depend on where the input was cut.
-TEST(KeyDecoder, WaitsForNoMoreThanTheLongestSequence) {
-  const struct {
-    const char* name;
-    std::string start;
-  } cases[] = {
-      {"CSI", "\x1b["},
-      {"Alt with CSI", "\x1b\x1b["},
-      {"status string", "\x1bP$r"},
-  };
-  KeyDecoder decoder;
-  for (const auto& c : cases) {
-    const std::string longest = c.start + std::string(32 - c.start.size(), ';');
-    EXPECT_EQ(decoder.decode(longest.substr(0, 31), true).used, 0u) << c.name;
-    EXPECT_EQ(decoder.decode(longest, true).used, 32u) << c.name;
-    for (const bool moreMayFollow : {true, false}) {
-      EXPECT_EQ(decoder.decode(longest + ";;", moreMayFollow).used, 32u) << c.name;
+// The key texts of a stream that comes `piece` bytes at a time, decoded as
+// the terminal back end does: waiting for more where the decoder asks to, and
+// carrying a sequence too long to be read as one over to the next decode.
+std::vector<std::string> decodeInPieces(const KeyDecoder& decoder, std::string_view stream,
+                                        std::size_t piece) {
+  std::vector<std::string> keys;
+  std::string pending;
+  std::size_t sent = 0;
+  KeyDecoder::Unfinished inside = KeyDecoder::Unfinished::kNone;
+  for (;;) {
+    if (pending.empty() || sent < stream.size()) {
+      pending.append(stream.substr(sent, piece));
+      sent = std::min(stream.size(), sent + piece);
+    }
+    if (pending.empty()) return keys;
+    while (!pending.empty()) {
+      const KeyDecoder::Decoded decoded = decoder.decode(pending, sent < stream.size(), inside);
+      if (decoded.used == 0) break;
+      if (!decoded.key.empty()) keys.push_back(decoded.key);
+      inside = decoded.unfinished;
+      pending.erase(0, decoded.used);
     }
   }
+}
+
+// A run of `length` bytes: ESC, the introducer, `fill` repeated, the
+// terminator.
+std::string sequenceOf(std::size_t length, std::string_view start, char fill,
+                       std::string_view end) {
+  const std::size_t body = length - start.size() - end.size();
+  return std::string(start) + std::string(body, fill) + std::string(end);
+}
+
+// Whatever a terminal answers is consumed to its last byte and is no key,
+// however long it is, and the key after it comes through: xterm's device
+// attributes, every kind of control sequence and string, each at lengths up
+// to past the longest one read as one, sent whole and in small pieces.
+TEST(KeyDecoder, AnswersOfAnyLengthAreNoKeys) {
+  constexpr std::size_t kLongest = KeyDecoder::kLongestSequence;
+  const struct {
+    const char* name;
+    const char* start;
+    char fill;
+    const char* end;
+  } kinds[] = {
+      {"CSI", "\x1b[?", ';', "c"},
+      {"CSI with intermediates", "\x1b[1", ' ', "q"},
+      {"SS3", "\x1bO", '1', "P"},
+      {"DCS with ST", "\x1bP1$r", 'x', "\x1b\\"},
+      {"OSC with BEL", "\x1b]11;", 'f', "\a"},
+      {"OSC with ST", "\x1b]4;", '/', "\x1b\\"},
+      {"APC", "\x1b_", 'G', "\x1b\\"},
+      {"PM", "\x1b^", '[', "\x1b\\"},
+      {"SOS", "\x1bX", '9', "\x1b\\"},
+  };
+  KeyDecoder decoder;
+  const std::string xterm = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  ASSERT_EQ(xterm.size(), 35u);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    EXPECT_EQ(decodeInPieces(decoder, xterm + "q", piece), std::vector<std::string>{"q"});
+  }
+  for (const auto& kind : kinds) {
+    for (const std::size_t length :
+         {std::size_t{8}, std::size_t{33}, std::size_t{200}, kLongest - 1, kLongest, kLongest + 1,
+          kLongest + 2, 3 * kLongest + 5}) {
+      const std::string answer = sequenceOf(length, kind.start, kind.fill, kind.end);
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, 2 * kLongest}) {
+        EXPECT_EQ(decodeInPieces(decoder, answer + "q", piece), std::vector<std::string>{"q"})
+            << kind.name << ", " << length << " bytes in pieces of " << piece;
+      }
+      if (length <= kLongest) {
+        EXPECT_EQ(decoder.decode(answer + "q").used, answer.size()) << kind.name << " " << length;
+      }
+    }
+  }
+}
+
+// A run that does not end is waited on while more may come, up to the
+// longest sequence read as one; then it is dropped up to its end as it comes.
+// Without more, an unfinished control sequence is consumed up to the first
+// byte that cannot belong to it, and ESC with the start of a string is Alt
+// with its letter followed by keys: a control string needs its terminator.
+TEST(KeyDecoder, UnfinishedRuns) {
+  constexpr std::size_t kLongest = KeyDecoder::kLongestSequence;
+  KeyDecoder decoder;
+  for (const char* start : {"\x1b[", "\x1b\x1b[", "\x1bP1$r"}) {
+    const std::string run = sequenceOf(kLongest - 1, start, ';', "");
+    EXPECT_EQ(decoder.decode(run, true).used, 0u) << start;
+    const KeyDecoder::Decoded longest = decoder.decode(run + ";;", true);
+    EXPECT_GE(longest.used, kLongest) << start;
+    EXPECT_LE(longest.used, kLongest + 1) << start;
+    EXPECT_NE(longest.unfinished, KeyDecoder::Unfinished::kNone) << start;
+  }
+  EXPECT_EQ(decodeAll(decoder, "\x1b[1;5\x01q"), (std::vector<std::string>{one(1), "q"}));
+  EXPECT_EQ(decodeAll(decoder, "\x1bPx1"), (std::vector<std::string>{ext(25), "x", "1"}));
+  EXPECT_EQ(decodeAll(decoder, "\x1bXab\x1b[A"),
+            (std::vector<std::string>{ext(45), "a", "b", ext(keys::kUp)}));
+  EXPECT_EQ(decodeAll(decoder, "\x1b]2;t\x18q"),
+            (std::vector<std::string>{"2", ";", "t", one(0x18), "q"}));
+  // A string's ESC at the end of what came may be the start of ST.
+  EXPECT_EQ(decoder.decode("\x1b]2;t\x1b", true).used, 0u);
+  EXPECT_EQ(decoder.decode("\x1b]2;t\x1b\\", true).used, 7u);
 }
 
 const NamedKey& named(std::string_view capability) {

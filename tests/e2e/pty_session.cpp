@@ -105,6 +105,11 @@ PtySession::PtySession(Options options) : terminal_(options.rows, options.column
   terminal_.setAnswer([this](std::string_view bytes) { send(bytes); });
 }
 
+void PtySession::replaceAnswers(std::function<std::string(std::string_view)> answers) {
+  terminal_.setAnswer(
+      [this, answers = std::move(answers)](std::string_view bytes) { send(answers(bytes)); });
+}
+
 PtySession::~PtySession() {
   if (!status_ && pid_ > 0) {
     kill(pid_, SIGKILL);

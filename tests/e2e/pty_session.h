@@ -48,6 +48,10 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
+  // What the terminal sends in place of each answer of the emulated one:
+  // another terminal's answers. Set before the first wait.
+  void replaceAnswers(std::function<std::string(std::string_view)> answers);
+
   // Writes bytes to the program's terminal, as typed keys.
   void send(std::string_view bytes);
   // Presses a special key (VTERM_KEY_UP, VTERM_KEY_FUNCTION(1), ...): the bytes

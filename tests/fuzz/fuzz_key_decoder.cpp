@@ -8,7 +8,7 @@
 //
 // Streams made of well-formed pieces (a typed character in UTF-8, a listed
 // escape sequence, a bound terminfo sequence, an answer of the terminal to
-// a query, Alt with a letter, a stray
+// a query of any length, Alt with a letter, a stray
 // byte, a character cut short by a letter): the keys decoded from the whole
 // stream equal the pieces' own keys, one after the other, whether or not more
 // input may follow (where it may, a key at the end that waits for more is
@@ -105,7 +105,7 @@ char nextByte(FuzzedDataProvider& data) {
 }
 
 // Longest run of bytes a key may wait on: an escape sequence's.
-constexpr std::size_t kLongestWait = 32;
+constexpr std::size_t kLongestWait = KeyDecoder::kLongestSequence;
 
 void checkRandomStream(FuzzedDataProvider& data) {
   static const std::bitset<256> listed = listedScanCodes();
@@ -113,13 +113,15 @@ void checkRandomStream(FuzzedDataProvider& data) {
   while (data.remaining_bytes() > 1 && events.size() < 64) events.push_back(nextByte(data));
 
   std::string_view rest(events);
+  KeyDecoder::Unfinished inside = KeyDecoder::Unfinished::kNone;
   while (!rest.empty()) {
     const bool moreMayFollow = data.ConsumeBool();
-    KeyDecoder::Decoded decoded = decoder().decode(rest, moreMayFollow);
+    KeyDecoder::Decoded decoded = decoder().decode(rest, moreMayFollow, inside);
     if (decoded.used == 0) {
       if (!moreMayFollow || rest.size() >= kLongestWait) std::abort();
-      decoded = decoder().decode(rest, false);
+      decoded = decoder().decode(rest, false, inside);
     }
+    inside = decoded.unfinished;
     if (decoded.used < 1 || decoded.used > rest.size()) std::abort();
     const std::string& key = decoded.key;
     bool valid = key.empty() || (key.size() == 1 && key[0] != '\0') ||
@@ -211,12 +213,38 @@ Piece altKey(FuzzedDataProvider& data) {
   return piece;
 }
 
-// The terminal's answers to the start-up queries: no key at all.
+// The terminal's answers to queries: no key at all, however long. Short
+// ones as terminals send them; long ones of each kind, up to several times
+// the longest sequence read as one, with bodies of any bytes such a
+// sequence may hold.
 Piece terminalAnswer(FuzzedDataProvider& data) {
-  static constexpr const char* kAnswers[] = {"\x1bP1$r2 q\x1b\\", "\x1bP0$r\x1b\\", "\x1b[?62;22c"};
+  static constexpr const char* kAnswers[] = {"\x1bP1$r2 q\x1b\\", "\x1bP0$r\x1b\\", "\x1b[?62;22c",
+                                             "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+                                             "\x1b]11;rgb:0000/0000/8b8b\a"};
   Piece piece;
-  addBytes(piece, data.PickValueInArray(kAnswers));
   piece.keys = {""};
+  if (data.ConsumeBool()) {
+    addBytes(piece, data.PickValueInArray(kAnswers));
+    return piece;
+  }
+  static constexpr const char* kStarts[] = {"\x1b[?", "\x1bP1$r", "\x1b]4;", "\x1b_", "\x1bO"};
+  const std::size_t kind = data.ConsumeIntegralInRange<std::size_t>(0, std::size(kStarts) - 1);
+  const bool controlSequence = kind == 0 || kind == 4;
+  std::string answer = kStarts[kind];
+  const std::size_t length =
+      data.ConsumeIntegralInRange<std::size_t>(0, 3 * KeyDecoder::kLongestSequence);
+  const std::uint8_t seed = data.ConsumeIntegral<std::uint8_t>();
+  for (std::size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<std::uint8_t>(seed + i * 37);
+    if (controlSequence) {
+      byte = static_cast<std::uint8_t>(0x30 + byte % 16);
+    } else if (byte == 0x1B || byte == 0x07 || byte == 0x18 || byte == 0x1A) {
+      byte = 'x';
+    }
+    answer.push_back(static_cast<char>(byte));
+  }
+  answer += controlSequence ? "c" : (kind == 2 ? "\a" : "\x1b\\");
+  addBytes(piece, answer);
   return piece;
 }
 
@@ -250,13 +278,16 @@ Piece nextPiece(FuzzedDataProvider& data) {
 
 // As the terminal back end decodes: a key that waits for more is decoded
 // without the flag where no more comes.
+// The rest of a sequence too long to be read as one is no key of its own.
 std::vector<std::string> decodeAll(std::string_view rest, bool moreMayFollow) {
   std::vector<std::string> keys;
+  KeyDecoder::Unfinished inside = KeyDecoder::Unfinished::kNone;
   while (!rest.empty()) {
-    KeyDecoder::Decoded decoded = decoder().decode(rest, moreMayFollow);
-    if (decoded.used == 0 && moreMayFollow) decoded = decoder().decode(rest, false);
+    KeyDecoder::Decoded decoded = decoder().decode(rest, moreMayFollow, inside);
+    if (decoded.used == 0 && moreMayFollow) decoded = decoder().decode(rest, false, inside);
     if (decoded.used < 1 || decoded.used > rest.size()) std::abort();
-    keys.push_back(decoded.key);
+    if (inside == KeyDecoder::Unfinished::kNone) keys.push_back(decoded.key);
+    inside = decoded.unfinished;
     rest.remove_prefix(decoded.used);
   }
   return keys;
