@@ -12,8 +12,9 @@ class BusOpenError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The port could not be claimed for an operation: another program held it
-// longer than the claim waits. what() is the operator's German message.
+// The port could not be had for an operation: another program held it
+// longer than the claim waits, or the port cannot make the operation's
+// accesses (no EPP). what() is the operator's German message.
 class PortBusyError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

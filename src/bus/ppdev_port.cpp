@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "bus/bus_error.h"
+#include "bus/port_modes.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -96,6 +97,8 @@ PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
   // Non-blocking, so that a data read no board answers returns at once.
   fd_ = system_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) failOpening(kOpen, errno);
+  // Asked before any claim: PPGETMODES needs none.
+  modes_ = portModes(system_, fd_);
   // The first claim registers this program on the port, which fails while
   // another driver has it, and writes 0x0C to the control register: INIT
   // stays high, the board is not reset. The mode is still COMPAT.
@@ -194,6 +197,14 @@ bool PpdevPort::setMode(int mode) {
   return true;
 }
 
+bool PpdevPort::eppRefused() const {
+  return modes_ && !modesHaveEpp(*modes_);
+}
+
+void PpdevPort::refuseWithoutEpp() const {
+  if (eppRefused()) throw PortBusyError(noEppText(device_, *modes_));
+}
+
 PortRead PpdevPort::readStatus() {
   std::uint8_t value = kNoAnswer;
   if (system_.ioctl(fd_, PPRSTATUS, &value) < 0) return {kNoAnswer, false};
@@ -201,19 +212,25 @@ PortRead PpdevPort::readStatus() {
 }
 
 bool PpdevPort::writeControl(std::uint8_t value) {
+  // Only the board's reset goes through the control register, and EPP
+  // cycles follow it: refused with them.
+  refuseWithoutEpp();
   return system_.ioctl(fd_, PPWCONTROL, &value) >= 0;
 }
 
 bool PpdevPort::writeEppAddress(std::uint8_t value) {
+  refuseWithoutEpp();
   return setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) && system_.write(fd_, &value, 1) == 1;
 }
 
 bool PpdevPort::writeEppData(std::uint8_t value) {
+  refuseWithoutEpp();
   // A write that times out returns 0 and is lost, like on the bare port.
   return setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
 }
 
 PortRead PpdevPort::readEppData() {
+  refuseWithoutEpp();
   std::uint8_t value = kNoAnswer;
   // A time-out fails with EAGAIN on the non-blocking descriptor.
   if (!setMode(IEEE1284_MODE_EPP) || system_.read(fd_, &value, 1) != 1) return {kNoAnswer, false};

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "bus/port_io.h"
@@ -34,6 +35,12 @@ namespace ppiterm {
 // the EPP time-out after every cycle itself: a write that timed out returns
 // 0, a read fails.
 //
+// The port's modes are asked at the opening (PPGETMODES). On a port without
+// hardware EPP the driver would emulate EPP in software, which the board
+// never answers: there every access but a status read is refused before it
+// reaches the driver, with PortBusyError and the German message that names
+// the firmware's setting (bus/port_modes.h).
+//
 // Two faults of the driver are kept away: a blocking one-byte EPP read that no
 // board answers retries for ever, so the device is opened non-blocking and a
 // read that times out yields 0xFF; and releasing or closing in EPP mode pulses
@@ -63,6 +70,10 @@ class PpdevPort : public PortIo {
   void claim() override;
   void release() override;
 
+  // The port's PARPORT_MODE_* bits as PPGETMODES gave them at the opening;
+  // nothing where the driver did not say.
+  std::optional<unsigned int> modes() const { return modes_; }
+
   // What tells a signal that ends a claim's wait from one that does not.
   void setStopCheck(std::function<bool()> stopRequested) {
     stopRequested_ = std::move(stopRequested);
@@ -76,6 +87,8 @@ class PpdevPort : public PortIo {
 
  private:
   bool setMode(int mode);
+  bool eppRefused() const;
+  void refuseWithoutEpp() const;
   void claimOrThrow();
   [[noreturn]] void failOpening(int step, int errorNumber);
 
@@ -86,6 +99,7 @@ class PpdevPort : public PortIo {
   int fd_ = -1;
   bool claimed_ = false;
   int mode_ = -1;  // the mode last set, -1 when not known
+  std::optional<unsigned int> modes_;
 };
 
 }  // namespace ppiterm

@@ -3,20 +3,22 @@
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 
 #include "bus/parport_device.h"
 
 namespace ppiterm {
 namespace {
 
-// The signal of the claim's timer; its handler only notes that it came. It
-// is installed for the claim alone, so that it cannot stand in the way of
+// The signal of the timer of a wait for the port; its handler only notes
+// that it came. It is installed for the wait alone, so that it cannot stand in the way of
 // the program's own handlers.
 const int kClaimTimerSignal = SIGRTMIN + 3;
 std::atomic<bool> claimTimerFired{false};
@@ -39,8 +41,20 @@ class LibcPpdevSystem : public PpdevSystem {
   }
   int close(int fd) override { return ::close(fd); }
 
+  int flock(int fd, int operation) override { return ::flock(fd, operation); }
+
   int claim(int fd, std::chrono::milliseconds patience) override {
-    // Without SA_RESTART, so that the signal ends the wait in PPCLAIM.
+    return bounded(patience, [fd] { return ::ioctl(fd, PPCLAIM); });
+  }
+  int lock(int fd, std::chrono::milliseconds patience) override {
+    return bounded(patience, [fd] { return ::flock(fd, LOCK_EX); });
+  }
+
+ private:
+  // Runs a call that can wait, ended by a timer signal after `patience`:
+  // then -1 and ETIMEDOUT.
+  static int bounded(std::chrono::milliseconds patience, const std::function<int()>& call) {
+    // Without SA_RESTART, so that the signal ends the wait in the call.
     struct sigaction action {};
     action.sa_handler = noteClaimTimer;
     sigemptyset(&action.sa_mask);
@@ -67,7 +81,7 @@ class LibcPpdevSystem : public PpdevSystem {
       if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
       timer_settime(timer, 0, &when, nullptr);
     }
-    int result = ::ioctl(fd, PPCLAIM);
+    int result = call();
     int error = errno;
 
     // A timer signal still on its way is taken here, not by the action the
@@ -90,6 +104,16 @@ class LibcPpdevSystem : public PpdevSystem {
 
 int PpdevSystem::claim(int fd, std::chrono::milliseconds) {
   return ioctl(fd, PPCLAIM, nullptr);
+}
+
+int PpdevSystem::lock(int fd, std::chrono::milliseconds) {
+  return flock(fd, LOCK_EX);
+}
+
+std::optional<unsigned int> portModes(PpdevSystem& system, int fd) {
+  unsigned int modes = 0;
+  if (system.ioctl(fd, PPGETMODES, &modes) < 0) return std::nullopt;
+  return modes;
 }
 
 PpdevSystem& libcPpdevSystem() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 
 namespace ppiterm {
 
@@ -19,12 +20,24 @@ class PpdevSystem {
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
   virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
   virtual int close(int fd) = 0;
+  // flock(2) on the open device: LOCK_EX, LOCK_UN, with LOCK_NB or not. The
+  // lock belongs to the device node, so every program that opens the same
+  // node waits on the same lock; the driver knows nothing of it.
+  virtual int flock(int fd, int operation) = 0;
   // PPCLAIM, which waits while another holds the port, but no longer than
   // `patience`: then -1 and ETIMEDOUT. Another signal ends the wait with
   // EINTR, as it ends PPCLAIM. The real one interrupts the wait with a timer
   // signal; this one is the plain ioctl.
   virtual int claim(int fd, std::chrono::milliseconds patience);
+  // flock(fd, LOCK_EX), bounded and ended like claim(); this one is the
+  // plain flock.
+  virtual int lock(int fd, std::chrono::milliseconds patience);
 };
+
+// The port's modes as PPGETMODES gives them (the parport layer's
+// PARPORT_MODE_* bits, port->modes), which needs no claim; nothing when the
+// driver does not answer.
+std::optional<unsigned int> portModes(PpdevSystem& system, int fd);
 
 // The real calls.
 PpdevSystem& libcPpdevSystem();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -43,6 +44,12 @@ class FakePpdev : public PpdevSystem {
     EXPECT_EQ(fd, kFd);
     if (request == PPEXCL) ADD_FAILURE() << "PPEXCL: the port would not be shared";
     if (request == PPCLAIM) return claimNow();
+    if (request == PPGETMODES) {
+      // No claim needed.
+      if (int error = failure("PPGETMODES")) return fail(error);
+      *static_cast<unsigned int*>(argument) = modes;
+      return 0;
+    }
     if (request == PPRELEASE) {
       EXPECT_TRUE(claimed) << "PPRELEASE without a claim";
       EXPECT_EQ(mode, IEEE1284_MODE_COMPAT) << "released in EPP mode: the board is reset";
@@ -108,6 +115,11 @@ class FakePpdev : public PpdevSystem {
     ++closes;
     return 0;
   }
+  int flock(int fd, int operation) override {
+    EXPECT_EQ(fd, kFd);
+    calls.push_back(operation == LOCK_UN ? "unlock" : "lock");
+    return 0;
+  }
   int claim(int fd, std::chrono::milliseconds patience) override {
     EXPECT_EQ(fd, kFd);
     EXPECT_GT(patience.count(), 0);
@@ -134,6 +146,8 @@ class FakePpdev : public PpdevSystem {
   std::vector<std::string> cycles;
   std::uint8_t status = 0x78;
   bool writeTimesOut = false;
+  unsigned int modes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP;
+  std::vector<std::string> calls;
 
  private:
   int claimNow() {
@@ -353,6 +367,55 @@ TEST(PpdevPort, AnOpeningThatWaitsTooLongIsRefusedAsBusy) {
     EXPECT_NE(std::string(error.what()).find("belegt"), std::string::npos) << error.what();
   }
   EXPECT_FALSE(system.opened);
+}
+
+// ppdev would emulate EPP in software over the port's plain registers, which
+// the board never answers: every access but a status read is refused before
+// the driver sees it, with the message that names the firmware's setting.
+TEST(PpdevPort, APortWithoutEppRefusesAllButTheStatusLinesBeforeAnyAccess) {
+  const std::function<void(EppBus&)> refused[] = {
+      [](EppBus& b) { b.writeControl(0); },
+      [](EppBus& b) { b.writeAddress(0xEB); },
+      [](EppBus& b) { b.writeData(0x8B); },
+      [](EppBus& b) { b.readData(); },
+  };
+  for (const auto& access : refused) {
+    FakePpdev system;
+    system.modes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE;
+    PpdevPort port("/dev/parport0", system);
+    EXPECT_EQ(port.modes(), system.modes);
+    EppBus bus(port);
+    try {
+      BusOperation operation(bus);
+      access(bus);
+      FAIL() << "not refused";
+    } catch (const PortBusyError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Kein EPP-Zugriff über /dev/parport0: Der Druckerport arbeitet nicht im "
+                "EPP-Modus; der Treiber meldet nur „PCSPP,TRISTATE“ (wie "
+                "/proc/sys/dev/parport/parport0/modes zeigt), und ohne EPP antwortet die Karte "
+                "nie. Tipp: Stellen Sie im BIOS- bzw. UEFI-Setup den Modus des Druckerports "
+                "(Parallel Port Mode) auf „EPP“ oder „ECP+EPP“, starten Sie den Rechner neu und "
+                "prüfen Sie, dass /proc/sys/dev/parport/parport0/modes dann EPP nennt. Die "
+                "Statusleitungen (Port 7) lassen sich auch so lesen.");
+    }
+    EXPECT_TRUE(system.cycles.empty());
+    EXPECT_FALSE(system.claimed);
+    BusOperation operation(bus);
+    EXPECT_EQ(bus.readStatus(), 0x78);
+  }
+}
+
+// Where the driver does not tell the modes, nothing is refused on a guess.
+TEST(PpdevPort, ModesTheDriverDoesNotTellRefuseNothing) {
+  FakePpdev system;
+  system.failures["PPGETMODES"] = EINVAL;
+  PpdevPort port("/dev/parport0", system);
+  EXPECT_FALSE(port.modes());
+  EppBus bus(port);
+  BusOperation operation(bus);
+  bus.writeAddress(0xEB);
+  EXPECT_EQ(system.cycles, (std::vector<std::string>{"A EB"}));
 }
 
 struct OpenFailureCase {

@@ -306,6 +306,40 @@ TEST(E2ePpdevModel, CommandsLeaveThePortSoTheBoardKeepsItsState) {
   }
 }
 
+// A port whose firmware mode has no EPP: ppdev would emulate EPP in software,
+// which no board answers. Every call that needs EPP is refused with the
+// firmware's setting named, before anything reaches the board; the status
+// lines are read as usual.
+TEST(E2ePpdevModel, APortWithoutEppIsNamedAsSuchAndOnlyItsStatusLinesAreRead) {
+  BoardRun::Setup setup;
+  setup.modes = "PCSPP,TRISTATE";
+  BoardRun run(Board::kPpdevModel, setup);
+  auto launch = [&](std::vector<std::string> words) {
+    std::vector<std::string> argv = run.command();
+    argv.insert(argv.end(), words.begin(), words.end());
+    return CommandProcess::Launch{argv, run.environment()};
+  };
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"write", "1", "0x5A"},
+                                                {"read", "4"},
+                                                {"init", "1=out"},
+                                                {"selftest"}}) {
+    SCOPED_TRACE(words[0]);
+    const CommandResult refused = runCommand(launch(words));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("Kein EPP-Zugriff über /dev/parport0: Der Druckerport arbeitet "
+                               "nicht im EPP-Modus; der Treiber meldet nur „PCSPP,TRISTATE“"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("auf „EPP“ oder „ECP+EPP“"), std::string::npos) << refused.err;
+  }
+  const CommandResult status = runCommand(launch({"status"}));
+  EXPECT_EQ(status.exitCode, 0) << status.err;
+  ASSERT_TRUE(run.everyEndSeenByModel());
+  for (const std::string& access : run.boardAccesses()) {
+    EXPECT_EQ(access.rfind("R 379 ", 0), 0u) << "more than the status lines: " << access;
+  }
+}
+
 // --device names the ppdev node of a printer port or nothing: any other
 // file is refused before it is opened, for root as for anyone.
 TEST(E2ePpdevModel, ADeviceThatIsNoPpdevNodeIsRefusedUnopened) {

@@ -51,10 +51,13 @@ std::vector<std::string> BoardRun::environment() const {
   if (!model()) return {};
   std::string faults;
   for (const std::string& fault : cableFaults_) faults += (faults.empty() ? "" : " ") + fault;
-  return {"PPDEV_MODEL_STATE=" + state_.path(), "PPDEV_MODEL_LOG=" + log_.path(),
-          "PPDEV_MODEL_STATUS=0x" + hexByte(setup_.statusLines),
-          std::string("PPDEV_MODEL_BOARD=") + (setup_.attached ? "attached" : "none"),
-          "PPDEV_MODEL_FAULTS=" + faults};
+  std::vector<std::string> variables = {
+      "PPDEV_MODEL_STATE=" + state_.path(), "PPDEV_MODEL_LOG=" + log_.path(),
+      "PPDEV_MODEL_STATUS=0x" + hexByte(setup_.statusLines),
+      std::string("PPDEV_MODEL_BOARD=") + (setup_.attached ? "attached" : "none"),
+      "PPDEV_MODEL_FAULTS=" + faults};
+  if (*setup_.modes) variables.push_back(std::string("PPDEV_MODEL_MODES=") + setup_.modes);
+  return variables;
 }
 
 std::vector<std::string> BoardRun::modelCommand(std::vector<std::string> argv) const {

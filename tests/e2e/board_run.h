@@ -31,6 +31,9 @@ class BoardRun {
   struct Setup {
     std::uint8_t statusLines = 0x78;
     bool attached = true;  // false: nothing on the port (--sim-board none)
+    // The port's modes as /proc shows them (the model only): "PCSPP,TRISTATE"
+    // is a port without EPP; empty: the model's own, with EPP.
+    const char* modes = "";
   };
 
   explicit BoardRun(Board board) : BoardRun(board, Setup{}) {}

@@ -15,6 +15,11 @@
 //   PPDEV_MODEL_STATUS  the status lines of a new port (default 0x78)
 //   PPDEV_MODEL_BOARD   "none": nothing is attached to a new port, so every
 //                       EPP cycle times out
+//   PPDEV_MODEL_MODES   the modes of a new port as the kernel's
+//                       /proc/sys/dev/parport/parportN/modes shows them
+//                       (default "PCSPP,TRISTATE,EPP"); without EPP the
+//                       driver emulates EPP in software, which the board
+//                       never answers: "PCSPP,TRISTATE" is such a port
 //   PPDEV_MODEL_FAULTS  faults on the loopback cable of a new port's board,
 //                       as ppiterm's --sim-fault takes them, separated by
 //                       blanks or commas: "4.3=0 4.5=open"
@@ -134,6 +139,38 @@ bool isDevice(int dirfd, const char* path) {
   return path[0] == '/' || dirfd == AT_FDCWD;
 }
 
+constexpr std::uint32_t kDefaultModes =
+    PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP;
+constexpr std::uint32_t kUnknownModes = 0xFFFFFFFF;  // refused when the port is opened
+
+// "PCSPP,TRISTATE,EPP" as the kernel's /proc file shows the modes.
+bool parseModes(const char* text, std::uint32_t& modes) {
+  struct Word {
+    const char* name;
+    std::uint32_t bit;
+  };
+  static constexpr Word kWords[] = {
+      {"PCSPP", PARPORT_MODE_PCSPP},   {"TRISTATE", PARPORT_MODE_TRISTATE},
+      {"COMPAT", PARPORT_MODE_COMPAT}, {"EPP", PARPORT_MODE_EPP},
+      {"ECP", PARPORT_MODE_ECP},       {"DMA", PARPORT_MODE_DMA},
+  };
+  modes = 0;
+  while (*text) {
+    const std::size_t length = std::strcspn(text, ",");
+    bool known = false;
+    for (const Word& word : kWords) {
+      if (std::strlen(word.name) == length && std::strncmp(text, word.name, length) == 0) {
+        modes |= word.bit;
+        known = true;
+      }
+    }
+    if (!known) return false;
+    text += length;
+    if (*text == ',') ++text;
+  }
+  return true;
+}
+
 ModelConfig configFromEnvironment() {
   ModelConfig config{};
   config.statePath = std::getenv("PPDEV_MODEL_STATE");
@@ -151,6 +188,10 @@ ModelConfig configFromEnvironment() {
   const char* board = std::getenv("PPDEV_MODEL_BOARD");
   config.boardAttached = !(board && std::strcmp(board, "none") == 0);
   config.cableFaults = std::getenv("PPDEV_MODEL_FAULTS");
+  config.modes = kDefaultModes;
+  if (const char* modes = std::getenv("PPDEV_MODEL_MODES")) {
+    if (!parseModes(modes, config.modes)) config.modes = kUnknownModes;
+  }
   return config;
 }
 
@@ -268,6 +309,13 @@ class BlockingCall {
 
 int openDevice(const char* path, int flags) {
   const ModelConfig config = configFromEnvironment();
+  if (config.modes == kUnknownModes) {
+    static constexpr char kComplaint[] =
+        "ppdev model: PPDEV_MODEL_MODES: words as /proc/sys/dev/parport/parportN/modes shows "
+        "them, e.g. PCSPP,TRISTATE,EPP\n";
+    realWrite()(STDERR_FILENO, kComplaint, sizeof kComplaint - 1);
+    return fail(-EINVAL);
+  }
   SharedPort* port = portFor(config);
   if (!port) return -1;
   DeviceFile* slot = nullptr;

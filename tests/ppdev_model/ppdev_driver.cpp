@@ -21,7 +21,6 @@ constexpr std::uint8_t kControlLines =
     PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
 constexpr std::uint8_t kDirectionBit = 0x20;
 constexpr std::uint8_t kTimeoutBit = 0x01;
-constexpr unsigned int kPortModes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP;
 
 void say(Detail& detail, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void say(Detail& detail, const char* format, ...) {
@@ -332,7 +331,7 @@ long unclaimedCommand(PortSession& session, OpenFile& file, unsigned int command
       return 0;
     }
     case PPGETMODES: {
-      const unsigned int modes = kPortModes;
+      const unsigned int modes = port.modes;
       if (!deliver(argument, modes, detail, name)) return -EFAULT;
       say(detail, "%s 0x%X", name, modes);
       return 0;

@@ -20,7 +20,7 @@
 namespace ppdev_model {
 namespace {
 
-constexpr char kMagic[8] = {'p', 'p', 'd', 'e', 'v', 'm', 'd', '2'};
+constexpr char kMagic[8] = {'p', 'p', 'd', 'e', 'v', 'm', 'd', '3'};
 
 // One board access in the journal.
 struct JournalEntry {
@@ -91,6 +91,7 @@ bool SharedPort::open(const ModelConfig& config) {
   if (!copyPath(statePath_, config.statePath) || !copyPath(logPath_, config.logPath)) return false;
   initialStatus_ = config.statusLines;
   initialBoard_ = config.boardAttached;
+  initialModes_ = config.modes;
   if (config.cableFaults) {
     std::optional<std::vector<ppiterm::CableFault>> faults = parseFaults(config.cableFaults);
     std::string text;
@@ -123,6 +124,7 @@ bool SharedPort::open(const ModelConfig& config) {
     std::memcpy(state.magic, kMagic, sizeof kMagic);
     state.statusLines = initialStatus_;
     state.boardAttached = initialBoard_ ? 1 : 0;
+    state.modes = initialModes_;
     std::memcpy(state.cableFaults, initialFaults_, sizeof state.cableFaults);
     state.control = ppiterm::SimulatedBoard::kInitialControl;
     state.mode = 0x100;  // IEEE1284_MODE_COMPAT

@@ -55,6 +55,7 @@ struct PortState {
   std::uint32_t holder;        // id of the file that has the port claimed; 0: none
   std::uint32_t waitSequence;  // the last place given in the queue for the port
   std::int32_t mode;           // the port's IEEE 1284 mode
+  std::uint32_t modes;         // port->modes, the PARPORT_MODE_* bits PPGETMODES gives
   OpenFile files[kMaxOpenFiles];
   char cableFaults[256];  // the faults on the board's loopback cable: "4.3=0 4.5=open"
 };
@@ -66,6 +67,7 @@ struct ModelConfig {
   std::uint8_t statusLines;
   bool boardAttached;
   const char* cableFaults;  // null: a sound cable
+  std::uint32_t modes;      // the PARPORT_MODE_* bits of a new port
 };
 
 // One process's handle on a shared port: the state file, the log, and its own
@@ -105,6 +107,7 @@ class SharedPort {
   char logPath_[4096] = {};
   std::uint8_t initialStatus_ = 0;
   bool initialBoard_ = true;
+  std::uint32_t initialModes_ = 0;
   char initialFaults_[256] = {};
   std::uint32_t replayed_ = 0;
   std::unique_ptr<ppiterm::IoSpace> board_;
