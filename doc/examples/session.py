@@ -12,10 +12,13 @@ with subprocess.Popen(command, text=True, **pipes) as board:
     def ask(line):
         board.stdin.write(line + "\n")
         board.stdin.flush()
-        return json.loads(board.stdout.readline())
+        answer = json.loads(board.stdout.readline())
+        if answer["status"] != 0:
+            raise RuntimeError(answer["status"], answer["errors"])
+        return answer["results"]
 
     ask("init 1=out")
     for value in (0x00, 0x55, 0xFF):
         ask(f"write 1 {value}")
-        print(value, ask("read 4")["value"])
+        print(value, ask("read 4")[0]["value"])
     board.stdin.close()

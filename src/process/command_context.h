@@ -30,6 +30,9 @@ struct CommandEnvironment {
   // Writes one line of output; none when done, else the status to end with
   // (the reason is reported already).
   std::function<std::optional<int>(std::string_view line)> output;
+  // The same for text that does not end its line (a session's answer in
+  // JSON: all the results of a line in one object on one line).
+  std::function<std::optional<int>(std::string_view text)> outputPart;
   // Sends what output holds to its reader at once; null when it holds nothing.
   std::function<std::optional<int>()> flush;
   std::function<void(std::string_view message)> report;  // one message line, standard error

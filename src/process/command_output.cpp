@@ -63,6 +63,13 @@ std::optional<int> CommandOutput::line(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<int> CommandOutput::part(std::string_view text) {
+  if (ended_) return ended_;
+  pending_.append(text);
+  if (pending_.size() >= blockSize_) return flush();
+  return std::nullopt;
+}
+
 std::optional<int> CommandOutput::flush() {
   if (ended_) return ended_;
   const int result = writeAll(fd_, pending_);

@@ -22,6 +22,8 @@ class CommandOutput {
   // once is still written after the signal). After any of them
   // every further line is dropped with the same answer.
   std::optional<int> line(std::string_view text);
+  // Text that does not end its line yet; the same answers.
+  std::optional<int> part(std::string_view text);
   std::optional<int> flush();
 
  private:

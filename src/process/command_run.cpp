@@ -54,7 +54,10 @@ std::string portPlace(const Options& options) {
 
 }  // namespace
 
-int runCommands(const std::vector<Command>& commands, CommandContext& context) {
+int runCommands(std::span<const Command> commands, CommandContext& context, std::size_t* started) {
+  std::size_t count = 0;
+  if (!started) started = &count;
+  *started = 0;
   try {
     // A signal noted before the first command (while the port was opened)
     // ends the run as it ends that command.
@@ -62,6 +65,7 @@ int runCommands(const std::vector<Command>& commands, CommandContext& context) {
       return signalStatus(commands.front(), signo);
     }
     for (const Command& command : commands) {
+      ++*started;
       if (CommandStep status = runOne(context, command)) {
         const int signo = context.env.stopSignal();
         if (signo == 0) return *status;
@@ -132,6 +136,7 @@ int runCommandLine(const Options& options) {
       .json = options.json,
       .format = options.format.value_or(""),
       .output = [&out](std::string_view line) { return out.line(line); },
+      .outputPart = [&out](std::string_view text) { return out.part(text); },
       .flush = [&out] { return out.flush(); },
       .report =
           [&out](std::string_view message) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "process/command.h"
@@ -18,8 +20,10 @@ namespace ppiterm {
 // three (the commands after it do not run).
 int runCommands(const std::vector<Command>& commands, CommandEnvironment& environment);
 
-// The same on a context that lives longer than one list (a session's lines).
-int runCommands(const std::vector<Command>& commands, CommandContext& context);
+// The same on a context that lives longer than one list (a session's lines);
+// `started`, where given, is set to how many of the commands began to run.
+int runCommands(std::span<const Command> commands, CommandContext& context,
+                std::size_t* started = nullptr);
 
 // The whole run of a command line with commands: parse them all, open the
 // back end, run them. Returns the exit status.

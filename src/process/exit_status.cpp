@@ -13,14 +13,16 @@ int weight(int status) {
       return 2;
     case kStatusBadCommand:
       return 3;
-    case kStatusNoAnswer:
+    case kStatusLineCutOff:
       return 4;
-    case kStatusNoPort:
+    case kStatusNoAnswer:
       return 5;
-    case kStatusTraceIncomplete:
+    case kStatusNoPort:
       return 6;
-    default:  // a signal, or a status of its own
+    case kStatusTraceIncomplete:
       return 7;
+    default:  // a signal, or a status of its own
+      return 8;
   }
 }
 

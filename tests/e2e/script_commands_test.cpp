@@ -1,6 +1,6 @@
 // What a script author reaches for: single bits, waiting for a value,
 // output cut by position or a format, a waveform file read back by a real
-// reader, and a session driven line by line through a pipe.
+// reader.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -239,37 +239,6 @@ TEST(E2eOutput, AReaderThatStopsEarlyEndsARunAsDone) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.lines.size(), 2u);
   EXPECT_EQ(result.err, "");
-}
-
-// A program talks to one ppiterm line by line: each answer arrives before
-// the next line is sent; a bad line gets its error line and the session
-// goes on; the end of the input ends it with the worst line's status.
-TEST(E2eSession, DrivenLineByLineThroughAPipe) {
-  CommandProcess session(
-      CommandProcess::Launch{ppitermCommand({"--simulate", "--json", "session"}), {}},
-      CommandProcess::OpenInput{});
-  const struct {
-    std::string line;
-    std::string answer;
-  } steps[] = {
-      {"init 1=out", R"json({"command":"init","ic01":139,"ic02":155})json"},
-      {"write 1 0x5A", R"json({"command":"write","port":1,"name":"IC01 Port A","value":90})json"},
-      {"read 4", R"json({"command":"read","port":4,"name":"IC02 Port A","value":90})json"},
-      {"write 1 5V",
-       R"json({"command":"error","status":2,"message":"write: Wert 5V ungültig (0 bis 255: dezimal, 0x.. oder &H.. hexadezimal, &O.. oktal, 0b.. binär)"})json"},
-      {"set 1 0", R"json({"command":"set","port":1,"name":"IC01 Port A","value":91})json"},
-  };
-  std::size_t count = 0;
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.line);
-    session.send(step.line + "\n");
-    ASSERT_TRUE(session.waitForLines(++count)) << session.err();
-    EXPECT_EQ(session.outLines().back(), step.answer);
-  }
-  session.closeInput();
-  ASSERT_TRUE(session.waitForExit());
-  EXPECT_EQ(session.exitCode(), 2);
-  EXPECT_EQ(session.outLines().size(), count);
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ struct Commands {
               out.emplace_back(line);
               return std::optional<int>();
             },
+        .outputPart = nullptr,
         .flush =
             [this] {
               flushed = out.size();
