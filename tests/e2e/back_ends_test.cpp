@@ -434,7 +434,9 @@ TEST(E2eNoBoard, AScriptOnAPortWithoutABoardEndsWithStatus3OnEveryBackEnd) {
     const CommandResult simulated = runOn(Board::kSimulated, script);
     const CommandResult model = runOn(Board::kPpdevModel, script);
     EXPECT_EQ(simulated.exitCode, 3) << simulated.err;
-    EXPECT_NE(simulated.err.find("PLACE (EPP-Zeitüberschreitung)"), std::string::npos)
+    // A session's messages are in its answers.
+    EXPECT_NE((simulated.err + simulated.out).find("PLACE (EPP-Zeitüberschreitung)"),
+              std::string::npos)
         << simulated.err;
     EXPECT_EQ(model.exitCode, simulated.exitCode);
     EXPECT_EQ(model.err, simulated.err);

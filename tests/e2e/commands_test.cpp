@@ -240,7 +240,8 @@ TEST(E2eCommands, ATraceThatLostLinesOutweighsTheOtherFailures) {
        "ppiterm: wait: Port 4 (IC02 Port A) hat den Wert"},
       {{"--sim-fault", "4.3=0", "selftest"}, "", ""},
       {{"--sim-state", directory.path("reset"), "read", "1"}, "", "keine Antwort beim Lesen"},
-      {{"session"}, "read 1\nread 9\n", "ppiterm: read: Portnummer 9 ungültig"},
+      // A session's errors are in its answers.
+      {{"session"}, "read 1\nread 9\n", "Fehler (Status 2): read: Portnummer 9 ungültig"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
@@ -248,7 +249,7 @@ TEST(E2eCommands, ATraceThatLostLinesOutweighsTheOtherFailures) {
     words.insert(words.end(), c.words.begin(), c.words.end());
     CommandResult result = runPpiterm(words, c.input);
     EXPECT_EQ(result.exitCode, 4) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE((result.err + result.out).find(c.message), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("ppiterm: Das Protokoll in /dev/full ist unvollständig: "),
               std::string::npos)
         << result.err;
