@@ -1,7 +1,8 @@
 #include "bus/simulated_board_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,51 @@ std::string notRegularText(const std::string& path) {
   return "Die Zustandsdatei " + path + " ist keine gewöhnliche Datei." + kOtherFileHint;
 }
 
+// What a save's temporary file adds to the path: PATH.tmp.XXXXXX.
+constexpr const char* kTemporaryInfix = ".tmp.";
+
+// Whether `name` is `prefix` and the six characters mkostemp puts there.
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
+    const bool alphanumeric =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+// A lock on the whole of a file for as long as this descriptor is open.
+bool lockWhole(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+// Every signal that can be held back, while the object lives; not the
+// faults of the program itself, which must act at once, nor SIGXFSZ, which
+// its own write past a file-size limit raises.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, SIGXFSZ}) {
+      sigdelset(&all, fault);
+    }
+    sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -135,6 +181,7 @@ SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint
     throw StateFileError(systemText(path_, "benutzen", errno) + " (" + lockPath + ")." +
                          kOtherFileHint);
   }
+  lock_ = std::make_unique<FileTicketLock>(lockFd_);
 }
 
 SimulatedBoardFile::~SimulatedBoardFile() {
@@ -144,15 +191,24 @@ SimulatedBoardFile::~SimulatedBoardFile() {
 
 void SimulatedBoardFile::unlock() {
   if (!taken_) return;
-  ::flock(lockFd_, LOCK_UN);
+  lock_->release();
   taken_ = false;
 }
 
-bool SimulatedBoardFile::tryTake(SimulatedBoard& board) {
+SimulatedBoardFile::Take SimulatedBoardFile::take(SimulatedBoard& board,
+                                                  std::chrono::milliseconds patience,
+                                                  const std::function<bool()>& stopRequested) {
   if (taken_) throw std::logic_error("the simulated board is taken already");
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) < 0) {
-    if (errno == EWOULDBLOCK || errno == EINTR) return false;
-    throw StateFileError(systemText(path_, "sperren", errno) + "." + kOtherFileHint);
+  const FileTicketLock::Result locked = lock_->take(patience, stopRequested);
+  switch (locked.outcome) {
+    case FileTicketLock::Outcome::kTaken:
+      break;
+    case FileTicketLock::Outcome::kTimedOut:
+      return Take::kBusy;
+    case FileTicketLock::Outcome::kStopped:
+      return Take::kStopped;
+    case FileTicketLock::Outcome::kFailed:
+      throw StateFileError(systemText(path_, "sperren", locked.errorNumber) + "." + kOtherFileHint);
   }
   taken_ = true;
   try {
@@ -169,7 +225,7 @@ bool SimulatedBoardFile::tryTake(SimulatedBoard& board) {
   }
   if (statusLines_) board.setStatusLines(*statusLines_);
   if (faults_) board.cable().setFaults(*faults_);
-  return true;
+  return Take::kTaken;
 }
 
 void SimulatedBoardFile::give(const SimulatedBoard& board) {
@@ -179,31 +235,78 @@ void SimulatedBoardFile::give(const SimulatedBoard& board) {
     unlock();
     return;
   }
+  // Every signal that can wait waits until the new board is in place and
+  // the lock is given back: an end by a signal comes after the save.
+  SignalsHeld held;
+  removeStaleTemporaries();
   // A name of its own, made by this call alone in the same directory: a
   // file another user has put at any fixed name cannot stop the save.
-  std::string temporary = path_ + ".tmp.XXXXXX";
+  std::string temporary = path_ + kTemporaryInfix + "XXXXXX";
   const std::string text = format(state);
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  // mkostemp makes the file 0600; the board is as readable as a new file.
-  bool written = fd >= 0 && ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 && writeAll(fd, text) &&
-                 ::fsync(fd) == 0;
+  // Locked while it is written, so that no other save takes it for the
+  // leftover of a run that has ended; mkostemp makes the file 0600, the
+  // board is as readable as a new file.
+  bool written = fd >= 0 && lockWhole(fd) && ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 &&
+                 writeAll(fd, text) && ::fsync(fd) == 0;
   int errorNumber = errno;
-  if (fd >= 0 && ::close(fd) < 0 && written) {
-    written = false;
-    errorNumber = errno;
-  }
   if (written && ::rename(temporary.c_str(), path_.c_str()) < 0) {
     written = false;
     errorNumber = errno;
   }
+  if (!written && fd >= 0) ::unlink(temporary.c_str());
+  // Closed (and so unlocked) only after the rename; the data reached the
+  // disk with fsync before it.
+  if (fd >= 0) ::close(fd);
   if (!written) {
-    if (fd >= 0) ::unlink(temporary.c_str());
     unlock();
     throw StateFileError(systemText(path_, "schreiben", errorNumber) +
                          ". Die vorige bleibt erhalten." + kOtherFileHint);
   }
   stored_ = state;
   unlock();
+}
+
+void SimulatedBoardFile::removeStaleTemporaries() const {
+  const std::size_t slash = path_.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+  const std::string prefix =
+      (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + kTemporaryInfix;
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return;
+  const int dirFd = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!isTemporaryName(name, prefix)) continue;
+    // The caller's own regular file, with no other name, not a state file in
+    // use (it would have its lock file beside it).
+    struct stat status {};
+    if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
+      continue;
+    }
+    struct stat lockStatus {};
+    if (::fstatat(dirFd, (std::string(name) + ".lock").c_str(), &lockStatus, AT_SYMLINK_NOFOLLOW) ==
+        0) {
+      continue;
+    }
+    const int fd =
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    struct stat opened {};
+    const bool stale = ::fstat(fd, &opened) == 0 && opened.st_ino == status.st_ino &&
+                       opened.st_dev == status.st_dev && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 &&
+                       probe.l_type == F_UNLCK;
+    ::close(fd);
+    if (stale) ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(listing);
 }
 
 std::optional<std::string> SimulatedBoardFile::readFile() {

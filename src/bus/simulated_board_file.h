@@ -1,12 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bus/file_ticket_lock.h"
 #include "bus/simulated_board.h"
 
 namespace ppiterm {
@@ -22,13 +26,19 @@ class StateFileError : public std::runtime_error {
 // see one board, also while they run at the same time.
 //
 // A run takes the board before it works on it and gives it back afterwards
-// (the commands once per command, so that a run that watches a port sees what
-// another run writes). Taking locks PATH.lock, so that no other run works on
-// the board meanwhile, and reads PATH into the board; giving writes the board
-// back if it changed and unlocks. The file is written whole or not at all:
-// into a new file of a name no one else can take (PATH.tmp.XXXXXX, created
-// exclusively in the same directory), flushed to the disk, then renamed over
-// PATH, so that a run killed at any moment leaves the previous board behind.
+// (once per operation: a command, one sample of a watch, a key's action on
+// the screens, so that a run that watches a port sees what another run
+// writes). Taking locks PATH.lock, so that no other run works on the board
+// meanwhile, and reads PATH into the board; giving writes the board back if
+// it changed and unlocks. The lock serves the runs in the order they asked
+// (file_ticket_lock.h), and a run that ends in any way leaves it. The file is
+// written whole or not at all: into a new file of a name no one else can take
+// (PATH.tmp.XXXXXX, created exclusively in the same directory, locked while
+// it is written), flushed to the disk, then renamed over PATH, so that a run
+// killed at any moment leaves the previous board behind; the next save
+// removes such a file of a run that has ended (only the caller's own regular
+// files of that form that no live run holds, never through a link). Signals
+// wait while a save runs, so that an end by a signal comes after it.
 // The lock file is opened without following a symbolic link. An empty file
 // holds a board from power-on; a file that is not a whole board in this
 // format (damaged, cut short, or something else) is refused and left as it
@@ -56,10 +66,18 @@ class SimulatedBoardFile {
   SimulatedBoardFile(const SimulatedBoardFile&) = delete;
   SimulatedBoardFile& operator=(const SimulatedBoardFile&) = delete;
 
-  // False when another run holds the board: try again later. Otherwise the
-  // board holds the file's state (or stays as it is when there is no file
-  // yet). Throws StateFileError for a file that is refused.
-  bool tryTake(SimulatedBoard& board);
+  enum class Take { kTaken, kBusy, kStopped };
+  // Waits at most `patience` while other runs hold the board or asked for it
+  // first (kBusy after that); a signal that interrupts the wait ends it with
+  // kStopped when `stopRequested` says so. Once taken, the board holds the
+  // file's state (or stays as it is when there is no file yet). Throws
+  // StateFileError for a file that is refused or a lock that cannot be used.
+  Take take(SimulatedBoard& board, std::chrono::milliseconds patience,
+            const std::function<bool()>& stopRequested = {});
+  // Only if no other run holds the board or waits for it.
+  bool tryTake(SimulatedBoard& board) {
+    return take(board, std::chrono::milliseconds(0)) == Take::kTaken;
+  }
   // Writes the board back if it changed since it was taken, then unlocks;
   // unlocks without writing when not taken. Throws StateFileError when the
   // file cannot be written (the previous one stays).
@@ -75,11 +93,14 @@ class SimulatedBoardFile {
   // The file's text, or none when there is no file.
   std::optional<std::string> readFile();
   void unlock();
+  // Removes what saves of runs that have ended left behind.
+  void removeStaleTemporaries() const;
 
   std::string path_;
   std::optional<std::uint8_t> statusLines_;
   std::optional<std::vector<CableFault>> faults_;
   int lockFd_ = -1;
+  std::unique_ptr<FileTicketLock> lock_;  // on lockFd_
   bool taken_ = false;
   std::optional<SimulatedBoard::State> stored_;  // what the file holds, as taken
 };

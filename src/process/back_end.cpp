@@ -12,43 +12,52 @@
 namespace ppiterm {
 namespace {
 
-void openDevice(const Options& options, OpenBackEnd& opened) {
-  switch (options.backEnd) {
-    case BackEnd::kSimulated: {
-      const std::uint8_t status = options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus);
-      if (options.simulatedBoardUnplugged) {
-        opened.device = SimulatedPort::unplugged(status);
-        return;
-      }
-      auto port = std::make_unique<SimulatedPort>(status);
-      if (options.simulatedFaults) port->board().cable().setFaults(*options.simulatedFaults);
-      opened.simulatedBoard = &port->board();
-      opened.device = std::move(port);
-      return;
-    }
-    case BackEnd::kDirect:
-      opened.device = std::make_unique<DirectPort>(DirectPort::open());
-      return;
-    case BackEnd::kPpdev:
-      break;
-  }
+// The simulated port of --simulate: the board with its cable, or nothing.
+std::unique_ptr<SimulatedPort> openSimulated(const Options& options) {
+  const std::uint8_t status = options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus);
+  if (options.simulatedBoardUnplugged) return SimulatedPort::unplugged(status);
+  auto port = std::make_unique<SimulatedPort>(status);
+  if (options.simulatedFaults) port->board().cable().setFaults(*options.simulatedFaults);
+  return port;
+}
+
+std::unique_ptr<PortIo> openDevice(const Options& options) {
+  if (options.backEnd == BackEnd::kDirect) return std::make_unique<DirectPort>(DirectPort::open());
   auto port = std::make_unique<PpdevPort>(options.device);
   // A stop signal ends a claim's wait for the port; other signals do not.
   port->setStopCheck([] { return stop_signals::received() != 0; });
-  opened.device = std::move(port);
+  return port;
 }
 
 }  // namespace
 
 OpenBackEnd openBackEnd(const Options& options, PrivilegeSystem& system) {
   OpenBackEnd opened;
-  openDevice(options, opened);
+  std::unique_ptr<SimulatedPort> simulated;
+  if (options.backEnd == BackEnd::kSimulated) {
+    simulated = openSimulated(options);
+  } else {
+    opened.device = openDevice(options);
+  }
   // Opening the port is all that may need root; the trace file is opened
   // with the operator's own rights.
   dropPrivileges(system);
   // Now that the locale's files and conversion modules are loaded with the
   // operator's rights (a no-op where they were loaded at the start).
   message_charset::detect();
+  if (simulated && options.simulatedStateFile) {
+    // With the operator's own rights, as every file.
+    auto board = std::make_unique<SharedBoardPort>(
+        std::move(simulated),
+        std::make_unique<SimulatedBoardFile>(*options.simulatedStateFile, options.simulatedStatus,
+                                             options.simulatedFaults));
+    // A stop signal ends the wait for the board; other signals do not.
+    board->setStopCheck([] { return stop_signals::received() != 0; });
+    opened.sharedBoard = board.get();
+    opened.device = std::move(board);
+  } else if (simulated) {
+    opened.device = std::move(simulated);
+  }
   if (options.traceFile) {
     // A file-size limit (ulimit -f) must not kill the program: the write
     // that reaches it fails instead, and the trace counts the loss.

@@ -7,6 +7,7 @@
 #include "bus/trace_port.h"
 #include "process/options.h"
 #include "process/privilege_system.h"
+#include "process/shared_board.h"
 
 namespace ppiterm {
 
@@ -14,16 +15,17 @@ namespace ppiterm {
 // live as long as the program.
 struct OpenBackEnd {
   std::unique_ptr<PortIo> device;
-  std::unique_ptr<TracePort> trace;          // refers to `device`, so it is destroyed first
-  SimulatedBoard* simulatedBoard = nullptr;  // with --simulate: the board behind `device`
+  std::unique_ptr<TracePort> trace;        // refers to `device`, so it is destroyed first
+  SharedBoardPort* sharedBoard = nullptr;  // with --sim-state: `device`, the board of the file
 
   // What the screens talk to.
   PortIo& port() const { return trace ? *trace : *device; }
 };
 
 // Opens the bus back end the command line chose, then gives up root
-// (dropPrivileges), then opens the trace when one was asked for. Throws
-// BusOpenError or PrivilegeDropError with the operator's message.
+// (dropPrivileges), then opens the state file of --sim-state and the trace
+// when they were asked for. Throws BusOpenError, PrivilegeDropError or
+// StateFileError with the operator's message.
 OpenBackEnd openBackEnd(const Options& options, PrivilegeSystem& system = libcPrivilegeSystem());
 
 }  // namespace ppiterm

@@ -2,35 +2,25 @@
 
 #include "app/port_operations.h"
 #include "bus/bus_error.h"
-#include "process/shared_board.h"
 
 namespace ppiterm {
 
-bool CommandContext::take() {
-  if (!env.boardFile) return true;
-  return takeSharedBoard(*env.boardFile, *env.simulatedBoard, env.pause, env.report);
-}
-
-void CommandContext::give() {
-  if (env.boardFile) env.boardFile->give(*env.simulatedBoard);
-}
-
 CommandStep CommandContext::operation(const std::function<CommandStep()>& whenStopped,
                                       const std::function<CommandStep()>& body) {
-  if (!take()) return whenStopped();
   CommandStep status;
   try {
-    BusOperation claimed(env.bus);
-    status = body();
+    {
+      BusOperation claimed(env.bus);
+      status = body();
+    }
+    // The board is back in its file, or the save's failure is told now.
+    if (env.sharedBoard) env.sharedBoard->checkSaved();
   } catch (const PortBusyError& error) {
-    give();
     env.report(error.what());
     return kStatusNoPort;
   } catch (const PortClaimInterrupted&) {
-    give();
     return whenStopped();
   }
-  give();
   return status;
 }
 

@@ -11,9 +11,8 @@
 #include "app/port_report.h"
 #include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
-#include "bus/simulated_board.h"
-#include "bus/simulated_board_file.h"
 #include "process/exit_status.h"
+#include "process/shared_board.h"
 #include "process/time_stamp.h"
 
 namespace ppiterm {
@@ -22,9 +21,8 @@ namespace ppiterm {
 struct CommandEnvironment {
   EppBus& bus;
   BoardState& board;
-  std::string portPlace;                     // "über /dev/parport0", for messages
-  SimulatedBoardFile* boardFile = nullptr;   // with --sim-state
-  SimulatedBoard* simulatedBoard = nullptr;  // with --sim-state
+  std::string portPlace;                   // "über /dev/parport0", for messages
+  SharedBoardPort* sharedBoard = nullptr;  // with --sim-state: the port behind `bus`
   bool json = false;
   std::string format;  // --format: each port's line in the operator's format
   // Writes one line of output; none when done, else the status to end with
@@ -63,15 +61,13 @@ class CommandContext {
   CommandEnvironment& env;
 
   // One operation on the board: a command, one sample of a watch, one step
-  // of a wait. With --sim-state the board is taken from its file (waiting
-  // while another run holds it), and the port is claimed for `body` (on
-  // ppdev waiting while another program holds it); both are given back
-  // after it. So no other program's access comes between the accesses
-  // `body` makes: a transfer's address and data cycle, the initialisation,
-  // the read and the write of a read-modify-write. A stop signal that ends
-  // the wait for the board gives `whenStopped()`; a port another program
-  // holds too long is reported ("belegt") and gives status 1. Throws
-  // StateFileError.
+  // of a wait. The port is claimed for `body` (on ppdev, and with
+  // --sim-state the board taken from its file, waiting while another
+  // program holds it) and given back after it. So no other program's access comes between the
+  // accesses `body` makes: a transfer's address and data cycle, the initialisation, the read and
+  // the write of a read-modify-write. A stop signal that ends the wait for the board gives
+  // `whenStopped()`; a port another program holds too long is reported ("belegt") and gives
+  // status 1. Throws StateFileError for a state file that is refused or cannot be written.
   CommandStep operation(const std::function<CommandStep()>& whenStopped,
                         const std::function<CommandStep()>& body);
 
@@ -108,9 +104,6 @@ class CommandContext {
   static std::string portText(int pn);
 
  private:
-  bool take();
-  void give();
-
   bool outputEnded_ = false;
 };
 

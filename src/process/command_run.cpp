@@ -105,17 +105,10 @@ int runCommandLine(const Options& options) {
     signal_handlers::setStopSignalStatus(kStatusDone);
   }
   OpenBackEnd backEnd;
-  std::unique_ptr<SimulatedBoardFile> boardFile;
-  const bool opened =
-      reportingFailures([&] {
-        backEnd = openBackEnd(options);
-        // After the back end: root has been given up, the file is the operator's.
-        if (options.simulatedStateFile) {
-          boardFile = std::make_unique<SimulatedBoardFile>(
-              *options.simulatedStateFile, options.simulatedStatus, options.simulatedFaults);
-        }
-        return true;
-      }).has_value();
+  const bool opened = reportingFailures([&] {
+                        backEnd = openBackEnd(options);
+                        return true;
+                      }).has_value();
   if (!opened) return kStatusNoPort;
   list = parseCommands(options.commandWords, readScriptFile);
   if (!list.error.empty()) {
@@ -131,8 +124,7 @@ int runCommandLine(const Options& options) {
       .bus = bus,
       .board = board,
       .portPlace = portPlace(options),
-      .boardFile = boardFile.get(),
-      .simulatedBoard = backEnd.simulatedBoard,
+      .sharedBoard = backEnd.sharedBoard,
       .json = options.json,
       .format = options.format.value_or(""),
       .output = [&out](std::string_view line) { return out.line(line); },

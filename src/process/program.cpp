@@ -88,8 +88,9 @@ std::unique_ptr<TerminfoTerminal> openTerminal() {
 
 // The screens on the console until the program ends, a fatal error or a
 // break reported, then the orderly end on the console. Returns the message
-// of a claim of the port that waited too long (another program holds it),
-// which ends the screens at once; empty otherwise.
+// of a claim of the port that waited too long (another program holds it) or
+// of a state file of --sim-state that could not be read or written, which
+// ends the screens at once; empty otherwise.
 std::string runOnConsole(Console& console, PortIo& port) {
   std::string busy;
   BoardState board;
@@ -106,9 +107,28 @@ std::string runOnConsole(Console& console, PortIo& port) {
     // The keys were piped in and have run out: end as on "Q".
   } catch (const PortBusyError& error) {
     busy = error.what();
+  } catch (const StateFileError& error) {
+    busy = error.what();
   }
   endProgram(console);
   return busy;
+}
+
+// Whether the board of --sim-state can be taken and given back, after the
+// reason went to standard error where it cannot.
+bool checkSharedBoard(SharedBoardPort& board) {
+  try {
+    return reportingFailures([&board] {
+             board.claim();
+             board.release();
+             board.checkSaved();
+             return true;
+           })
+        .has_value();
+  } catch (const PortBusyError& error) {
+    reportError(error.what());
+    return false;
+  }
 }
 
 }  // namespace
@@ -155,8 +175,10 @@ int runProgram(int argc, char** argv) {
     endReport->install();
     signal_handlers::setEndReport(TraceEndReport::handlerAction());
   }
-  std::unique_ptr<SimulatedBoardFile> boardFile;
-  if (!takeBoardForScreens(parsed.options, *backEnd, boardFile)) return kStatusNoPort;
+  // The board of --sim-state is taken for each key's action; a file that is
+  // refused, or a board another program holds too long, is told now, before
+  // the screens start.
+  if (backEnd->sharedBoard && !checkSharedBoard(*backEnd->sharedBoard)) return kStatusNoPort;
   std::unique_ptr<TerminfoTerminal> terminal = openTerminal();
   if (!terminal) return kStatusNoPort;
 
@@ -169,13 +191,15 @@ int runProgram(int argc, char** argv) {
   TraceEndReport::uninstall();
   if (!busy.empty()) {
     reportError(busy);
-    giveBoardAfterScreens(boardFile.get(), *backEnd);
     std::ostringstream traceLoss;
     const int traceStatus = reportTrace(backEnd->trace.get(), traceLoss);
     reportLines(traceLoss.str());
     return worseStatus(kStatusNoPort, traceStatus);
   }
-  const bool boardKept = giveBoardAfterScreens(boardFile.get(), *backEnd);
+  const bool boardKept = !backEnd->sharedBoard || reportingFailures([&] {
+                                                    backEnd->sharedBoard->checkSaved();
+                                                    return true;
+                                                  }).has_value();
   std::ostringstream traceLoss;
   const int traceStatus = reportTrace(backEnd->trace.get(), traceLoss);
   reportLines(traceLoss.str());

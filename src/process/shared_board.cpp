@@ -1,64 +1,50 @@
 #include "process/shared_board.h"
 
-#include <time.h>
-
-#include "process/error_report.h"
+#include "bus/bus_error.h"
 
 namespace ppiterm {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kLockRetry = 20ms;
-constexpr auto kLockPatience = 1s;
+std::string busyText(const std::string& path, std::chrono::milliseconds patience) {
+  return "Kein Zugriff auf die simulierte Karte in " + path +
+         ": Sie ist belegt; ein anderes Programm hält sie seit mehr als " +
+         std::to_string(patience.count() / 1000) +
+         " Sekunden. Tipp: Beenden Sie das andere Programm, oder setzen Sie es fort, wenn es "
+         "angehalten ist (kill -CONT), und wiederholen Sie den Aufruf.";
+}
 
 }  // namespace
 
-bool takeSharedBoard(SimulatedBoardFile& file, SimulatedBoard& board,
-                     const std::function<bool(std::chrono::milliseconds)>& pause,
-                     const std::function<void(std::string_view)>& report) {
-  std::chrono::milliseconds waited{0};
-  bool told = false;
-  while (!file.tryTake(board)) {
-    if (!told && waited >= kLockPatience) {
-      report(
-          "Die simulierte Karte in " + file.path() +
-          " wird von einem anderen Aufruf von ppiterm benutzt; das Programm wartet, bis sie frei "
-          "ist.");
-      told = true;
-    }
-    if (!pause(kLockRetry)) return false;
-    waited += kLockRetry;
+SharedBoardPort::SharedBoardPort(std::unique_ptr<SimulatedPort> port,
+                                 std::unique_ptr<SimulatedBoardFile> file,
+                                 std::chrono::milliseconds claimPatience)
+    : port_(std::move(port)), file_(std::move(file)), claimPatience_(claimPatience) {}
+
+void SharedBoardPort::claim() {
+  checkSaved();
+  switch (file_->take(port_->board(), claimPatience_, stopRequested_)) {
+    case SimulatedBoardFile::Take::kTaken:
+      return;
+    case SimulatedBoardFile::Take::kBusy:
+      throw PortBusyError(busyText(file_->path(), claimPatience_));
+    case SimulatedBoardFile::Take::kStopped:
+      throw PortClaimInterrupted();
   }
-  return true;
 }
 
-bool takeBoardForScreens(const Options& options, const OpenBackEnd& backEnd,
-                         std::unique_ptr<SimulatedBoardFile>& file) {
-  if (!options.simulatedStateFile || !backEnd.simulatedBoard) return true;
-  auto sleep = [](std::chrono::milliseconds duration) {
-    // A signal ends the program through its handlers.
-    timespec time{0, static_cast<long>(duration.count()) * 1'000'000};
-    nanosleep(&time, nullptr);
-    return true;
-  };
-  const bool taken =
-      reportingFailures([&] {
-        file = std::make_unique<SimulatedBoardFile>(
-            *options.simulatedStateFile, options.simulatedStatus, options.simulatedFaults);
-        return takeSharedBoard(*file, *backEnd.simulatedBoard, sleep, reportError);
-      }).has_value();
-  if (!taken) file.reset();
-  return taken;
+void SharedBoardPort::release() {
+  try {
+    file_->give(port_->board());
+  } catch (const StateFileError& error) {
+    if (!saveFailure_) saveFailure_ = error;
+  }
 }
 
-bool giveBoardAfterScreens(SimulatedBoardFile* file, const OpenBackEnd& backEnd) {
-  if (!file) return true;
-  return reportingFailures([&] {
-           file->give(*backEnd.simulatedBoard);
-           return true;
-         })
-      .has_value();
+void SharedBoardPort::checkSaved() {
+  if (!saveFailure_) return;
+  const StateFileError failure = *saveFailure_;
+  saveFailure_.reset();
+  throw failure;
 }
 
 }  // namespace ppiterm

@@ -3,32 +3,58 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string_view>
+#include <optional>
+#include <string>
 
-#include "bus/simulated_board.h"
+#include "bus/port_io.h"
 #include "bus/simulated_board_file.h"
-#include "process/back_end.h"
-#include "process/options.h"
+#include "bus/simulated_port.h"
 
 namespace ppiterm {
 
-// The simulated board in a file (--sim-state), shared by separate runs.
+// The simulated board of --sim-state, shared with other runs per operation
+// as the ppdev back end shares a real port: claim() takes the board from its
+// file (the screens for each key's action, the commands for each command or
+// sample), release() writes it back if it changed and gives the file free.
+// A claim waits at most kClaimPatience while other runs hold the board or
+// asked for it first, then throws PortBusyError with the "belegt" message;
+// PortClaimInterrupted when a signal ends the wait and the stop check says
+// so. A file that is refused throws StateFileError at the claim.
+//
+// release() cannot throw (it runs at the end of a BusOperation): a save that
+// failed is thrown as StateFileError by the next claim() or by checkSaved().
+class SharedBoardPort : public PortIo {
+ public:
+  static constexpr std::chrono::milliseconds kClaimPatience{3000};
 
-// Takes the simulated board from its file, waiting while another run holds
-// it; after a second of waiting, says so through `report`. False when
-// `pause` ends the wait. Throws StateFileError.
-bool takeSharedBoard(SimulatedBoardFile& file, SimulatedBoard& board,
-                     const std::function<bool(std::chrono::milliseconds)>& pause,
-                     const std::function<void(std::string_view)>& report);
+  SharedBoardPort(std::unique_ptr<SimulatedPort> port, std::unique_ptr<SimulatedBoardFile> file,
+                  std::chrono::milliseconds claimPatience = kClaimPatience);
 
-// For the screens with --sim-state: the board taken from its file for the
-// whole run, waiting while another run holds it (`file` stays empty without
-// the option). False when the file is refused, after the reason went to
-// standard error.
-bool takeBoardForScreens(const Options& options, const OpenBackEnd& backEnd,
-                         std::unique_ptr<SimulatedBoardFile>& file);
-// After the last screen: the board back into its file. False when it cannot
-// be written, after the reason went to standard error.
-bool giveBoardAfterScreens(SimulatedBoardFile* file, const OpenBackEnd& backEnd);
+  PortRead readStatus() override { return port_->readStatus(); }
+  bool writeControl(std::uint8_t value) override { return port_->writeControl(value); }
+  bool writeEppAddress(std::uint8_t value) override { return port_->writeEppAddress(value); }
+  bool writeEppData(std::uint8_t value) override { return port_->writeEppData(value); }
+  PortRead readEppData() override { return port_->readEppData(); }
+
+  void claim() override;
+  void release() override;
+
+  // Throws the StateFileError of a save that failed since the last look.
+  void checkSaved();
+
+  // What tells a signal that ends a claim's wait from one that does not.
+  void setStopCheck(std::function<bool()> stopRequested) {
+    stopRequested_ = std::move(stopRequested);
+  }
+
+  SimulatedBoard& board() { return port_->board(); }
+
+ private:
+  std::unique_ptr<SimulatedPort> port_;
+  std::unique_ptr<SimulatedBoardFile> file_;
+  std::chrono::milliseconds claimPatience_;
+  std::function<bool()> stopRequested_;
+  std::optional<StateFileError> saveFailure_;
+};
 
 }  // namespace ppiterm

@@ -275,19 +275,71 @@ TEST(SimulatedBoardFile, AKillDuringTheSaveLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
   EXPECT_EQ(directory.read(), kBusyText);
 
-  // The lock went with the process, and the next save goes through. The cut
-  // temporary file of the killed run is left beside it (a name of its own).
+  // The lock went with the process, and the next save goes through; the
+  // cut temporary file of the killed run was left, and that save removes it.
+  const std::vector<std::string> left = directory.names();
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[2].rfind("board.tmp.", 0), 0u) << left[2];
   SimulatedBoardFile file(directory.file(), std::nullopt);
   SimulatedBoard board;
   ASSERT_TRUE(file.tryTake(board));
   board.setStatusLines(0x00);
   file.give(board);
   EXPECT_TRUE(SimulatedBoardFile::parse(directory.read())) << directory.read();
-  const std::vector<std::string> names = directory.names();
-  ASSERT_EQ(names.size(), 3u);
-  EXPECT_EQ(names[0], "board");
-  EXPECT_EQ(names[1], "board.lock");
-  EXPECT_EQ(names[2].rfind("board.tmp.", 0), 0u) << names[2];
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{"board", "board.lock"}));
+}
+
+// A save removes only the leftovers of saves that were killed: the caller's
+// own regular files of the temporary form that no live save holds. Nothing
+// else of that form, nothing through a link, no state file in use.
+TEST(SimulatedBoardFile, ASaveRemovesOnlyTheLeftoversOfKilledSaves) {
+  StateDirectory directory;
+  const std::string base = directory.file();
+  auto plantFile = [](const std::string& path) { std::ofstream(path) << "x"; };
+  plantFile(base + ".tmp.Stale1");  // a killed save's
+  plantFile(base + ".tmp.Stale2");
+  plantFile(base + ".victim");
+  ASSERT_EQ(symlink((base + ".victim").c_str(), (base + ".tmp.Link01").c_str()), 0);
+  ASSERT_EQ(mkdir((base + ".tmp.Dir001").c_str(), 0755), 0);
+  plantFile(base + ".tmp.Linked");
+  ASSERT_EQ(link((base + ".tmp.Linked").c_str(), (base + ".other").c_str()), 0);
+  plantFile(base + ".tmp.InUse1");  // another state file, with its lock
+  plantFile(base + ".tmp.InUse1.lock");
+  plantFile(base + ".tmp.Short");   // not of the form
+  plantFile(base + ".tmp.Held01");  // a save under way
+  const int held = open((base + ".tmp.Held01").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &whole), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    plantFile(base + ".tmp.Others");  // another user's
+    ASSERT_EQ(chown((base + ".tmp.Others").c_str(), 65534, 65534), 0);
+  }
+
+  SimulatedBoardFile file(base, std::nullopt);
+  SimulatedBoard board;
+  ASSERT_TRUE(file.tryTake(board));
+  board.setStatusLines(0x00);
+  file.give(board);
+  close(held);
+
+  std::vector<std::string> expected = {"board",
+                                       "board.lock",
+                                       "board.other",
+                                       "board.tmp.Dir001",
+                                       "board.tmp.Held01",
+                                       "board.tmp.InUse1",
+                                       "board.tmp.InUse1.lock",
+                                       "board.tmp.Link01",
+                                       "board.tmp.Linked",
+                                       "board.tmp.Short",
+                                       "board.victim"};
+  if (root) expected.push_back("board.tmp.Others");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(directory.names(), expected);
+  EXPECT_TRUE(fs::exists(base + ".victim"));
 }
 
 // What another user can put into a shared directory does not stop a save or

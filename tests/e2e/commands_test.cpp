@@ -149,27 +149,6 @@ TEST(E2eCommands, SeparateCallsSeeOneBoardThroughTheStateFile) {
   EXPECT_EQ(valueOf(fresh.lines[0]), "255");
 }
 
-// The screens hold the board of the file for their whole run and leave
-// what they wrote for the next call.
-TEST(E2eCommands, TheScreensShareTheStateFileToo) {
-  TempDirectory directory;
-  TempFile trace;
-  auto session = startSimulated(trace, {"--sim-state", directory.path("board")});
-  ASSERT_TRUE(showsScreen(*session, "port_mode_start"));
-  session->send("1in1");
-  ASSERT_TRUE(showsText(*session, 22, 8, "Datenbyte für den Port eingeben"));
-  session->send("165\r");
-  ASSERT_TRUE(traceReaches(*session, trace, 8));
-  // Meanwhile another call waits for the board.
-  CommandProcess waiting({"--simulate", "--sim-state", directory.path("board"), "read", "4"});
-  session->send("q");
-  ASSERT_TRUE(endsWith(*session, 0));
-  ASSERT_TRUE(waiting.waitForExit());
-  EXPECT_EQ(waiting.exitCode(), 0) << waiting.err();
-  ASSERT_EQ(waiting.outLines().size(), 1u);
-  EXPECT_EQ(valueOf(waiting.outLines()[0]), "165");
-}
-
 TEST(E2eCommands, ARefusedStateFileIsLeftAsItIsAndNothingRuns) {
   TempDirectory directory;
   ASSERT_EQ(

@@ -119,6 +119,12 @@ PtySession::~PtySession() {
   if (master_ >= 0) close(master_);
 }
 
+void PtySession::hangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  drained_ = true;
+}
+
 void PtySession::send(std::string_view bytes) {
   if (readsBeforeInput_ < 0 && !bytes.empty()) readsBeforeInput_ = readCalls();
   while (!bytes.empty()) {

@@ -78,6 +78,9 @@ class PtySession {
   bool waitUntilIdle(std::chrono::milliseconds timeout = 5s);
 
   void signal(int signo) const;
+  // The terminal hangs up, as when its window is closed or the line drops:
+  // the master side is closed; the program's reads see the end.
+  void hangUp();
   void resize(int rows, int columns);
   // Waits until the program is stopped (SIGSTOP); false on time-out.
   bool waitUntilStopped(std::chrono::milliseconds timeout = 5s) const;
