@@ -28,6 +28,24 @@ void onStopSignal(int signo) {
   errno = savedErrno;
 }
 
+// waitFor with a deadline, where there is one.
+bool waitUntil(int fd, short events, std::optional<std::chrono::steady_clock::time_point> until) {
+  while (noted == 0) {
+    int timeout = -1;
+    if (until) {
+      timeout = waitMilliseconds(*until - std::chrono::steady_clock::now());
+      if (timeout == 0) return false;
+    }
+    pollfd waits[2] = {{fd, events, 0}, {wakeUp[0], POLLIN, 0}};
+    if (::poll(waits, wakeUp[0] < 0 ? 1 : 2, timeout) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the write or read itself will tell what is wrong
+    }
+    if (waits[0].revents != 0) return noted == 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 void install() {
@@ -68,15 +86,11 @@ bool waitReadable(int fd) {
 }
 
 bool waitFor(int fd, short events) {
-  while (noted == 0) {
-    pollfd waits[2] = {{fd, events, 0}, {wakeUp[0], POLLIN, 0}};
-    if (::poll(waits, wakeUp[0] < 0 ? 1 : 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return true;  // the write or read itself will tell what is wrong
-    }
-    if (waits[0].revents != 0) return noted == 0;
-  }
-  return false;
+  return waitUntil(fd, events, std::nullopt);
+}
+
+bool waitWritableUntil(int fd, std::optional<std::chrono::steady_clock::time_point> until) {
+  return waitUntil(fd, POLLOUT, until);
 }
 
 bool pause(std::chrono::milliseconds duration) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 // How the commands end on SIGINT, SIGTERM, SIGHUP and every other ending
 // signal (process/ending_signals.h): the handler only notes the signal, so
@@ -30,6 +31,9 @@ bool waitWritable(int fd);
 bool waitReadable(int fd);
 // Either of them, for the poll() events `events`.
 bool waitFor(int fd, short events);
+// waitWritable that gives up at `until` as well (false then too), where
+// there is one.
+bool waitWritableUntil(int fd, std::optional<std::chrono::steady_clock::time_point> until);
 
 // The poll() time-out, in milliseconds, for a wait with `left` to go: rounded
 // up, so that the wait never ends before the deadline and never spins on a

@@ -8,7 +8,9 @@
 
 #include "app/port_operations.h"
 #include "process/exit_status.h"
+#include "process/stop_signals.h"
 #include "util/output_file_kind.h"
+#include "util/output_link.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -46,10 +48,43 @@ std::string refusedText(const std::string& path, const char* kind) {
          ". Tipp: Wählen Sie mit --vcd eine Datei oder eine FIFO.";
 }
 
+// Opens the dump's file for writing without waiting: a new file exclusively,
+// an existing one as it is (emptied below where it is a regular file); a
+// last component that is a symlink only where the link rule lets it be
+// followed. -1 with the reason in `error`.
+int openDump(const std::string& path, std::string& error) {
+  const OutputLink link = lookAtOutputLink(path, ::lstat, ::stat, ::geteuid());
+  if (link == OutputLink::kRefused) {
+    error = "Die VCD-Datei " + path + " " + kRefusedLinkText +
+            ". Tipp: Wählen Sie mit --vcd eine Datei in einem eigenen Verzeichnis.";
+    return -1;
+  }
+  const int common = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int noFollow = link == OutputLink::kFollow ? 0 : O_NOFOLLOW;
+  int fd = ::open(path.c_str(), common | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), common | noFollow);
+  if (fd >= 0) return fd;
+  const int reason = errno;
+  struct stat info {};
+  if (reason == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+    error = "Die VCD-Datei " + path +
+            " ist eine FIFO, die niemand liest. Tipp: Starten Sie zuerst das lesende Programm, "
+            "oder wählen Sie mit --vcd eine andere Datei.";
+  } else if (reason == ELOOP && noFollow != 0) {
+    // A link came in between the look and the open.
+    error = "Die VCD-Datei " + path + " " + kRefusedLinkText +
+            ". Tipp: Wählen Sie mit --vcd eine Datei in einem eigenen Verzeichnis.";
+  } else {
+    error = "Die VCD-Datei " + path + " lässt sich nicht anlegen: " + systemErrorText(reason);
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std::vector<int>& ports,
                                              bool vectors, TimePoint date, SteadyTime start,
+                                             std::optional<std::chrono::milliseconds> giveUpAfter,
                                              std::string& error) {
   // Looked at before the open, and again on what was opened.
   struct stat info {};
@@ -59,11 +94,8 @@ std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std:
       return nullptr;
     }
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    error = "Die VCD-Datei " + path + " lässt sich nicht anlegen: " + systemErrorText(errno);
-    return nullptr;
-  }
+  const int fd = openDump(path, error);
+  if (fd < 0) return nullptr;
   if (::fstat(fd, &info) == 0) {
     if (const char* kind = refusedOutputKind(info.st_mode)) {
       ::close(fd);
@@ -71,10 +103,21 @@ std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std:
       return nullptr;
     }
   }
+  // An earlier dump in the file goes; a FIFO or a device has nothing to empty.
+  if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    error = "Die VCD-Datei " + path + " lässt sich nicht leeren: " + systemErrorText(errno);
+    ::close(fd);
+    return nullptr;
+  }
   std::unique_ptr<VcdWriter> writer(new VcdWriter(fd, path, ports.size(), vectors, start));
-  if (!writer->writeAll(header(ports, vectors, date))) {
-    error = "Die VCD-Datei " + path +
-            " lässt sich nicht schreiben: " + systemErrorText(writer->errorNumber_);
+  writer->regularFile_ = S_ISREG(info.st_mode);
+  if (giveUpAfter) writer->giveUpAt_ = std::chrono::steady_clock::now() + *giveUpAfter;
+  if (!writer->writeEntry(header(ports, vectors, date))) {
+    if (writer->gaveWay_ == GaveWay::kSignal) {
+      error.clear();
+    } else {
+      error = writer->failureText();
+    }
     return nullptr;
   }
   return writer;
@@ -118,36 +161,70 @@ bool VcdWriter::record(SteadyTime moment, const std::vector<std::uint8_t>& value
   }
   first_ = false;
   lastTime_ = time;
-  return writeAll(text);
+  return writeEntry(text);
 }
 
 void VcdWriter::finish(SteadyTime moment) {
-  if (first_ || errorNumber_ != 0) return;
+  if (first_ || !working()) return;
   const long long time =
       std::chrono::duration_cast<std::chrono::microseconds>(moment - start_).count();
   if (time > lastTime_) {
-    writeAll("#" + std::to_string(time) + "\n");
+    writeEntry("#" + std::to_string(time) + "\n");
     lastTime_ = time;
   }
 }
 
+std::string VcdWriter::failureText() const {
+  if (gaveWay_ == GaveWay::kDeadline) {
+    return "Die VCD-Datei " + path_ +
+           " nimmt nichts mehr auf: Ihr Leser hat bis zum Ende des Befehls nicht weitergelesen; "
+           "der Signalverlauf endet vorher.";
+  }
+  std::string text =
+      "Die VCD-Datei " + path_ + " lässt sich nicht schreiben: " + systemErrorText(errorNumber_);
+  if (cutEntryLeft_) text += " Der letzte Eintrag der Datei ist abgeschnitten.";
+  return text;
+}
+
 int VcdWriter::failure(const std::function<void(std::string_view)>& report) const {
-  report("Die VCD-Datei " + path_ +
-         " lässt sich nicht schreiben: " + systemErrorText(errorNumber_));
+  // A signal ends the watch as it would have ended it asleep.
+  if (gaveWay_ == GaveWay::kSignal) return kStatusSignalBase + stop_signals::received();
+  report(failureText());
   return kStatusNoPort;
 }
 
-bool VcdWriter::writeAll(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd_, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      errorNumber_ = written < 0 ? errno : EIO;
-      return false;
+bool VcdWriter::writeEntry(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
     }
-    text.remove_prefix(static_cast<std::size_t>(written));
+    if (written < 0 && errno == EINTR && stop_signals::received() == 0) continue;
+    if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A reader that does not read: wait for it, but not past a noted
+      // signal or the end of the watch.
+      if (errno != EINTR && stop_signals::waitWritableUntil(fd_, giveUpAt_)) continue;
+      gaveWay_ = stop_signals::received() != 0 ? GaveWay::kSignal : GaveWay::kDeadline;
+    } else {
+      // A full disk or a size limit (after the part that went out), or another error.
+      errorNumber_ = written < 0 ? errno : EIO;
+    }
+    takeBack(done);
+    return false;
   }
   return true;
+}
+
+void VcdWriter::takeBack(std::size_t part) {
+  if (part == 0) return;
+  // The file ends with the last whole entry again; only a regular file can
+  // take a part back (an entry goes into a pipe whole or not at all).
+  struct stat info {};
+  const auto length = static_cast<off_t>(part);
+  cutEntryLeft_ = !(regularFile_ && ::fstat(fd_, &info) == 0 && info.st_size >= length &&
+                    ::ftruncate(fd_, info.st_size - length) == 0);
 }
 
 }  // namespace ppiterm

@@ -75,8 +75,9 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
   if (command.vcdFile) {
     std::string error;
     vcd = VcdWriter::create(*command.vcdFile, command.ports, command.vcdVectors, env.now(),
-                            env.clock(), error);
+                            env.clock(), command.duration, error);
     if (!vcd) {
+      if (error.empty()) return endOfWatch(context);
       env.report("watch: " + error);
       return kStatusNoPort;
     }

@@ -37,7 +37,7 @@ TEST(VcdWriter, OneSignalPerBitAndOnlyTheChanges) {
   Dump dump;
   std::string error;
   const VcdWriter::SteadyTime start{};
-  auto writer = VcdWriter::create(dump.path, {4, 7}, false, TimePoint{}, start, error);
+  auto writer = VcdWriter::create(dump.path, {4, 7}, false, TimePoint{}, start, std::nullopt, error);
   ASSERT_TRUE(writer) << error;
   EXPECT_TRUE(writer->record(start + 5ms, {0x00, 0x38}));
   EXPECT_TRUE(writer->record(start + 6ms, {0x55, 0x38}));
@@ -67,7 +67,7 @@ TEST(VcdWriter, OneVectorPerPortOnRequest) {
   Dump dump;
   std::string error;
   const VcdWriter::SteadyTime start{};
-  auto writer = VcdWriter::create(dump.path, {1, 2}, true, TimePoint{}, start, error);
+  auto writer = VcdWriter::create(dump.path, {1, 2}, true, TimePoint{}, start, std::nullopt, error);
   ASSERT_TRUE(writer) << error;
   EXPECT_TRUE(writer->record(start, {0x01, 0xFF}));
   EXPECT_TRUE(writer->record(start + 2ms, {0x81, 0xFF}));
@@ -81,7 +81,7 @@ TEST(VcdWriter, OneVectorPerPortOnRequest) {
 
 TEST(VcdWriter, AFileThatCannotBeMadeIsRefused) {
   std::string error;
-  EXPECT_FALSE(VcdWriter::create("/nonexistent/dir/x.vcd", {4}, false, TimePoint{}, {}, error));
+  EXPECT_FALSE(VcdWriter::create("/nonexistent/dir/x.vcd", {4}, false, TimePoint{}, {}, std::nullopt, error));
   EXPECT_EQ(error.find("Die VCD-Datei /nonexistent/dir/x.vcd lässt sich nicht anlegen: "), 0u)
       << error;
 }
@@ -98,7 +98,7 @@ TEST(VcdWriter, ABlockDeviceIsRefusedUnopened) {
     GTEST_SKIP() << "no device node can be made here";
   }
   std::string error;
-  EXPECT_FALSE(VcdWriter::create(device, {4}, false, TimePoint{}, {}, error));
+  EXPECT_FALSE(VcdWriter::create(device, {4}, false, TimePoint{}, {}, std::nullopt, error));
   EXPECT_EQ(error,
             "Die VCD-Datei " + device +
                 " ist ein Blockgerät. Tipp: Wählen Sie mit --vcd eine Datei oder eine FIFO.");

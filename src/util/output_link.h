@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace ppiterm {
+
+// Whether an output (a trace, a waveform dump) may be written through the
+// symlink its path ends in: the rule of the kernel's fs.protected_symlinks,
+// kept by the program itself where the kernel has it off (as many
+// containers do). In a sticky directory that others may write (/tmp), a
+// link is followed only when it belongs to the one who follows it or to
+// the directory's owner; anyone could have planted any other, to make root
+// write into a file of the link's choosing. Elsewhere any link is followed.
+bool mayFollowLink(const struct stat& directory, uid_t linkOwner, uid_t follower);
+
+// The directory that holds the last component of `path`, for the rule:
+// "." for a bare name, "/" for a name in the root.
+std::string directoryOf(const std::string& path);
+
+// How an output path ends, as the rule sees it.
+enum class OutputLink {
+  kNone,     // no symlink: open it with O_NOFOLLOW, so that none comes in between
+  kFollow,   // a symlink the rule lets the program follow
+  kRefused,  // a symlink the rule forbids
+};
+
+// The look at `path` before it is opened, with `lstat` and `stat` as libc
+// has them (the seam of a test), for `follower` (the effective user).
+OutputLink lookAtOutputLink(const std::string& path,
+                            const std::function<int(const char*, struct stat*)>& lstat,
+                            const std::function<int(const char*, struct stat*)>& stat,
+                            uid_t follower);
+
+// The end of the operator's message for a refused link, after "Die
+// Protokolldatei PATH " or "Die VCD-Datei PATH ".
+inline constexpr const char* kRefusedLinkText =
+    "ist ein symbolischer Link in einem Verzeichnis, in das andere schreiben dürfen, und gehört "
+    "weder Ihnen noch dem Besitzer des Verzeichnisses; das Programm folgt ihm nicht";
+
+}  // namespace ppiterm

@@ -1,0 +1,186 @@
+// The waveform file of a watch as an output that cannot hold the program:
+// a FIFO without a reader or with one that stops reading, a full disk, a
+// file-size limit. The file then ends with a whole entry that a real reader
+// (sigrok-cli) takes, and the watch ends at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "e2e/command_process.h"
+#include "e2e/e2e_support.h"
+
+namespace ppiterm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A FIFO whose reader has it open and reads nothing, its buffer full
+// already: the next write of anyone waits.
+class StalledFifo {
+ public:
+  StalledFifo() {
+    EXPECT_EQ(mkfifo(path().c_str(), 0600), 0);
+    reader_ = ::open(path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int filler = ::open(path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    while (::write(filler, block.data(), 1) > 0) {
+    }
+    ::close(filler);
+  }
+  ~StalledFifo() { ::close(reader_); }
+  std::string path() const { return directory_.path("watch.vcd"); }
+
+ private:
+  TempDirectory directory_;
+  int reader_ = -1;
+};
+
+// No reader: refused at once, as the trace is. A reader that reads
+// nothing: the watch ends by its time or by a signal all the same, within
+// a second; a stop signal as done, another with 128 + n, the time with the
+// message that the file took no more.
+TEST(E2eVcdFile, AFifoHoldsAWatchNoLongerThanItsTimeOrASignal) {
+  {
+    TempDirectory directory;
+    const std::string fifo = directory.path("watch.vcd");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Clock::time_point start = Clock::now();
+    CommandResult result = runPpiterm({"--simulate", "watch", "4", "--for", "5000", "--vcd", fifo});
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ppiterm: watch: Die VCD-Datei " + fifo +
+                              " ist eine FIFO, die niemand liest. Tipp: Starten Sie zuerst das "
+                              "lesende Programm, oder wählen Sie mit --vcd eine andere Datei.\n");
+  }
+  const struct {
+    int signo;  // 0: none, the watch's time ends it
+    int status;
+  } cases[] = {{0, 1}, {SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 0}, {SIGUSR1, 128 + SIGUSR1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signo);
+    StalledFifo fifo;
+    std::vector<std::string> words = {"--simulate", "watch", "4", "--vcd", fifo.path()};
+    if (c.signo == 0) words.insert(words.end(), {"--for", "300"});
+    CommandProcess watch(words);
+    // Long enough to be blocked on the file: the header does not fit.
+    ASSERT_FALSE(watch.waitForExit(c.signo == 0 ? 100ms : 300ms)) << watch.err();
+    const Clock::time_point start = Clock::now();
+    if (c.signo != 0) watch.signal(c.signo);
+    ASSERT_TRUE(watch.waitForExit(1s)) << "still waiting for the reader";
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(watch.exitCode(), c.status) << watch.err();
+    EXPECT_EQ(watch.out(), "") << "the first line comes after the header";
+    if (c.signo == 0) {
+      EXPECT_EQ(watch.err(), "ppiterm: watch: Die VCD-Datei " + fifo.path() +
+                                 " nimmt nichts mehr auf: Ihr Leser hat bis zum Ende des Befehls "
+                                 "nicht weitergelesen; der Signalverlauf endet vorher.\n");
+    } else {
+      EXPECT_EQ(watch.err(), "");
+    }
+  }
+}
+
+// A directory whose waveform file cannot grow past 4096 bytes: a tiny file
+// system, or a file-size limit on the program.
+class FullDirectory {
+ public:
+  enum class Limit { kTinyFileSystem, kFileSizeLimit };
+
+  explicit FullDirectory(Limit limit) {
+    if (limit == Limit::kTinyFileSystem) {
+      mounted_ = mount("tmpfs", directory_.path().c_str(), "tmpfs", 0, "size=4k,mode=0755") == 0;
+    }
+  }
+  ~FullDirectory() {
+    if (mounted_) umount2(directory_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  std::string file() const { return directory_.path("watch.vcd"); }
+
+ private:
+  TempDirectory directory_;
+  bool mounted_ = false;
+};
+
+// The watch of six ports, each of IC01's driven through the cable, until
+// the file is full; then the file ends with a whole entry: every line after
+// the header a time or a value change, the last one too, and sigrok-cli
+// reads it without a word.
+TEST(E2eVcdFile, AFileThatCannotGrowEndsWithAWholeEntry) {
+  for (auto limit : {FullDirectory::Limit::kTinyFileSystem, FullDirectory::Limit::kFileSizeLimit}) {
+    const bool tiny = limit == FullDirectory::Limit::kTinyFileSystem;
+    SCOPED_TRACE(tiny ? "tiny file system" : "file-size limit");
+    FullDirectory directory(limit);
+    if (tiny && !directory.mounted()) {
+      std::cerr << "no tmpfs can be mounted here: the tiny file system is left out\n";
+      continue;
+    }
+    TempDirectory board;
+    const std::string state = board.path("board");
+    ASSERT_EQ(runPpiterm({"--simulate", "--sim-state", state, "init", "1=out", "2=out", "3=out"})
+                  .exitCode,
+              0);
+    std::vector<std::string> watchWords =
+        ppitermCommand({"--simulate", "--sim-state", state, "watch", "1", "2", "3", "4", "5", "6",
+                        "--interval", "1", "--vcd", directory.file()});
+    if (!tiny) watchWords.insert(watchWords.begin(), {"/usr/bin/prlimit", "--fsize=4096", "--"});
+    CommandProcess watch(CommandProcess::Launch{watchWords, {}}, "");
+    ASSERT_TRUE(watch.waitForLines(6)) << watch.err();
+    CommandProcess writer(
+        CommandProcess::Launch{ppitermCommand({"--simulate", "--sim-state", state, "session"}), {}},
+        CommandProcess::OpenInput{});
+    // Each change of all six ports, once the watch has seen the one before.
+    for (std::size_t i = 0, seen = 6; i < 100; ++i, seen += 6) {
+      const std::string value = i % 2 == 0 ? "255" : "0";
+      writer.send("write 1 " + value + " write 2 " + value + " write 3 " + value + "\n");
+      if (!watch.waitForLines(seen + 6)) break;
+    }
+    writer.closeInput();
+    ASSERT_TRUE(writer.waitForExit());
+    ASSERT_TRUE(watch.waitForExit());
+    EXPECT_EQ(watch.exitCode(), 1);
+    EXPECT_EQ(watch.err().find("ppiterm: Die VCD-Datei " + directory.file() +
+                               " lässt sich nicht schreiben: "),
+              0u)
+        << watch.err();
+
+    const std::string text = contents(directory.file());
+    EXPECT_GT(text.size(), 2000u);
+    EXPECT_LE(text.size(), 4096u);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::string body = text.substr(text.find("$enddefinitions $end\n") + 21);
+    const std::regex entry("#[0-9]+|[01][!-~]");
+    std::istringstream lines(body);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      EXPECT_TRUE(std::regex_match(line, entry)) << "line " << count << ": " << line;
+    }
+    EXPECT_GT(count, 50);
+    CommandResult csv = runCommand(
+        {{"/bin/sh", "-c", "exec sigrok-cli -I vcd -i \"$1\" -O csv", "sh", directory.file()}, {}});
+    EXPECT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.err, "");
+    EXPECT_GT(csv.lines.size(), 10u);
+  }
+}
+
+}  // namespace
+}  // namespace ppiterm
