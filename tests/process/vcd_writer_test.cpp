@@ -37,7 +37,8 @@ TEST(VcdWriter, OneSignalPerBitAndOnlyTheChanges) {
   Dump dump;
   std::string error;
   const VcdWriter::SteadyTime start{};
-  auto writer = VcdWriter::create(dump.path, {4, 7}, false, TimePoint{}, start, std::nullopt, error);
+  auto writer =
+      VcdWriter::create(dump.path, {4, 7}, false, TimePoint{}, start, std::nullopt, error);
   ASSERT_TRUE(writer) << error;
   EXPECT_TRUE(writer->record(start + 5ms, {0x00, 0x38}));
   EXPECT_TRUE(writer->record(start + 6ms, {0x55, 0x38}));
@@ -81,7 +82,8 @@ TEST(VcdWriter, OneVectorPerPortOnRequest) {
 
 TEST(VcdWriter, AFileThatCannotBeMadeIsRefused) {
   std::string error;
-  EXPECT_FALSE(VcdWriter::create("/nonexistent/dir/x.vcd", {4}, false, TimePoint{}, {}, std::nullopt, error));
+  EXPECT_FALSE(VcdWriter::create("/nonexistent/dir/x.vcd", {4}, false, TimePoint{}, {},
+                                 std::nullopt, error));
   EXPECT_EQ(error.find("Die VCD-Datei /nonexistent/dir/x.vcd lässt sich nicht anlegen: "), 0u)
       << error;
 }
