@@ -30,22 +30,6 @@ std::string parseBits(std::string_view name, const Arguments& arguments, Command
   return "";
 }
 
-// The bits of the mask changed as `value` says (none: inverted), then the
-// port's line.
-CommandStep changeBits(CommandContext& context, const Command& command,
-                       std::optional<std::uint8_t> value) {
-  const int pn = command.ports.front();
-  std::uint8_t after = 0;
-  // One operation on the port: the read, the change and the write together.
-  if (!context.answered([&] {
-        after = changePortBits(context.env.bus, context.env.board, pn, command.mask, value);
-      })) {
-    return context.noAnswer(CommandContext::portText(pn) + ": keine Antwort beim Ändern der Bits");
-  }
-  context.env.board.dataValue(pn) = after;
-  return context.report({command.name, pn, after});
-}
-
 }  // namespace
 
 std::string parseSet(const Arguments& arguments, Command& command) {
@@ -58,6 +42,20 @@ std::string parseClear(const Arguments& arguments, Command& command) {
 
 std::string parseToggle(const Arguments& arguments, Command& command) {
   return parseBits("toggle", arguments, command);
+}
+
+CommandStep changeBits(CommandContext& context, const Command& command,
+                       std::optional<std::uint8_t> value) {
+  const int pn = command.ports.front();
+  std::uint8_t after = 0;
+  // One operation on the port: the read, the change and the write together.
+  if (!context.answered([&] {
+        after = changePortBits(context.env.bus, context.env.board, pn, command.mask, value);
+      })) {
+    return context.noAnswer(CommandContext::portText(pn) + ": keine Antwort beim Ändern der Bits");
+  }
+  context.env.board.dataValue(pn) = after;
+  return context.report({command.name, pn, after});
 }
 
 CommandStep runBits(CommandContext& context, const Command& command) {

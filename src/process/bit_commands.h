@@ -17,4 +17,10 @@ CommandStep runBits(CommandContext& context, const Command& command);
 // other bits as they are; reports the port's new value.
 CommandStep runMaskedWrite(CommandContext& context, const Command& command);
 
+// The bits of `command.mask` of port `command.ports[0]` changed as `value`
+// says (none: inverted), in the operation under way; reports the port's
+// new value under the command's name.
+CommandStep changeBits(CommandContext& context, const Command& command,
+                       std::optional<std::uint8_t> value);
+
 }  // namespace ppiterm

@@ -6,6 +6,7 @@
 #include "process/port_commands.h"
 #include "process/self_test_command.h"
 #include "process/session_command.h"
+#include "process/timed_commands.h"
 #include "process/watch_commands.h"
 
 namespace ppiterm {
@@ -26,6 +27,11 @@ constexpr CommandEntry kCommands[] = {
     {"clear", "PN BIT ...", "Bits von Port PN auf 0 setzen", parseClear, runBits},
     {"toggle", "PN BIT ...", "Bits von Port PN umschalten", parseToggle, runBits},
     {"status", "", "wie read 7", parseStatus, runRead},
+    {"pulse", "PN BIT MS",
+     "Bit von Port PN (1-6) setzen, MS Millisekunden halten\n"
+     "und wieder löschen; zeigt beide Werte",
+     parsePulse, runPulse, false},
+    {"sleep", "MS", "MS Millisekunden warten (0 bis 86400000)", parseSleep, runSleep, false},
     {"watch", "PN ... [--interval MS] [--count N] [--for MS] [--vcd DATEI]",
      "alle MS Millisekunden lesen (Vorgabe 100) und jede\n"
      "Änderung mit Zeitstempel, vorherigem Wert und\n"

@@ -19,6 +19,10 @@ std::string shown(std::string_view word);
 // A whole word of decimal digits from `low` to `high`.
 std::optional<long> parseNumberWord(std::string_view word, long low, long high);
 
+// The longest time a command takes in milliseconds (a day): wait's
+// time-out, watch's interval and --for, sleep, a pulse.
+inline constexpr long kMaxCommandMilliseconds = 86'400'000;
+
 // A port number from 1 to `last`.
 std::optional<int> parsePort(std::string_view word, int last);
 // "(1 bis 7)"

@@ -14,15 +14,13 @@
 namespace ppiterm {
 namespace {
 
-constexpr long kMaxMilliseconds = 86'400'000;  // a day
-
 // An option of milliseconds from `low` to a day.
 CommandOption millisecondsOption(std::string_view name, long low,
                                  std::function<void(std::chrono::milliseconds)> take) {
   std::string need = "braucht eine Zahl von " + std::to_string(low) + " bis " +
-                     std::to_string(kMaxMilliseconds) + " (Millisekunden)";
+                     std::to_string(kMaxCommandMilliseconds) + " (Millisekunden)";
   return {name, std::move(need), [low, take](std::string_view value) {
-            auto number = parseNumberWord(value, low, kMaxMilliseconds);
+            auto number = parseNumberWord(value, low, kMaxCommandMilliseconds);
             if (number) take(std::chrono::milliseconds(*number));
             return number.has_value();
           }};

@@ -225,6 +225,43 @@ TEST(E2eVcd, AWatchOpensInAWaveformReader) {
   EXPECT_EQ(readBack(), (std::vector<int>{0x00, 0x55, 0xA0, 0xA1}));
 }
 
+// A pulse of 10 ms, as a watch sampling every millisecond records it on the
+// waveform: the bit is high for 10 ms, give or take the sampling and the
+// scheduler (wide enough for a loaded machine, narrow enough to catch a hold
+// that is rounded up or waits on the port). On the ppdev model, where the
+// programs share the port as on the kernel's driver.
+TEST(E2eVcd, APulseOfTenMillisecondsIsTenMillisecondsOnTheWaveform) {
+  BoardRun run(Board::kPpdevModel);
+  TempDirectory directory;
+  const std::string vcd = directory.path("pulse.vcd");
+  auto onBoard = [&](std::vector<std::string> words) {
+    std::vector<std::string> argv = run.command();
+    argv.insert(argv.end(), words.begin(), words.end());
+    return CommandProcess::Launch{argv, run.environment()};
+  };
+  ASSERT_EQ(runCommand(onBoard({"init", "1=out"})).exitCode, 0);
+  CommandProcess watch(onBoard({"watch", "4", "--interval", "1", "--vcd", vcd}), "");
+  ASSERT_TRUE(watch.waitForLines(1)) << watch.err();
+  CommandResult pulse = runCommand(onBoard({"--format", "%d", "pulse", "1", "0", "10"}));
+  EXPECT_EQ(pulse.exitCode, 0) << pulse.err;
+  EXPECT_EQ(pulse.lines, (Lines{"1", "0"}));
+  ASSERT_TRUE(watch.waitForLines(3)) << watch.err();
+  watch.signal(SIGTERM);
+  ASSERT_TRUE(watch.waitForExit());
+  // The times (in microseconds) at which P4_0, the first signal "!", changed.
+  std::vector<long> changes;
+  std::istringstream lines(directory.read("pulse.vcd"));
+  long time = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("#")) time = std::stol(line.substr(1));
+    if (line == "1!" || (line == "0!" && time > 0)) changes.push_back(time);
+  }
+  ASSERT_EQ(changes.size(), 2u) << directory.read("pulse.vcd");
+  const long held = changes[1] - changes[0];
+  EXPECT_GE(held, 9'000) << "sampled every millisecond, the bit was high for at least 10 ms";
+  EXPECT_LE(held, 20'000) << held;
+}
+
 // A run of 100,000 lines goes out in blocks; a reader that has had enough
 // (`| head`) ends the run as done, long before its end.
 TEST(E2eOutput, AReaderThatStopsEarlyEndsARunAsDone) {

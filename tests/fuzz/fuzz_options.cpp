@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -125,6 +126,13 @@ std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
         words.insert(words.end(),
                      {"--mask", valueText(command.mask, static_cast<unsigned>(words.size()))});
       }
+    } else if (name == "pulse") {
+      words.insert(words.end(),
+                   {std::to_string(command.ports[0]),
+                    std::to_string(std::countr_zero(static_cast<unsigned>(command.mask))),
+                    std::to_string(command.duration->count())});
+    } else if (name == "sleep") {
+      words.push_back(std::to_string(command.duration->count()));
     } else if (name == "set" || name == "clear" || name == "toggle") {
       words.push_back(std::to_string(command.ports[0]));
       for (int bit = 0; bit < 8; ++bit) {
@@ -236,6 +244,12 @@ void checkCommand(const Command& command) {
     check(name == "write" ? (command.value & ~command.mask) == 0 : command.mask != 0);
   } else if (name == "session") {
     check(command.ports.empty());
+  } else if (name == "pulse" || name == "sleep") {
+    check(command.duration && command.duration->count() >= 0 &&
+          command.duration->count() <= 86'400'000);
+    check(name == "sleep" ? command.ports.empty()
+                          : command.ports.size() == 1 && command.ports[0] >= 1 &&
+                                command.ports[0] <= 6 && std::popcount(command.mask) == 1u);
   } else if (name == "selftest") {
     Command plain;
     plain.name = name;

@@ -386,3 +386,41 @@ TEST(CommandRun, WatchForEndsAfterItsTime) {
 
 }  // namespace
 }  // namespace ppiterm
+
+namespace ppiterm {
+namespace {
+
+// A pulse is a set and a clear, each an operation of its own with the port
+// released between them while the bit is held; sleep only sleeps.
+TEST(CommandRun, PulseSetsHoldsAndClearsItsBitWithThePortFreeMeanwhile) {
+  Commands run;
+  run.format = "%d";
+  run.port.reads = {0x10, 0x11};
+  EXPECT_EQ(run(parse({"pulse", "1", "0", "10", "sleep", "25"}).commands), 0);
+  EXPECT_EQ(run.port.log, (Lines{"W 37B E4", "R 37C 10", "W 37B E8", "W 37C 11",     // set
+                                 "W 37B E4", "R 37C 11", "W 37B E8", "W 37C 10"}));  // clear
+  EXPECT_EQ(run.port.claims, (Lines{"claim", "release", "claim", "release"}));
+  EXPECT_EQ(run.pauses, (std::vector<std::chrono::milliseconds>{10ms, 25ms}));
+  EXPECT_EQ(run.out, (Lines{"17", "16"}));
+}
+
+// A signal during the hold cuts it short, but the bit is cleared before the
+// run ends with 128 + n; a signal ends a sleep the same way, and the next
+// command does not run.
+TEST(CommandRun, ASignalDuringAPulseStillClearsTheBit) {
+  Commands pulsing;
+  pulsing.format = "%d";
+  pulsing.port.reads = {0x00, 0x01};
+  pulsing.pausesUntilStop = 1;
+  EXPECT_EQ(pulsing(parse({"pulse", "2", "0", "1000", "read", "4"}).commands), 128 + SIGTERM);
+  EXPECT_EQ(pulsing.out, (Lines{"1", "0"}));
+  EXPECT_EQ(pulsing.port.log.size(), 8u) << "the set and the clear, no read of port 4";
+
+  Commands sleeping;
+  sleeping.pausesUntilStop = 1;
+  EXPECT_EQ(sleeping(parse({"sleep", "1000", "read", "4"}).commands), 128 + SIGTERM);
+  EXPECT_EQ(sleeping.port.log, Lines{});
+}
+
+}  // namespace
+}  // namespace ppiterm
