@@ -70,12 +70,27 @@ constexpr OpenFailure kOpenFailures[] = {
     {kAnyStep, kAnyError, nullptr, kSimulateHint},
 };
 
+// The device meant by a path that lacks /dev/ ("parport0", "dev/parport0",
+// a port's number alone); empty for any other path.
+std::string meantDevice(const std::string& device) {
+  if (device.empty() || device.starts_with("/")) return "";
+  if (device.find_first_not_of("0123456789") == std::string::npos) return "/dev/parport" + device;
+  if (device.starts_with("dev/")) return "/" + device;
+  if (device.find('/') == std::string::npos) return "/dev/" + device;
+  return "";
+}
+
 std::string openFailureText(const std::string& device, int step, int errorNumber) {
   for (const OpenFailure& row : kOpenFailures) {
     if ((row.step == kAnyStep || row.step == step) &&
         (row.errorNumber == kAnyError || row.errorNumber == errorNumber)) {
       std::string reason = row.reason ? row.reason : systemErrorText(errorNumber);
-      return "Kein Zugriff auf " + device + ": " + reason + ". Tipp: " + row.hint;
+      std::string hint = row.hint;
+      if (const std::string meant = meantDevice(device);
+          !meant.empty() && row.hint == kMissingHint) {
+        hint = "--device braucht den ganzen Pfad des Geräts, etwa --device " + meant + ".";
+      }
+      return "Kein Zugriff auf " + device + ": " + reason + ". Tipp: " + hint;
     }
   }
   return "Kein Zugriff auf " + device;  // not reached: the last row matches all

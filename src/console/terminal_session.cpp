@@ -6,6 +6,7 @@
 
 #include "console/terminal_restore.h"
 #include "console/terminfo.h"
+#include "util/text_layout.h"
 
 namespace ppiterm {
 namespace {
@@ -213,7 +214,12 @@ void TerminalSession::close() {
     writeAll(STDOUT_FILENO, endBytes());
   }
   terminal_restore::unregisterTerminal();
-  if (glyphs_.lacksGermanLetters()) writeAll(STDERR_FILENO, kNoGermanLetters);
+  if (glyphs_.lacksGermanLetters()) {
+    const std::size_t width = text_layout::terminalWidth(STDERR_FILENO);
+    writeAll(STDERR_FILENO, width > 0
+                                ? text_layout::laidOutMessage(kNoGermanLetters, width, "ppiterm: ")
+                                : std::string(kNoGermanLetters));
+  }
 }
 
 }  // namespace ppiterm

@@ -14,6 +14,7 @@
 #include "process/command_table.h"
 #include "process/ending_signals.h"
 #include "process/error_report.h"
+#include "process/options.h"
 #include "process/signal_handlers.h"
 #include "process/stop_signals.h"
 #include "process/time_stamp.h"
@@ -95,6 +96,13 @@ int runCommandLine(const Options& options) {
   // has been given up, with the operator's own rights.
   CommandList list = parseCommands(options.commandWords, deferScripts);
   if (!list.error.empty()) {
+    // One of the program's options among the commands: it belongs before them.
+    for (const std::string& word : options.commandWords) {
+      if (!isProgramOption(word) || list.error.find("Tipp:") != std::string::npos) continue;
+      list.error += ". Tipp: Optionen wie " + word.substr(0, word.find('=')) +
+                    " stehen vor dem ersten Befehl.";
+      break;
+    }
     reportUsageError(list.error, kCommandsHint);
     return kStatusBadCommand;
   }

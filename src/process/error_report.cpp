@@ -8,6 +8,7 @@
 #include "process/escaped_text.h"
 #include "process/message_charset.h"
 #include "process/stop_signals.h"
+#include "util/text_layout.h"
 
 namespace ppiterm {
 namespace {
@@ -16,8 +17,14 @@ namespace {
 // not silence the later ones, and an ending signal ends a write that blocks.
 void writeError(const std::string& text) {
   // Whatever a message holds of the outside (a path, a word), no control
-  // character of it reaches the terminal; then in the locale's characters.
-  const std::string line = message_charset::converted(escapedMessage(text));
+  // character of it reaches the terminal; on a terminal it is laid out for
+  // its width (a pipe gets one line per message); then in the locale's
+  // characters.
+  std::string message = escapedMessage(text);
+  if (const std::size_t width = text_layout::terminalWidth(STDERR_FILENO); width > 0) {
+    message = text_layout::laidOutMessage(message, width, kMessagePrefix);
+  }
+  const std::string line = message_charset::converted(message);
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());

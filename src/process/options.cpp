@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+
 #include "app/port_report.h"
 #include "process/command_table.h"
 #include "process/command_value.h"
@@ -89,10 +91,55 @@ std::vector<std::string> candidates(std::string_view word) {
   return names;
 }
 
+// Edits from `a` to `b`: a character put in, left out, changed, or two
+// neighbours swapped (optimal string alignment).
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The one long option that `name` (without "--") misspells: at most two
+// edits away, and one for names of up to four letters; none where two are
+// as near.
+std::string nearestOption(std::string_view name) {
+  const std::size_t allowed = name.size() <= 4 ? 1 : 2;
+  std::string nearest;
+  std::size_t best = allowed + 1;
+  bool tie = false;
+  for (const option& entry : kLongOptions) {
+    if (!entry.name) continue;
+    const std::size_t distance = editDistance(name, entry.name);
+    if (distance < best) {
+      best = distance;
+      nearest = std::string("--") + entry.name;
+      tie = false;
+    } else if (distance == best) {
+      tie = true;
+    }
+  }
+  return tie ? "" : nearest;
+}
+
 std::string unknownOptionText(std::string_view word) {
   std::string text = "unbekannte Option " + std::string(word);
   if (!word.starts_with("--")) return text;
   std::vector<std::string> names = candidates(word);
+  if (names.empty()) {
+    const std::string nearest = nearestOption(word.substr(2, word.find('=') - 2));
+    if (!nearest.empty()) text += "; meinten Sie " + nearest + "?";
+    return text;
+  }
   if (names.size() < 2) return text;
   text = "mehrdeutige Option " + std::string(word) + " (";
   for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
@@ -215,6 +262,15 @@ std::string combinationError(const Options& options, int backEnds) {
 
 }  // namespace
 
+bool isProgramOption(std::string_view word) {
+  if (!word.starts_with("--")) return false;
+  const std::string_view name = word.substr(2, word.find('=') - 2);
+  for (const option& entry : kLongOptions) {
+    if (entry.name && name == entry.name) return true;
+  }
+  return false;
+}
+
 OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
   OptionsResult result;
   Options& options = result.options;
@@ -262,7 +318,8 @@ std::string usageText() {
          "  --sim-status BYTE  dazu: Statusleitungen des simulierten Ports (Vorgabe 0x78)\n"
          "  --sim-state DATEI  dazu: die simulierte Karte in DATEI halten, so dass\n"
          "                     mehrere Aufrufe dieselbe Karte sehen\n"
-         "  --sim-fault FEHLER dazu: ein Fehler des Rückführkabels, auch mehrmals:\n"
+         "  --sim-fault FEHLER\n"
+         "                     dazu: ein Fehler des Rückführkabels, auch mehrmals:\n"
          "                     4.3=0, 4.3=1, 4.3=open, 4.3=4.5 (Brücke) oder none\n"
          "  --sim-board none   dazu: keine Karte am simulierten Port; jeder EPP-Zugriff\n"
          "                     läuft in die Zeitüberschreitung\n"

@@ -38,6 +38,10 @@ struct OptionsResult {
 
 OptionsResult parseOptions(const std::vector<std::string_view>& arguments);
 
+// Whether `word` is one of the program's own options ("--json",
+// "--trace=FILE"), which stand before the first command.
+bool isProgramOption(std::string_view word);
+
 // The usage text for --help and for a command line that was not understood.
 std::string usageText();
 

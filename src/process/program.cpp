@@ -31,6 +31,7 @@
 #include "process/standard_descriptors.h"
 #include "process/termination.h"
 #include "process/trace_report.h"
+#include "util/text_layout.h"
 
 namespace ppiterm {
 namespace {
@@ -48,7 +49,11 @@ std::optional<int> answerCommandLine(const OptionsResult& parsed) {
     return kStatusBadCommand;
   }
   if (parsed.options.help) {
-    std::cout << message_charset::converted(usageText());
+    std::string usage = usageText();
+    if (const std::size_t width = text_layout::terminalWidth(STDOUT_FILENO); width > 0) {
+      usage = text_layout::laidOutColumns(usage, width);
+    }
+    std::cout << message_charset::converted(usage);
     return 0;
   }
   if (parsed.options.version) {

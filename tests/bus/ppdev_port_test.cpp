@@ -445,6 +445,32 @@ TEST_P(PpdevPortOpenFailures, ThrowOneMessageAndCloseAgain) {
   EXPECT_FALSE(system.claimed);
 }
 
+// A device given without /dev/ gets the path it most likely means.
+TEST(PpdevPort, APathWithoutDevGetsThePathItMeans) {
+  const struct {
+    const char* device;
+    const char* hint;
+  } cases[] = {
+      {"parport0",
+       "Tipp: --device braucht den ganzen Pfad des Geräts, etwa --device /dev/parport0."},
+      {"1", "Tipp: --device braucht den ganzen Pfad des Geräts, etwa --device /dev/parport1."},
+      {"dev/parport0",
+       "Tipp: --device braucht den ganzen Pfad des Geräts, etwa --device /dev/parport0."},
+      {"/dev/parport7", "Tipp: Laden Sie den Treiber"},
+      {"./parport0", "Tipp: Laden Sie den Treiber"},
+  };
+  for (const auto& c : cases) {
+    FakePpdev system;
+    system.failures["open"] = ENOENT;
+    try {
+      PpdevPort port(c.device, system);
+      FAIL() << "opened";
+    } catch (const BusOpenError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.hint), std::string::npos) << error.what();
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PpdevPort, PpdevPortOpenFailures,
     testing::Values(

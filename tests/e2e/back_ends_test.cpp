@@ -380,7 +380,8 @@ TEST(E2ePpdevModel, ScreensThatCannotRunLeaveThePortUnopened) {
     PtySession session({argv, environment});
     ASSERT_TRUE(session.waitForExit(5s)) << session.screenText();
     EXPECT_EQ(session.exitCode(), 1);
-    EXPECT_NE(session.output().find(refused.message), std::string::npos) << session.output();
+    EXPECT_NE(messagesUnbroken(session.output()).find(refused.message), std::string::npos)
+        << session.output();
     for (const std::string& line : run.modelLog()) {
       EXPECT_NE(line.rfind("open ", 0), 0u) << line;
     }

@@ -53,6 +53,23 @@ ScreenView screenViewOf(const PtySession& session, const ExpectedScreen& screen)
   return view;
 }
 
+std::string messagesUnbroken(std::string_view output) {
+  constexpr std::string_view kIndent = "         ";  // as wide as "ppiterm: "
+  std::string text;
+  while (!output.empty()) {
+    std::size_t end = output.find('\n');
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view rest = output.substr(std::min(output.size(), end + 1));
+    text += line;
+    if (end < output.size()) text += rest.starts_with(kIndent) ? " " : "\n";
+    output = rest;
+    if (text.ends_with(' ')) output.remove_prefix(kIndent.size());
+  }
+  return text;
+}
+
 std::unique_ptr<PtySession> startSimulated(const TempFile& trace, std::vector<std::string> extra) {
   std::vector<std::string> arguments = {"--simulate", "--trace", trace.path()};
   arguments.insert(arguments.end(), extra.begin(), extra.end());

@@ -80,6 +80,11 @@ ScreenView screenViewOf(const PtySession& session, const ExpectedScreen& screen)
 ::testing::AssertionResult endsWith(PtySession& session, int code,
                                     std::chrono::milliseconds timeout = 5s);
 
+// What a terminal shows of the program's messages, each as the one line a
+// pipe gets: the line breaks of a message laid out for the terminal's width
+// (a break and the indent of "ppiterm: ") made blanks again.
+std::string messagesUnbroken(std::string_view output);
+
 // `text` with every character that a test name cannot hold made "_" (TERM
 // names as parts of parameterised test names).
 std::string testNameOf(std::string_view text);

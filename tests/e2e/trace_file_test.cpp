@@ -25,7 +25,7 @@ std::string contents(const std::string& path) {
 // terminal was restored.
 ::testing::AssertionResult saidAfterTheRestore(const PtySession& session,
                                                const std::string& message) {
-  const std::string& output = session.output();
+  const std::string output = messagesUnbroken(session.output());
   const auto at = output.find(message);
   if (at == std::string::npos) {
     return ::testing::AssertionFailure() << "not said: " << message << "\noutput: " << output;

@@ -119,6 +119,11 @@ TEST(Options, MessagesNameTheFault) {
     std::string_view message;
   } cases[] = {
       {{"--bogus"}, "unbekannte Option --bogus"},
+      {{"--simualte"}, "unbekannte Option --simualte; meinten Sie --simulate?"},
+      {{"--devcie=/dev/parport0"},
+       "unbekannte Option --devcie=/dev/parport0; meinten Sie --device?"},
+      {{"--jsno"}, "unbekannte Option --jsno; meinten Sie --json?"},
+      {{"--jo"}, "unbekannte Option --jo"},
       {{"-x"}, "unbekannte Option -x"},
       {{"--si"},
        "mehrdeutige Option --si (--simulate, --sim-status, --sim-state, --sim-fault, "
