@@ -1,11 +1,13 @@
 #include "bus/trace_port.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "bus/bus_error.h"
 #include "util/output_file_kind.h"
+#include "util/output_link.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -13,6 +15,8 @@ namespace {
 
 constexpr const char* kOtherFileHint = "Wählen Sie mit --trace eine andere Datei.";
 constexpr const char* kKindHint = "Wählen Sie mit --trace eine Datei, eine FIFO oder ein Terminal.";
+constexpr const char* kOwnDirectoryHint =
+    "Wählen Sie mit --trace eine Datei in einem eigenen Verzeichnis.";
 
 }  // namespace
 
@@ -26,10 +30,18 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::
       refuse(std::string("ist ") + kind, kKindHint);
     }
   }
+  // A symlink planted in a shared directory is not followed.
+  const OutputLink link = lookAtOutputLink(
+      path_, [this](const char* name, struct stat* look) { return system_.lstat(name, look); },
+      [this](const char* name, struct stat* look) { return system_.stat(name, look); },
+      ::geteuid());
+  if (link == OutputLink::kRefused) refuse(kRefusedLinkText, kOwnDirectoryHint);
   // Non-blocking: a FIFO that nobody reads fails at once (ENXIO) instead of
   // holding the start, and a reader that stops does not stop the screens.
+  const int noFollow = link == OutputLink::kFollow ? 0 : O_NOFOLLOW;
   fd_ = system_.open(path_.c_str(),
-                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow,
+                     0644);
   if (fd_ < 0) {
     const int error = errno;
     if (error == ENXIO && system_.stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
@@ -37,6 +49,8 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::
              "Starten Sie zuerst das lesende Programm (etwa cat " + path_ +
                  "), oder wählen Sie mit --trace eine andere Datei.");
     }
+    // A link that came in between the look and the open.
+    if (error == ELOOP && noFollow != 0) refuse(kRefusedLinkText, kOwnDirectoryHint);
     refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
   }
   // The path may have changed between the look and the open.

@@ -14,6 +14,7 @@ class TraceSystem {
   virtual ~TraceSystem() = default;
   virtual int open(const char* path, int flags, mode_t mode) = 0;
   virtual int stat(const char* path, struct stat* info) = 0;
+  virtual int lstat(const char* path, struct stat* info) = 0;
   virtual int fstat(int fd, struct stat* info) = 0;
   virtual ssize_t write(int fd, const void* buffer, std::size_t count) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;

@@ -184,3 +184,51 @@ TEST(E2eVcdFile, AFileThatCannotGrowEndsWithAWholeEntry) {
 
 }  // namespace
 }  // namespace ppiterm
+
+namespace ppiterm {
+namespace {
+
+// As root, in a sticky directory that all may write (as /tmp), a symlink
+// another user planted is not followed by --trace or --vcd, whatever the
+// kernel's fs.protected_symlinks says: the root-only file it points to
+// stays as it was. Root's own link is followed.
+TEST(E2eOutputFiles, APlantedSymlinkInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant a link of another user";
+  TempDirectory shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  TempDirectory own;
+  const std::string target = own.path("secret");
+  own.write("secret", "root only\n");
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  const std::string planted = shared.path("port4.vcd");
+  ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+  const std::string refused =
+      planted +
+      " ist ein symbolischer Link in einem Verzeichnis, in das andere schreiben dürfen, und gehört "
+      "weder Ihnen noch dem Besitzer des Verzeichnisses; das Programm folgt ihm nicht. Tipp: "
+      "Wählen Sie mit --";
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"--simulate", "--trace", planted, "read", "1"}, "ppiterm: Die Protokolldatei " + refused},
+      {{"--simulate", "watch", "4", "--for", "50", "--vcd", planted},
+       "ppiterm: watch: Die VCD-Datei " + refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    CommandResult result = runPpiterm(c.words);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
+    EXPECT_EQ(own.read("secret"), "root only\n");
+  }
+  // Root's own link there is followed.
+  ASSERT_EQ(lchown(planted.c_str(), 0, 0), 0);
+  CommandResult followed = runPpiterm({"--simulate", "--trace", planted, "read", "1"});
+  EXPECT_EQ(followed.exitCode, 0) << followed.err;
+  EXPECT_EQ(own.read("secret"), "root only\nW 37B E4\nR 37C FF\n");
+}
+
+}  // namespace
+}  // namespace ppiterm

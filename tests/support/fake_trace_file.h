@@ -45,6 +45,7 @@ class FakeTraceFile : public TraceSystem {
     info->st_size = static_cast<off_t>(content.size());
     return 0;
   }
+  int lstat(const char* path, struct stat* info) override { return stat(path, info); }
   int fstat(int, struct stat* info) override {
     *info = {};
     info->st_mode = modeWhenOpen != 0 ? modeWhenOpen : mode;
