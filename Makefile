@@ -80,9 +80,15 @@ fuzz: deps-test
 # pseudo-terminal beside the floor programs (not part of `make test`);
 # BENCH_ARGS=--help lists its settings. bench-model: the screens drawn on the
 # console model alone.
+# Then the time of the kernel bench (tests/kernel): the boot and each of the
+# plain port's scenarios that need only the program.
+KERNEL_BENCH_SCENARIOS ?= status_lines direct_trace status_loops three_sessions watch_beside_calls
+
 bench: build-bench/build.ninja
 	cmake --build build-bench -j $(JOBS) --target ppiterm_bench
 	build-bench/bench/ppiterm_bench $(BENCH_ARGS)
+	tests/kernel/vm_bench.py run --rig plain --program build-bench/ppiterm \
+	  --results build-bench/kernel/plain.json $(addprefix --scenario ,$(KERNEL_BENCH_SCENARIOS))
 
 bench-model: build-bench/build.ninja
 	cmake --build build-bench -j $(JOBS) --target ppiterm_model_bench

@@ -1,0 +1,21 @@
+# Three sessions at once, each answering 20 lines: all three end 0.
+. "${SCENARIO_LIB:-/scenarios/lib.sh}"
+for n in 1 2 3; do
+  (
+    i=0
+    while [ $i -lt 20 ]; do
+      echo status
+      i=$((i + 1))
+    done | ppiterm session >"/tmp/session$n.out" 2>"/tmp/session$n.err"
+    echo $? >"/tmp/session$n.status"
+  ) &
+done
+wait
+failed=0
+for n in 1 2 3; do
+  lines=$(wc -l <"/tmp/session$n.out")
+  echo "session $n: status $(cat /tmp/session$n.status), $lines answers"
+  cat "/tmp/session$n.err"
+  [ "$(cat /tmp/session$n.status)" = 0 ] && [ "$lines" -eq 20 ] || failed=1
+done
+exit $failed
