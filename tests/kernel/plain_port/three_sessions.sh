@@ -1,4 +1,5 @@
-# Three sessions at once, each answering 20 lines: all three end 0.
+# Three sessions at once, each answering 20 lines: all three end 0, every line
+# closed with status 0 (". 0").
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
 for n in 1 2 3; do
   (
@@ -13,8 +14,8 @@ done
 wait
 failed=0
 for n in 1 2 3; do
-  lines=$(wc -l <"/tmp/session$n.out")
-  echo "session $n: status $(cat /tmp/session$n.status), $lines answers"
+  lines=$(grep -c '^\. 0$' "/tmp/session$n.out")
+  echo "session $n: status $(cat /tmp/session$n.status), $lines lines answered with status 0"
   cat "/tmp/session$n.err"
   [ "$(cat /tmp/session$n.status)" = 0 ] && [ "$lines" -eq 20 ] || failed=1
 done
