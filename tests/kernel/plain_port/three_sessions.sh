@@ -17,6 +17,7 @@ for n in 1 2 3; do
   lines=$(grep -c '^\. 0$' "/tmp/session$n.out")
   echo "session $n: status $(cat /tmp/session$n.status), $lines lines answered with status 0"
   cat "/tmp/session$n.err"
+  grep -v -e "^7 " -e "^\\. 0$" "/tmp/session$n.out"
   [ "$(cat /tmp/session$n.status)" = 0 ] && [ "$lines" -eq 20 ] || failed=1
 done
 exit $failed
