@@ -29,6 +29,7 @@ struct Command {
   std::optional<std::chrono::milliseconds> duration;
   std::optional<std::string> vcdFile;  // watch: the waveform file
   bool vcdVectors = false;             // watch: each port as one 8-bit vector in it
+  bool withSelfTest = false;           // check: the self-test after the board answered
 
   bool operator==(const Command&) const = default;
 };

@@ -107,6 +107,18 @@ int runCommandLine(const Options& options) {
     return kStatusBadCommand;
   }
 
+  // A command that stands alone opens the port itself.
+  for (const Command& command : list.commands) {
+    const CommandEntry* entry = findCommand(command.name);
+    if (!entry || !entry->runAlone) continue;
+    if (list.commands.size() > 1) {
+      reportUsageError(std::string(entry->name) + " steht allein, ohne weitere Befehle",
+                       kCommandsHint);
+      return kStatusBadCommand;
+    }
+    return entry->runAlone(options, command);
+  }
+
   // Until the commands' own handling of signals is installed, a signal ends
   // the program at once; for a watch as a stop signal ends it later.
   if (!list.commands.empty() && signalStatus(list.commands.front(), SIGTERM) == kStatusDone) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "process/bit_commands.h"
+#include "process/check_command.h"
 #include "process/port_commands.h"
 #include "process/self_test_command.h"
 #include "process/session_command.h"
@@ -53,6 +54,13 @@ constexpr CommandEntry kCommands[] = {
      "Befehle zeilenweise von der Standardeingabe lesen und\n"
      "jede Zeile sofort beantworten; Ende mit der Eingabe",
      parseSession, runSession, false, true},
+    {"check", "[--selftest]",
+     "die Kette vom PC zur Karte prüfen: Treiber, Gerät,\n"
+     "Rechte, EPP, Belegung, Antwort der Karte; je Schritt\n"
+     "eine Zeile mit Befund und Abhilfe; --selftest: dazu\n"
+     "der Selbsttest; steht allein",
+     parseCheck, nullptr, false, true,
+     [](const Options& options, const Command& command) { return runCheck(options, command); }},
     {"run", "DATEI",
      "die Befehle aus DATEI (- für die Standardeingabe), auch\n"
      "mehrere je Zeile; # beginnt einen Kommentar",

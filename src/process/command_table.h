@@ -6,6 +6,7 @@
 
 #include "process/command.h"
 #include "process/command_context.h"
+#include "process/options.h"
 
 namespace ppiterm {
 
@@ -28,6 +29,9 @@ struct CommandEntry {
   // Whether it stands only on the command line: not in a command file, nor
   // in a line of a session.
   bool commandLineOnly = false;
+  // For a command that stands alone and opens the port itself (`check`):
+  // its whole run from the options on, with the exit status; `run` is null.
+  int (*runAlone)(const Options& options, const Command& command) = nullptr;
 };
 
 // Every command, in the order of the help text.

@@ -23,6 +23,16 @@
 //   PPDEV_MODEL_FAULTS  faults on the loopback cable of a new port's board,
 //                       as ppiterm's --sim-fault takes them, separated by
 //                       blanks or commas: "4.3=0 4.5=open"
+//   PPDEV_MODEL_DRIVER  "none": ppdev is not loaded: no device, and
+//                       /proc/devices does not name ppdev
+//   PPDEV_MODEL_NODE    "none": ppdev is loaded, but the device node is missing
+//   PPDEV_MODEL_GROUP   the group of the device node (default 7, lp; the node
+//                       is root:GROUP 0660): another user who is not in it
+//                       cannot open it (EACCES)
+//
+// While the model answers a device, it also answers what the kernel shows of
+// it: /proc/devices (ppdev's major number 99 added while it is loaded) and
+// /proc/sys/dev/parport/NAME/modes (NAME the device's file name).
 //
 // A device descriptor that a forked child inherits is the parent's in the
 // model: closing it there closes the parent's file (the kernel would wait for
@@ -34,6 +44,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -45,6 +56,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "exit_watch.h"
 #include "ppdev_driver.h"
@@ -133,10 +145,40 @@ const char* devicePath() {
   return path && *path ? path : nullptr;
 }
 
+bool settingIs(const char* name, const char* value) {
+  const char* setting = std::getenv(name);
+  return setting && std::strcmp(setting, value) == 0;
+}
+
+bool driverLoaded() {
+  return !settingIs("PPDEV_MODEL_DRIVER", "none");
+}
+
 bool isDevice(int dirfd, const char* path) {
   const char* device = devicePath();
   if (!device || !path || std::strcmp(path, device) != 0) return false;
+  // Without the driver or its node the path is not there: the real file
+  // system answers (no such file).
+  if (!driverLoaded() || settingIs("PPDEV_MODEL_NODE", "none")) return false;
   return path[0] == '/' || dirfd == AT_FDCWD;
+}
+
+gid_t nodeGroup() {
+  const char* group = std::getenv("PPDEV_MODEL_GROUP");
+  char* end = nullptr;
+  const unsigned long value = group ? std::strtoul(group, &end, 10) : 0;
+  return group && *group && *end == '\0' ? static_cast<gid_t>(value) : 7;
+}
+
+// The kernel's permission check of the node root:GROUP 0660.
+bool mayOpenNode() {
+  if (geteuid() == 0 || getegid() == nodeGroup()) return true;
+  gid_t groups[256];
+  const int count = getgroups(256, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == nodeGroup()) return true;
+  }
+  return false;
 }
 
 constexpr std::uint32_t kDefaultModes =
@@ -308,6 +350,7 @@ class BlockingCall {
 };
 
 int openDevice(const char* path, int flags) {
+  if (!mayOpenNode()) return fail(-EACCES);
   const ModelConfig config = configFromEnvironment();
   if (config.modes == kUnknownModes) {
     static constexpr char kComplaint[] =
@@ -456,8 +499,62 @@ void deviceStatus(struct stat* info) {
   *info = {};
   info->st_mode = S_IFCHR | 0660;
   info->st_rdev = makedev(99, 0);
-  info->st_gid = 7;
+  info->st_gid = nodeGroup();
   info->st_nlink = 1;
+}
+
+// "PCSPP,TRISTATE,EPP": the modes as /proc/sys/dev/parport/NAME/modes shows them.
+void appendModes(std::uint32_t modes, std::string& text) {
+  static constexpr struct {
+    const char* name;
+    std::uint32_t bit;
+  } kWords[] = {{"PCSPP", PARPORT_MODE_PCSPP},   {"TRISTATE", PARPORT_MODE_TRISTATE},
+                {"COMPAT", PARPORT_MODE_COMPAT}, {"EPP", PARPORT_MODE_EPP},
+                {"ECP", PARPORT_MODE_ECP},       {"DMA", PARPORT_MODE_DMA}};
+  bool first = true;
+  for (const auto& word : kWords) {
+    if (!(modes & word.bit)) continue;
+    if (!first) text += ',';
+    text += word.name;
+    first = false;
+  }
+}
+
+constexpr int kNoKernelFile = -2;
+
+// The kernel's files about the device as a file of their text, or
+// kNoKernelFile for any other path.
+int kernelFile(int dirfd, const char* path) {
+  const char* device = devicePath();
+  if (!device || !path || (path[0] != '/' && dirfd != AT_FDCWD)) return kNoKernelFile;
+  const char* name = std::strrchr(device, '/');
+  name = name ? name + 1 : device;
+  std::string text;
+  if (std::strcmp(path, "/proc/devices") == 0) {
+    const int real = realOpen()(path, O_RDONLY | O_CLOEXEC);
+    if (real < 0) return -1;
+    char buffer[4096];
+    for (ssize_t got; (got = realRead()(real, buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    realClose()(real);
+    const std::size_t characters = text.find('\n');
+    if (driverLoaded() && characters != std::string::npos)
+      text.insert(characters + 1, " 99 ppdev\n");
+  } else if (std::string("/proc/sys/dev/parport/") + name + "/modes" == path) {
+    appendModes(configFromEnvironment().modes, text);
+    text += '\n';
+  } else {
+    return kNoKernelFile;
+  }
+  const int fd = memfd_create("ppdev-model", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (realWrite()(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    realClose()(fd);
+    return -1;
+  }
+  return fd;
 }
 
 int modeArgument(int flags, va_list arguments) {
@@ -475,6 +572,7 @@ MODEL_EXPORT int open(const char* path, int flags, ...) {
   const int mode = modeArgument(flags, arguments);
   va_end(arguments);
   if (isDevice(AT_FDCWD, path)) return openDevice(path, flags);
+  if (const int fd = kernelFile(AT_FDCWD, path); fd != kNoKernelFile) return fd;
   return realOpen()(path, flags, mode);
 }
 
@@ -484,6 +582,7 @@ MODEL_EXPORT int open64(const char* path, int flags, ...) {
   const int mode = modeArgument(flags, arguments);
   va_end(arguments);
   if (isDevice(AT_FDCWD, path)) return openDevice(path, flags);
+  if (const int fd = kernelFile(AT_FDCWD, path); fd != kNoKernelFile) return fd;
   return realOpen64()(path, flags, mode);
 }
 
@@ -493,6 +592,7 @@ MODEL_EXPORT int openat(int dirfd, const char* path, int flags, ...) {
   const int mode = modeArgument(flags, arguments);
   va_end(arguments);
   if (isDevice(dirfd, path)) return openDevice(path, flags);
+  if (const int fd = kernelFile(dirfd, path); fd != kNoKernelFile) return fd;
   return realOpenAt()(dirfd, path, flags, mode);
 }
 
@@ -502,6 +602,7 @@ MODEL_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
   const int mode = modeArgument(flags, arguments);
   va_end(arguments);
   if (isDevice(dirfd, path)) return openDevice(path, flags);
+  if (const int fd = kernelFile(dirfd, path); fd != kNoKernelFile) return fd;
   return realOpenAt64()(dirfd, path, flags, mode);
 }
 
