@@ -1,5 +1,7 @@
 #include "app/port_operations.h"
 
+#include <algorithm>
+
 #include "app/screen_text.h"
 #include "app/value_rendering.h"
 #include "bus/bus_operation.h"
@@ -139,6 +141,8 @@ void readStatusLines(AppContext& app) {
 namespace {
 
 constexpr int kEntryRow = 22;
+// The cells of the rows above the entry: the form.
+constexpr std::ptrdiff_t kFormCells = (kEntryRow - 1) * kScreenColumns;
 
 void clearEntryTail(Console& console) {
   writeAt(console, kEntryRow, 60, spaceText(20));
@@ -154,8 +158,17 @@ void writeOutputPort(AppContext& app, int pn) {
   markSelectedPort(console, pn);
   for (;;) {
     console.moveTo(kEntryRow, 8);
+    const Screen before = console.screen();
     const Cp437String entry =
         readLine(console, "Datenbyte für den Port eingeben (0-255 oder &H[HEX]): "_cp);
+    // An entry that ran past row 24 has scrolled the form up: it is drawn
+    // again in its place, as it stood before the entry, so that every value
+    // shown from now on stands beside its own port. (A refused line scrolls
+    // only the rows below the form.)
+    if (!std::equal(before.cells.begin(), before.cells.begin() + kFormCells,
+                    console.screen().cells.begin())) {
+      console.restoreRows(before, 1, kScrollAreaBottom);
+    }
     ByteEntryVerdict verdict = judgeByteEntry(entry);
     switch (verdict.kind) {
       case ByteEntryVerdict::Kind::kEmpty:

@@ -152,6 +152,12 @@ void Console::scrollRowsUp(int top, int bottom) {
   std::fill(rowStart(bottom), rowStart(bottom + 1), ScreenCell{' ', attribute_});
 }
 
+void Console::restoreRows(const Screen& saved, int top, int bottom) {
+  const auto first = static_cast<std::ptrdiff_t>(Screen::index(top, 1));
+  const auto end = static_cast<std::ptrdiff_t>(Screen::index(bottom + 1, 1));
+  std::copy(saved.cells.begin() + first, saved.cells.begin() + end, screen_.cells.begin() + first);
+}
+
 void Console::lineAdvance() {
   plain_.reset();
   screen_.cursor.column = 1;

@@ -32,6 +32,9 @@ class Console {
   // Rows `top` to `bottom` move up by one; `bottom` is blanked in the current
   // colours. Rows outside the range and the cursor stay.
   void scrollRowsUp(int top, int bottom);
+  // Rows `top` to `bottom` as `saved` holds them, cells and colours; the
+  // cursor stays.
+  void restoreRows(const Screen& saved, int top, int bottom);
   // Writes `text` as one item (see the item rule in console.cpp), then a line advance.
   void writeLine(Cp437View text);
   // numberText(value) and one blank as one item, then a line advance.

@@ -224,6 +224,40 @@ TEST(E2eByteEntry, RefusedLineKeepsTheBoxInPlaceAndAsksAgain) {
   EXPECT_EQ(session->bells(), 0);
 }
 
+// An entry long enough to run past row 24 scrolls the whole screen; the
+// form is drawn again in its place before any value is shown, so that the
+// next write's value stands beside its own port's label, and the rest of the
+// screen is as it was.
+TEST(E2eByteEntry, AnEntryThatScrolledTheScreenLeavesTheValuesBesideTheirPorts) {
+  TempFile trace;
+  auto session = openEntryForPort3(trace);
+  ASSERT_FALSE(HasFailure());
+  std::vector<std::string> form;
+  for (int row = 1; row <= 21; ++row) form.push_back(session->rowText(row));
+
+  session->send(std::string(120, '1'));
+  session->send(keys::kEnter);
+  // 111...1 is no byte: the bell, and the entry asks again.
+  ASSERT_TRUE(session->waitFor([&] { return session->bells() == 1; }));
+  ASSERT_TRUE(session->waitUntilIdle());
+  EXPECT_TRUE(showsText(*session, 22, 8, kPrompt));
+  for (int row = 1; row <= 21; ++row) EXPECT_EQ(session->rowText(row), form[row - 1]) << row;
+  EXPECT_EQ(trace.lines().size(), 6u);
+
+  session->send("7");
+  session->send(keys::kEnter);
+  ASSERT_TRUE(traceReaches(*session, trace, 8));
+  EXPECT_EQ(lastTwo(trace), (std::vector<std::string>{"W 37B EA", "W 37C 07"}));
+  ASSERT_TRUE(showsText(*session, 10, 8, "║  3 X IC01 Port C   Ausgabe  7    07 HEX"));
+  for (int row = 1; row <= 21; ++row) {
+    if (row != 10) {
+      EXPECT_EQ(session->rowText(row), form[row - 1]) << row;
+    }
+  }
+  EXPECT_TRUE(entryLineCleared(*session));
+  for (const int row : {23, 24, 25}) EXPECT_EQ(session->rowText(row), std::string(80, ' ')) << row;
+}
+
 // Ctrl+T shows the function-key line on row 25; the screen clear of L draws
 // it again, and the end of the program blanks it.
 TEST(E2eByteEntry, FunctionKeyLineStaysUntilTheEnd) {
