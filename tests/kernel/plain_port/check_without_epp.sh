@@ -1,0 +1,16 @@
+# compare-with-model PPDEV_MODEL_MODES=PCSPP,TRISTATE
+# check on the kernel's port without EPP: the port, the driver, the node and
+# the rights hold, and the port's modes fail with the firmware's setting as
+# the one thing to do (status 1); the same steps on the ppdev model of such a
+# port. The rights' line names the node's owner, which differs; the rest is
+# shown whole.
+. "${SCENARIO_LIB:-/scenarios/lib.sh}"
+ppiterm --json check >/tmp/check.json 2>/tmp/check.err
+status=$?
+sed 's/,"found".*//' /tmp/check.json
+grep '"step":"modes"' /tmp/check.json
+cat /tmp/check.err
+echo "check: status $status"
+[ $status -eq 1 ] && [ "$(wc -l </tmp/check.json)" -eq 5 ] &&
+  grep -q '"step":"modes","name":"Betriebsart","ok":false,"found":"kein EPP' /tmp/check.json &&
+  grep -q 'ECP+EPP' /tmp/check.json
