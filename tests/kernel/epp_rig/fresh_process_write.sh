@@ -1,3 +1,4 @@
+# compare-with-model
 # A write from a fresh process (after init in an earlier one) reaches the
 # board: the next process reads 90 back over the cable on port 4.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"

@@ -1,3 +1,4 @@
+# compare-with-model PPDEV_MODEL_BOARD=none PPDEV_MODEL_STATUS=0xD8 PPDEV_MODEL_MODES=PCSPP,TRISTATE
 # Three loops of 10 status calls at once: every call gets the port.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
 for loop in 1 2 3; do

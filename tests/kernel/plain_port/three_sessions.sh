@@ -1,3 +1,4 @@
+# compare-with-model PPDEV_MODEL_BOARD=none PPDEV_MODEL_STATUS=0xD8 PPDEV_MODEL_MODES=PCSPP,TRISTATE
 # Three sessions at once, each answering 20 lines: all three end 0, every line
 # closed with status 0 (". 0").
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"

@@ -1,3 +1,4 @@
+# compare-with-model PPDEV_MODEL_BOARD=none PPDEV_MODEL_STATUS=0xD8 PPDEV_MODEL_MODES=PCSPP,TRISTATE
 # A watch of the status lines beside six calls: the watch and every call end 0.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
 ppiterm watch 7 --interval 10 --for 4000 >/tmp/watch.out 2>/tmp/watch.err &

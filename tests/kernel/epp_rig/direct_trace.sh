@@ -1,0 +1,1 @@
+../plain_port/direct_trace.sh
