@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ namespace ppiterm {
 namespace {
 
 constexpr std::uint8_t kNoAnswer = 0xFF;
+// Control bits 0-3, the lines EPP strobes with (nStrobe = nWrite, nAutoFd =
+// nDataStrobe, nSelectIn = nAddrStrobe) and INIT.
+constexpr std::uint8_t kStrobeLines =
+    PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
 
 // The port open at this moment and whether it is claimed, for
 // releaseForExit(); -1 when none is open. The system's calls on it are
@@ -109,29 +114,98 @@ std::string busyText(const std::string& device, std::chrono::milliseconds patien
 PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
                      std::chrono::milliseconds claimPatience)
     : device_(std::move(device)), system_(system), claimPatience_(claimPatience) {
-  // Non-blocking, so that a data read no board answers returns at once.
-  fd_ = system_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  fd_ = openDevice();
   if (fd_ < 0) failOpening(kOpen, errno);
   // Asked before any claim: PPGETMODES needs none.
   modes_ = portModes(system_, fd_);
   // The first claim registers this program on the port, which fails while
-  // another driver has it, and writes 0x0C to the control register: INIT
-  // stays high, the board is not reset. The mode is still COMPAT.
-  const auto deadline = std::chrono::steady_clock::now() + claimPatience_;
-  for (;;) {
-    if (system_.claim(fd_, claimPatience_) == 0) break;
-    const int error = errno;
-    if (error == ETIMEDOUT) {
+  // another driver has it exclusively, and writes 0x0C (0x1C where the port
+  // has an interrupt) to the control register: INIT stays high, the board
+  // is not reset. The mode is still COMPAT.
+  int error = 0;
+  switch (takePort(error)) {
+    case Taken::kYes:
+      break;
+    case Taken::kBusy: {
       const std::string message = busyText(device_, claimPatience_);
       system_.close(fd_);
       fd_ = -1;
       throw BusOpenError(message);
     }
-    if (error != EINTR || std::chrono::steady_clock::now() >= deadline) failOpening(kClaim, error);
+    case Taken::kStopped:
+    case Taken::kFailed:
+      failOpening(kClaim, error);
   }
   system_.ioctl(fd_, PPRELEASE, nullptr);
+  system_.flock(fd_, LOCK_UN);
   mode_ = IEEE1284_MODE_COMPAT;
   systemForExit.store(&system_);
+  openForExit.store(fd_);
+}
+
+int PpdevPort::openDevice() {
+  // Non-blocking, so that a data read no board answers returns at once.
+  return system_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool PpdevPort::stopped() const {
+  return stopRequested_ && stopRequested_();
+}
+
+PpdevPort::Taken PpdevPort::takePort(int& error) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + claimPatience_;
+  const auto left = [&deadline] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  };
+  // First among our own programs: they queue on the device's flock, so that
+  // none of them ever sleeps in PPCLAIM while another of them holds the port
+  // (the sleeping claim would hold the driver's mutex, and the holder could
+  // not even release).
+  for (;;) {
+    if (left().count() <= 0) return Taken::kBusy;
+    if (system_.lock(fd_, left()) == 0) break;
+    error = errno;
+    if (error == ETIMEDOUT) return Taken::kBusy;
+    if (error != EINTR) return Taken::kFailed;
+    if (stopped()) return Taken::kStopped;
+    // Another signal: wait on, to the same deadline.
+  }
+  // Then the driver's claim, which waits only while a program of another
+  // kind (no flock: lp printing, another tool) holds the port; within what is
+  // left of the same patience.
+  for (;;) {
+    if (left().count() <= 0) {
+      system_.flock(fd_, LOCK_UN);
+      return Taken::kBusy;
+    }
+    if (system_.claim(fd_, left()) == 0) return Taken::kYes;
+    error = errno;
+    if (error == EINTR && !stopped()) continue;
+    system_.flock(fd_, LOCK_UN);
+    if (error != ETIMEDOUT && error != EINTR) return Taken::kFailed;
+    leaveQueue();
+    return error == EINTR ? Taken::kStopped : Taken::kBusy;
+  }
+}
+
+// A PPCLAIM cut short leaves this program's device in the kernel's queue for
+// the port (parport_claim_or_block() returns -EINTR with dev->waiting still
+// set), and the holder's release would hand the port to it all the same
+// (parport_release()): it would then hold the port unseen while the others
+// wait. Closing the file unregisters the device, which takes it off the
+// queue and gives on a port it was handed (parport_unregister_device());
+// the device is then opened afresh for the next operation.
+void PpdevPort::leaveQueue() {
+  int registered = fd_;
+  openForExit.compare_exchange_strong(registered, -1);
+  system_.close(fd_);
+  fd_ = openDevice();
+  if (fd_ < 0) {
+    lostError_ = errno;
+    return;
+  }
+  dataReversed_ = false;
   openForExit.store(fd_);
 }
 
@@ -172,23 +246,24 @@ void PpdevPort::claim() {
 }
 
 void PpdevPort::claimOrThrow() {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + claimPatience_;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    if (system_.claim(fd_, left) == 0) return;
-    const int error = errno;
-    if (error == ETIMEDOUT) break;
-    if (error == EINTR) {
-      if (stopRequested_ && stopRequested_()) throw PortClaimInterrupted();
-      continue;  // a signal that does not end the program: wait on
-    }
-    throw PortBusyError("Kein Zugriff auf " + device_ + ": " + systemErrorText(error) +
-                        ". Tipp: " + kSimulateHint);
+  if (fd_ < 0) throw PortBusyError(openFailureText(device_, kOpen, lostError_));
+  int error = 0;
+  switch (takePort(error)) {
+    case Taken::kYes:
+      // The claim restored the control register as this device's last
+      // release left it: the strobe lines not known to be idle, the data
+      // lines as released.
+      controlIdle_ = false;
+      return;
+    case Taken::kBusy:
+      throw PortBusyError(busyText(device_, claimPatience_));
+    case Taken::kStopped:
+      throw PortClaimInterrupted();
+    case Taken::kFailed:
+      break;
   }
-  throw PortBusyError(busyText(device_, claimPatience_));
+  throw PortBusyError("Kein Zugriff auf " + device_ + ": " + systemErrorText(error) +
+                      ". Tipp: " + kSimulateHint);
 }
 
 void PpdevPort::release() {
@@ -196,10 +271,39 @@ void PpdevPort::release() {
   // Releasing in EPP mode would end the mode with an INIT pulse, which
   // resets the board. The driver keeps the mode for the next claim.
   if (mode_ != IEEE1284_MODE_COMPAT) setMode(IEEE1284_MODE_COMPAT);
+  // The release saves the control register for this device's next claim:
+  // the data lines driven by the port again, as after the first claim.
+  if (dataReversed_ != false) setDataReversed(false);
   // A signal from here on finds the port in COMPAT: closing it is safe.
   claimedForExit.store(false);
   system_.ioctl(fd_, PPRELEASE, nullptr);
+  system_.flock(fd_, LOCK_UN);
   claimed_ = false;
+}
+
+bool PpdevPort::setDataReversed(bool reversed) {
+  int direction = reversed ? 1 : 0;
+  if (system_.ioctl(fd_, PPDATADIR, &direction) < 0) {
+    dataReversed_ = std::nullopt;
+    return false;
+  }
+  dataReversed_ = reversed;
+  return true;
+}
+
+// What the kernel's own EPP users do before their cycles (parport_pc's
+// parport_pc_ecpepp_read_data() and _write_data(), the paride protocols'
+// w2(4)): control bits 0-3 at 0x04, no strobe asserted, INIT high; for a
+// read the data lines reversed as well (bit 5, which PPWCONTROL cannot
+// reach). A freshly claimed device has 0x0C: nSelectIn asserted, which is
+// the EPP address strobe, and its cycles would never reach the board.
+bool PpdevPort::prepareCycle(bool reading) {
+  if (!controlIdle_) {
+    ppdev_frob_struct idle{kStrobeLines, PARPORT_CONTROL_INIT};
+    if (system_.ioctl(fd_, PPFCONTROL, &idle) < 0) return false;
+    controlIdle_ = true;
+  }
+  return dataReversed_ == reading || setDataReversed(reading);
 }
 
 bool PpdevPort::setMode(int mode) {
@@ -230,25 +334,36 @@ bool PpdevPort::writeControl(std::uint8_t value) {
   // Only the board's reset goes through the control register, and EPP
   // cycles follow it: refused with them.
   refuseWithoutEpp();
-  return system_.ioctl(fd_, PPWCONTROL, &value) >= 0;
+  // PPWCONTROL reaches bits 0-3 only: with the data lines turned around for
+  // a read, the register would not hold the value written (bit 5 set).
+  if (dataReversed_ != false && !setDataReversed(false)) return false;
+  if (system_.ioctl(fd_, PPWCONTROL, &value) < 0) {
+    controlIdle_ = false;
+    return false;
+  }
+  controlIdle_ = (value & kStrobeLines) == PARPORT_CONTROL_INIT;
+  return true;
 }
 
 bool PpdevPort::writeEppAddress(std::uint8_t value) {
   refuseWithoutEpp();
-  return setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) && system_.write(fd_, &value, 1) == 1;
+  return prepareCycle(false) && setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) &&
+         system_.write(fd_, &value, 1) == 1;
 }
 
 bool PpdevPort::writeEppData(std::uint8_t value) {
   refuseWithoutEpp();
   // A write that times out returns 0 and is lost, like on the bare port.
-  return setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
+  return prepareCycle(false) && setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
 }
 
 PortRead PpdevPort::readEppData() {
   refuseWithoutEpp();
   std::uint8_t value = kNoAnswer;
   // A time-out fails with EAGAIN on the non-blocking descriptor.
-  if (!setMode(IEEE1284_MODE_EPP) || system_.read(fd_, &value, 1) != 1) return {kNoAnswer, false};
+  if (!prepareCycle(true) || !setMode(IEEE1284_MODE_EPP) || system_.read(fd_, &value, 1) != 1) {
+    return {kNoAnswer, false};
+  }
   return {value, true};
 }
 

@@ -16,16 +16,33 @@ namespace ppiterm {
 //
 // The port is claimed for each operation (claim()) and released after it
 // (release()), never exclusively, so that several programs can work with one
-// board: the driver lets one claim wait while another holds the port and
-// wakes it at the release. A claim waits no longer than kClaimPatience (a
-// holder that was stopped would keep it for ever): then PortBusyError, with
-// the German "belegt" message.
+// board. Our own programs queue first on the device's flock and claim only
+// while they hold it: ppdev runs every ioctl under one mutex (pp_do_mutex in
+// pp_ioctl()), and a PPCLAIM that waits sleeps holding it
+// (parport_claim_or_block()), so a waiting claim of ours would stop the
+// holder's own PPSETMODE and PPRELEASE until it gave up. The driver's claim
+// then waits only for a program of another kind (lp printing, a tool that
+// does not take the flock). The flock and the claim together wait no longer
+// than kClaimPatience, one deadline for both (a holder that was stopped
+// would keep the port for ever): then PortBusyError, with the German
+// "belegt" message. A claim so cut short would stay in the kernel's queue and
+// be handed the port later, unseen: the device is closed and opened afresh.
 //
 // Opening claims the port once and releases it again, so that a port that
-// cannot be had (another driver such as lp on it, no permission) is refused
-// at once with its reason. The driver's first claim writes 0x0C to the
-// control register (INIT high, so no reset); the back end itself writes no
+// cannot be had (another driver registered exclusively, no permission) is
+// refused at once with its reason. The driver's first claim writes 0x0C to
+// the control register (0x1C where the port has an interrupt: INIT high, so
+// no reset; parport_pc's init_state()); the back end itself writes no
 // register while opening or closing.
+//
+// The EPP idle state: before the first EPP cycle of a claim the strobe lines
+// go to 0x04 (PPFCONTROL, bits 0-3 only), since the claim restores 0x0C,
+// nSelectIn asserted, which is the EPP address strobe; a data read turns the
+// data lines around first (PPDATADIR, control bit 5), a write turns them
+// back, and so does the release, so that every claim starts with them driven
+// by the port. These control accesses are the back end's own, as the kernel's
+// own EPP users make them (parport_pc_ecpepp_read_data(), the paride
+// protocols): a trace around it does not see them.
 //
 // Access: an address cycle is a one-byte write in mode EPP|ADDR, a data cycle
 // a one-byte write or read in mode EPP, without an IEEE 1284 negotiation,
@@ -86,7 +103,17 @@ class PpdevPort : public PortIo {
   static void releaseForExit() noexcept;
 
  private:
+  enum class Taken { kYes, kBusy, kStopped, kFailed };
+
+  int openDevice();
+  bool stopped() const;
+  // Waits for the port, no longer than claimPatience_ in all; kFailed with
+  // `error` for a failure that is no wait.
+  Taken takePort(int& error);
+  void leaveQueue();
   bool setMode(int mode);
+  bool setDataReversed(bool reversed);
+  bool prepareCycle(bool reading);
   bool eppRefused() const;
   void refuseWithoutEpp() const;
   void claimOrThrow();
@@ -98,7 +125,10 @@ class PpdevPort : public PortIo {
   std::function<bool()> stopRequested_;
   int fd_ = -1;
   bool claimed_ = false;
-  int mode_ = -1;  // the mode last set, -1 when not known
+  int mode_ = -1;             // the mode last set, -1 when not known
+  int lostError_ = 0;         // why the device could not be opened again (fd_ is -1)
+  bool controlIdle_ = false;  // control bits 0-3 at the EPP idle state, 0x04
+  std::optional<bool> dataReversed_ = false;  // control bit 5; nothing when not known
   std::optional<unsigned int> modes_;
 };
 

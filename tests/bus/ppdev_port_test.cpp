@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus/bus_error.h"
@@ -25,10 +26,15 @@ namespace {
 
 // Stands in for the ppdev driver and checks the rules the back end must keep
 // with it, whatever the order of its calls: nothing but a claim and a close
-// outside a claim, never PPEXCL (the port is shared), COMPAT before every
-// release, every claim released before the close. It keeps what reaches the
+// outside a claim, never PPEXCL (the port is shared), the device's flock
+// held around every claim (so that no claim of ours sleeps in the driver
+// while another of our programs holds the port), COMPAT before every
+// release, every claim released before the close, an EPP cycle only with
+// the control register in the EPP idle state (bits 0-3 at 0x04; bit 5, the
+// data lines reversed, for a read and only then). It keeps what reaches the
 // board as cycles: "A EB" an address, "W 8B" a data write, "R 5A" a data
-// read, "C 04" a control write, "S 78" a status read.
+// read, "C 04" the control register after a change, "S 78" a status read;
+// and the order of the calls around them in `calls`.
 class FakePpdev : public PpdevSystem {
  public:
   static constexpr int kFd = 7;
@@ -54,17 +60,31 @@ class FakePpdev : public PpdevSystem {
       EXPECT_TRUE(claimed) << "PPRELEASE without a claim";
       EXPECT_EQ(mode, IEEE1284_MODE_COMPAT) << "released in EPP mode: the board is reset";
       claimed = false;
+      savedControl = control;
+      calls.push_back("release");
       return 0;
     }
     requireClaim(request == PPSETMODE ? "PPSETMODE" : "a register access");
     if (request == PPSETMODE) {
       if (int error = failure("PPSETMODE")) return fail(error);
       mode = *static_cast<int*>(argument);
+      calls.push_back("mode " + std::to_string(mode));
       return 0;
     }
     if (request == PPWCONTROL) {
       if (int error = failure("PPWCONTROL")) return fail(error);
-      cycles.push_back("C " + hexByte(*static_cast<unsigned char*>(argument)));
+      setControl(0x0F, *static_cast<unsigned char*>(argument));
+      return 0;
+    }
+    if (request == PPFCONTROL) {
+      if (int error = failure("PPFCONTROL")) return fail(error);
+      const auto* frob = static_cast<ppdev_frob_struct*>(argument);
+      setControl(frob->mask & 0x0F, frob->val);
+      return 0;
+    }
+    if (request == PPDATADIR) {
+      if (int error = failure("PPDATADIR")) return fail(error);
+      setControl(kReversed, *static_cast<int*>(argument) ? kReversed : 0);
       return 0;
     }
     if (request == PPRSTATUS) {
@@ -81,6 +101,7 @@ class FakePpdev : public PpdevSystem {
     requireClaim("read");
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(mode, IEEE1284_MODE_EPP) << "a data read in another mode";
+    EXPECT_EQ(control & kEppLines, kIdle | kReversed) << "a read the board would not see";
     if (boardAnswers.empty() || !boardAnswers.front()) {
       if (!boardAnswers.empty()) boardAnswers.pop_front();
       // The driver retries a blocking read until a signal comes.
@@ -98,6 +119,7 @@ class FakePpdev : public PpdevSystem {
     requireClaim("write");
     EXPECT_EQ(count, 1u);
     const std::string byte = hexByte(*static_cast<const unsigned char*>(buffer));
+    EXPECT_EQ(control & kEppLines, kIdle) << "a write the board would not see";
     if (mode == (IEEE1284_MODE_EPP | IEEE1284_ADDR)) {
       cycles.push_back("A " + byte);
     } else if (mode == IEEE1284_MODE_EPP) {
@@ -109,6 +131,8 @@ class FakePpdev : public PpdevSystem {
   }
   int close(int fd) override {
     EXPECT_EQ(fd, kFd);
+    locked = false;  // the flock goes with the last descriptor
+    calls.push_back("close");
     EXPECT_FALSE(claimed) << "closed while claimed";
     EXPECT_EQ(mode, IEEE1284_MODE_COMPAT) << "closed in EPP mode: the board is reset";
     opened = false;
@@ -117,12 +141,27 @@ class FakePpdev : public PpdevSystem {
   }
   int flock(int fd, int operation) override {
     EXPECT_EQ(fd, kFd);
-    calls.push_back(operation == LOCK_UN ? "unlock" : "lock");
+    if (operation == LOCK_UN) {
+      EXPECT_FALSE(claimed) << "unlocked while the port is claimed";
+      locked = false;
+      calls.push_back("unlock");
+      return 0;
+    }
+    if (!lockAnswers.empty()) {
+      const int error = lockAnswers.front();
+      lockAnswers.pop_front();
+      if (error != 0) return fail(error);
+    }
+    EXPECT_FALSE(locked) << "locked twice";
+    locked = true;
+    calls.push_back("lock");
     return 0;
   }
   int claim(int fd, std::chrono::milliseconds patience) override {
     EXPECT_EQ(fd, kFd);
     EXPECT_GT(patience.count(), 0);
+    patiences.push_back(patience);
+    std::this_thread::sleep_for(claimTakes);
     if (!claimAnswers.empty()) {
       const int error = claimAnswers.front();
       claimAnswers.pop_front();
@@ -142,6 +181,12 @@ class FakePpdev : public PpdevSystem {
   int mode = IEEE1284_MODE_COMPAT;      // a new file starts in COMPAT
   std::map<std::string, int> failures;  // call name -> errno
   std::deque<int> claimAnswers;         // errno of the next claims' waits, 0 for success
+  std::deque<int> lockAnswers;          // errno of the next flocks' waits, 0 for success
+  bool locked = false;
+  std::vector<std::chrono::milliseconds> patiences;  // of each claim's wait
+  std::chrono::milliseconds claimTakes{0};           // how long each claim's wait lasts
+  std::uint8_t control = 0x0C;                       // what the first claim restores
+  std::uint8_t savedControl = 0x0C;  // a release saves the register for the next claim
   std::deque<std::optional<std::uint8_t>> boardAnswers;
   std::vector<std::string> cycles;
   std::uint8_t status = 0x78;
@@ -150,12 +195,24 @@ class FakePpdev : public PpdevSystem {
   std::vector<std::string> calls;
 
  private:
+  static constexpr std::uint8_t kIdle = 0x04;
+  static constexpr std::uint8_t kReversed = 0x20;
+  static constexpr std::uint8_t kEppLines = 0x2F;
+
   int claimNow() {
     EXPECT_FALSE(claimed) << "claimed twice";
+    EXPECT_TRUE(locked) << "a claim without the flock: it could sleep in the driver";
     if (int error = failure("PPCLAIM")) return fail(error);
     claimed = true;
+    control = savedControl;
     ++claims;
+    calls.push_back("claim");
     return 0;
+  }
+  void setControl(std::uint8_t mask, std::uint8_t value) {
+    control = static_cast<std::uint8_t>((control & ~mask) | (value & mask));
+    cycles.push_back("C " + hexByte(control));
+    calls.push_back("control " + hexByte(control));
   }
   void requireClaim(const char* what) { EXPECT_TRUE(claimed) << what << " outside a claim"; }
   int failure(const std::string& name) const {
@@ -249,26 +306,29 @@ TEST_P(PpdevPortOperations, ReachTheBoardAsTheseCycles) {
 
 INSTANTIATE_TEST_SUITE_P(
     PpdevPort, PpdevPortOperations,
-    testing::Values(OperationCase{"Control", [](EppBus& b) { b.writeControl(0x104); }, {"C 04"}},
-                    OperationCase{"Status", [](EppBus& b) { b.readStatus(); }, {"S 78"}},
-                    OperationCase{"Address", [](EppBus& b) { b.writeAddress(0x1EB); }, {"A EB"}},
-                    OperationCase{"DataWrite", [](EppBus& b) { b.writeData(0x9B); }, {"W 9B"}},
-                    OperationCase{"DataRead", [](EppBus& b) { b.readData(); }, {"R 5A"}},
-                    OperationCase{"Transfers",
-                                  [](EppBus& b) {
-                                    b.writeAddress(0xEB);
-                                    b.writeData(0x8B);
-                                    b.writeAddress(0xE4);
-                                    EXPECT_EQ(b.readData(), 0x5A);
-                                    b.readStatus();
-                                    EXPECT_EQ(b.readData(), 0xA5);
-                                    b.writeControl(0);
-                                    b.writeAddress(0xD8);
-                                    b.writeAddress(0xD8);
-                                    b.writeData(0x11);
-                                  },
-                                  {"A EB", "W 8B", "A E4", "R 5A", "S 78", "R A5", "C 00", "A D8",
-                                   "A D8", "W 11"}}),
+    testing::Values(
+        OperationCase{"Control", [](EppBus& b) { b.writeControl(0x104); }, {"C 04"}},
+        OperationCase{"Status", [](EppBus& b) { b.readStatus(); }, {"S 78"}},
+        OperationCase{"Address", [](EppBus& b) { b.writeAddress(0x1EB); }, {"C 04", "A EB"}},
+        OperationCase{"DataWrite", [](EppBus& b) { b.writeData(0x9B); }, {"C 04", "W 9B"}},
+        // The data lines go back to the port before the release.
+        OperationCase{
+            "DataRead", [](EppBus& b) { b.readData(); }, {"C 04", "C 24", "R 5A", "C 04"}},
+        OperationCase{"Transfers",
+                      [](EppBus& b) {
+                        b.writeAddress(0xEB);
+                        b.writeData(0x8B);
+                        b.writeAddress(0xE4);
+                        EXPECT_EQ(b.readData(), 0x5A);
+                        b.readStatus();
+                        EXPECT_EQ(b.readData(), 0xA5);
+                        b.writeControl(0);
+                        b.writeAddress(0xD8);
+                        b.writeAddress(0xD8);
+                        b.writeData(0x11);
+                      },
+                      {"C 04", "A EB", "W 8B", "A E4", "C 24", "R 5A", "S 78", "R A5", "C 04",
+                       "C 00", "C 04", "A D8", "A D8", "W 11"}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The bus gives 0xFF and carries on; the operation tells a caller which
@@ -315,7 +375,84 @@ TEST(PpdevPort, AnAddressByteIsNeverSentAsDataWhenTheModeCannotBeSet) {
   system.failures.clear();
   bus.writeData(0x34);
   bus.writeAddress(0xE8);
-  EXPECT_EQ(system.cycles, (std::vector<std::string>{"W 34", "A E8"}));
+  EXPECT_EQ(system.cycles, (std::vector<std::string>{"C 04", "W 34", "A E8"}));
+}
+
+// Our programs queue on the device's flock before they claim; once it is
+// held, the EPP idle state goes into the control register before the first
+// cycle, then the mode; everything is given back in reverse.
+TEST(PpdevPort, ClaimsUnderTheFlockAndSetsTheEppIdleStateBeforeTheFirstCycle) {
+  FakePpdev system;
+  PpdevPort port("/dev/parport0", system);
+  EXPECT_EQ(system.calls, (std::vector<std::string>{"lock", "claim", "release", "unlock"}));
+  system.calls.clear();
+  EppBus bus(port);
+  {
+    BusOperation operation(bus);
+    bus.writeAddress(0xE4);
+    bus.readData();
+  }
+  const std::string addressMode = std::to_string(IEEE1284_MODE_EPP | IEEE1284_ADDR);
+  const std::string dataMode = std::to_string(IEEE1284_MODE_EPP);
+  const std::string compat = std::to_string(IEEE1284_MODE_COMPAT);
+  EXPECT_EQ(system.calls,
+            (std::vector<std::string>{"lock", "claim", "control 04", "mode " + addressMode,
+                                      "control 24", "mode " + dataMode, "mode " + compat,
+                                      "control 04", "release", "unlock"}));
+}
+
+// One deadline for the whole wait: each signal that does not end it leaves
+// less of the patience, for the flock and the claim together.
+TEST(PpdevPort, SignalsDuringTheWaitDoNotLengthenIt) {
+  FakePpdev system;
+  system.claimAnswers = {EINTR, EINTR};
+  system.claimTakes = std::chrono::milliseconds(40);
+  PpdevPort port("/dev/parport0", system, std::chrono::milliseconds(1000));
+  ASSERT_EQ(system.patiences.size(), 3u);
+  EXPECT_LE(system.patiences[1], std::chrono::milliseconds(960));
+  EXPECT_LE(system.patiences[2], std::chrono::milliseconds(920));
+}
+
+// A flock that waits too long (another of our programs holds the port) or
+// is ended by a stop signal: no claim is made, nothing is held.
+TEST(PpdevPort, AWaitForTheFlockEndsWithoutAClaim) {
+  for (const int error : {ETIMEDOUT, EINTR}) {
+    SCOPED_TRACE(error);
+    FakePpdev system;
+    PpdevPort port("/dev/parport0", system);
+    port.setStopCheck([] { return true; });
+    EppBus bus(port);
+    system.calls.clear();
+    system.lockAnswers = {error};
+    if (error == ETIMEDOUT) {
+      EXPECT_THROW(BusOperation operation(bus), PortBusyError);
+    } else {
+      EXPECT_THROW(BusOperation operation(bus), PortClaimInterrupted);
+    }
+    EXPECT_EQ(system.calls, std::vector<std::string>{});
+    EXPECT_FALSE(system.locked);
+  }
+}
+
+// A claim cut short stays in the kernel's queue and would be handed the port
+// later, unseen: the device is closed (which takes it off the queue) and
+// opened afresh, and the next operation claims on the new one.
+TEST(PpdevPort, AClaimCutShortLeavesTheKernelsQueue) {
+  for (const int error : {ETIMEDOUT, EINTR}) {
+    SCOPED_TRACE(error);
+    FakePpdev system;
+    PpdevPort port("/dev/parport0", system);
+    port.setStopCheck([] { return true; });
+    EppBus bus(port);
+    system.calls.clear();
+    system.claimAnswers = {error};
+    EXPECT_ANY_THROW(BusOperation operation(bus));
+    EXPECT_EQ(system.calls, (std::vector<std::string>{"lock", "unlock", "close"}));
+    EXPECT_TRUE(system.opened) << "opened again";
+    EXPECT_EQ(system.closes, 1);
+    BusOperation operation(bus);
+    EXPECT_TRUE(system.claimed);
+  }
 }
 
 TEST(PpdevPort, AClaimThatWaitsTooLongEndsWithTheBusyMessageAndHoldsNothing) {
@@ -415,7 +552,7 @@ TEST(PpdevPort, ModesTheDriverDoesNotTellRefuseNothing) {
   EppBus bus(port);
   BusOperation operation(bus);
   bus.writeAddress(0xEB);
-  EXPECT_EQ(system.cycles, (std::vector<std::string>{"A EB"}));
+  EXPECT_EQ(system.cycles, (std::vector<std::string>{"C 04", "A EB"}));
 }
 
 struct OpenFailureCase {

@@ -31,7 +31,9 @@ void expectBoardSawTheTrace(const BoardRun& run) {
 // The calls of one process that used the port end as they must for the
 // board to keep its state: the mode back to COMPAT, then the release and the
 // close (and the end of the process, with nothing left to close).
-::testing::AssertionResult releasedInOrder(const std::vector<std::string>& calls) {
+::testing::AssertionResult releasedInOrder(std::vector<std::string> calls) {
+  // The data lines go back to the port on the way, after a read.
+  std::erase(calls, "ioctl PPDATADIR 0 = 0");
   const std::vector<std::string> ending = {"ioctl PPSETMODE COMPAT = 0", "ioctl PPRELEASE = 0",
                                            "close = 0", "exit"};
   if (calls.size() >= ending.size() && std::equal(ending.begin(), ending.end(), calls.end() - 4)) {

@@ -70,12 +70,14 @@ std::vector<std::string> BoardRun::modelCommand(std::vector<std::string> argv) c
   std::string addressBy;  // the pid whose address cycle awaits its data cycle
   std::vector<std::string> turns;
   int number = 0;
+  bool turnAround = false;  // the accesses of a call that only turns the data lines around
   for (const std::string& line : log_.lines()) {
     ++number;
     const std::vector<std::string> parts = words(line);
     if (parts.size() < 3) continue;
     const std::string& pid = parts[0];
     const bool call = line[line.find(' ') + 1] != ' ';
+    if (call) turnAround = parts.size() >= 4 && parts[3] == "PPDATADIR";
     auto failure = [&](const std::string& what) {
       return ::testing::AssertionFailure()
              << "log line " << number << " (" << line << "): " << what;
@@ -91,6 +93,9 @@ std::vector<std::string> BoardRun::modelCommand(std::vector<std::string> argv) c
       holder.clear();  // the kernel releases what an ending process held
     } else if (!call && parts[1] == "port" && parts.size() >= 4) {
       if (pid != holder) return failure("an access outside the program's claim");
+      // An EPP read turns the data lines around between its address and
+      // its data cycle, as the kernel's own EPP reads do.
+      if (turnAround && addressBy == pid) continue;
       if (!addressBy.empty() && parts[3] != "37C") {
         return failure("the address cycle of " + addressBy + " has no data cycle");
       }
@@ -147,8 +152,14 @@ std::vector<std::vector<std::string>> BoardRun::modelCallsByProcess() const {
 
 std::vector<std::string> BoardRun::boardAccesses() const {
   std::vector<std::string> accesses;
+  bool ownCall = false;
   for (const std::string& line : modelLog()) {
-    if (line.rfind("  port ", 0) == 0) accesses.push_back(line.substr(7));
+    if (line.rfind("  ", 0) != 0) {
+      ownCall = line.find(" PPFCONTROL ") != std::string::npos ||
+                line.find(" PPDATADIR ") != std::string::npos;
+    } else if (line.rfind("  port ", 0) == 0 && !ownCall) {
+      accesses.push_back(line.substr(7));
+    }
   }
   return accesses;
 }

@@ -60,12 +60,16 @@ class BoardRun {
   // The same for each process that used the model, in the order they came.
   std::vector<std::vector<std::string>> modelCallsByProcess() const;
   // The register accesses the board saw on the program's behalf, in the
-  // trace's form ("W 37B EB"), without those the driver made on its own.
+  // trace's form ("W 37B EB"), without those the driver made on its own and
+  // those of the back end's own control calls that the trace does not show
+  // (the EPP idle state through PPFCONTROL, the data lines' direction
+  // through PPDATADIR).
   std::vector<std::string> boardAccesses() const;
   // The witness of sharing in the model's log: every access a program made
   // on the board came while that program held the port (between its claim
   // and its release), and each address cycle is followed by the same
-  // program's data cycle, no other program's access between them. `holders`
+  // program's data cycle, no other program's access between them (only the
+  // same program's turn of the data lines for a read). `holders`
   // is at least how many processes held the port in turn.
   ::testing::AssertionResult accessesWithinClaims(int holders = 1) const;
   // The model's launch of another program (not ppiterm) on the same port.

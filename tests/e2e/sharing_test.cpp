@@ -107,37 +107,47 @@ TEST(E2eSharing, TenProgramsAtOnceNeverSplitATransfer) {
 
 // A program stopped while it holds the port (Ctrl+Z, a debugger): the next
 // call waits a few seconds and then ends with the "belegt" message and
-// status 1; once the holder goes on, the port is free again.
+// status 1; once the holder goes on, the port is free again. The same for a
+// holder in our queue (flock first, as a stopped ppiterm) and for one of
+// another kind, whose claim alone holds the port.
 TEST(E2eSharing, AStoppedHolderMakesTheNextCallGiveUpWithBusy) {
-  BoardRun run(Board::kPpdevModel);
-  ASSERT_EQ(runCommand(launch(run, {"init", "1=out"})).exitCode, 0);
-  CommandProcess holder({run.modelCommand({PPITERM_PORT_HOLDER}), run.environment()}, "");
-  ASSERT_TRUE(holder.waitForLines(1)) << holder.err();
+  for (const bool queued : {true, false}) {
+    SCOPED_TRACE(queued ? "queued" : "claim only");
+    BoardRun run(Board::kPpdevModel);
+    ASSERT_EQ(runCommand(launch(run, {"init", "1=out"})).exitCode, 0);
+    std::vector<std::string> holderWords = {PPITERM_PORT_HOLDER};
+    if (queued) holderWords.push_back("--flock");
+    CommandProcess holder({run.modelCommand(holderWords), run.environment()}, "");
+    ASSERT_TRUE(holder.waitForLines(1)) << holder.err();
 
-  const auto started = std::chrono::steady_clock::now();
-  const CommandResult busy = runCommand(launch(run, {"write", "1", "0x5A"}));
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(busy.exitCode, 1);
-  EXPECT_NE(busy.err.find("Kein Zugriff auf /dev/parport0: Der Druckerport ist belegt; ein "
-                          "anderes Programm hält ihn seit mehr als 3 Sekunden."),
-            std::string::npos)
-      << busy.err;
-  EXPECT_GE(waited, 3s);
-  EXPECT_LT(waited, 8s);
+    const auto started = std::chrono::steady_clock::now();
+    const CommandResult busy = runCommand(launch(run, {"write", "1", "0x5A"}));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.err.find("Kein Zugriff auf /dev/parport0: Der Druckerport ist belegt; ein "
+                            "anderes Programm hält ihn seit mehr als 3 Sekunden."),
+              std::string::npos)
+        << busy.err;
+    EXPECT_GE(waited, 3s);
+    EXPECT_LT(waited, 8s);
 
-  holder.signal(SIGCONT);
-  ASSERT_TRUE(holder.waitForExit());
-  EXPECT_EQ(holder.exitCode(), 0) << holder.err();
-  const CommandResult write = runCommand(launch(run, {"write", "1", "0x5A"}));
-  EXPECT_EQ(write.exitCode, 0) << write.err;
+    holder.signal(SIGCONT);
+    ASSERT_TRUE(holder.waitForExit());
+    EXPECT_EQ(holder.exitCode(), 0) << holder.err();
+    const CommandResult write = runCommand(launch(run, {"write", "1", "0x5A"}));
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+  }
 }
 
-// The same in the middle of a watch: the sample after the stop gives up.
+// The same in the middle of a watch: the sample after the stop gives up. The
+// holder comes while the watch runs, so it keeps to our queue (a program of
+// another kind could come while the watch holds the port: see below).
 TEST(E2eSharing, AWatchGivesUpWithBusyWhenAHolderStops) {
   BoardRun run(Board::kPpdevModel);
   CommandProcess watch(launch(run, {"watch", "4", "--interval", "20"}), "");
   ASSERT_TRUE(watch.waitForLines(1)) << watch.err();
-  CommandProcess holder({run.modelCommand({PPITERM_PORT_HOLDER}), run.environment()}, "");
+  CommandProcess holder({run.modelCommand({PPITERM_PORT_HOLDER, "--flock"}), run.environment()},
+                        "");
   ASSERT_TRUE(holder.waitForLines(1)) << holder.err();
   ASSERT_TRUE(watch.waitForExit(8s));
   EXPECT_EQ(watch.exitCode(), 1);
@@ -148,24 +158,34 @@ TEST(E2eSharing, AWatchGivesUpWithBusyWhenAHolderStops) {
 
 // A stop signal ends a watch as done while it waits for a port another
 // program holds, before its first read and between two, as it does while
-// it sleeps; another command so stopped ends with 128 + n.
+// it sleeps; another command so stopped ends with 128 + n. The holder is a
+// program of another kind (it only claims) or one in our queue (flock
+// first, as a ppiterm stopped in the middle of an operation). A program of
+// another kind that comes while the watch holds the port is not among them:
+// its claim would sleep with the driver's mutex, and the watch's release
+// would wait for it, uninterruptibly, as on the kernel.
 TEST(E2eSharing, AStopSignalEndsAWatchWaitingForAHeldPortAsDone) {
   const struct {
     std::vector<std::string> words;
     bool holdFirst;  // the port is held before the command starts
+    bool queued;     // the holder takes the flock first
     int status;
   } cases[] = {
-      {{"watch", "4", "--interval", "20"}, true, 0},
-      {{"watch", "4", "--interval", "20"}, false, 0},
-      {{"read", "4"}, true, 128 + SIGINT},
+      {{"watch", "4", "--interval", "20"}, true, false, 0},
+      {{"watch", "4", "--interval", "20"}, true, true, 0},
+      {{"watch", "4", "--interval", "20"}, false, true, 0},
+      {{"read", "4"}, true, false, 128 + SIGINT},
+      {{"read", "4"}, true, true, 128 + SIGINT},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.words));
+    SCOPED_TRACE(testing::PrintToString(c.words) + (c.queued ? " queued" : ""));
     BoardRun run(Board::kPpdevModel);
     std::unique_ptr<CommandProcess> holder;
+    std::vector<std::string> holderWords = {PPITERM_PORT_HOLDER};
+    if (c.queued) holderWords.push_back("--flock");
     auto hold = [&] {
       holder = std::make_unique<CommandProcess>(
-          CommandProcess::Launch{run.modelCommand({PPITERM_PORT_HOLDER}), run.environment()}, "");
+          CommandProcess::Launch{run.modelCommand(holderWords), run.environment()}, "");
       ASSERT_TRUE(holder->waitForLines(1)) << holder->err();
     };
     if (c.holdFirst) hold();

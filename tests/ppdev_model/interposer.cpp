@@ -237,9 +237,10 @@ ModelConfig configFromEnvironment() {
   return config;
 }
 
-// The process's descriptors of the device. Each is a real descriptor (of
-// /dev/null), so that the number is the process's own and fcntl, dup and
-// the close-on-exec flag behave as usual.
+// The process's descriptors of the device. Each is a real descriptor (a new
+// open of the port's state file), so that the number is the process's own,
+// fcntl, dup and the close-on-exec flag behave as usual, and flock locks one
+// node per port.
 struct DeviceFile {
   int fd;
   SharedPort* port;
@@ -324,10 +325,17 @@ void flagsText(int flags, char (&buffer)[96]) {
                 (flags & O_NONBLOCK) ? "|O_NONBLOCK" : "", (flags & O_CLOEXEC) ? "|O_CLOEXEC" : "");
 }
 
+// What a signal does to a call that sleeps in the kernel.
+enum class Wake {
+  kNothing,    // ignored: the call sleeps on
+  kRestart,    // the handler runs (or the process stops and goes on), then the call
+               // sleeps again: -ERESTARTSYS where the action has SA_RESTART
+  kInterrupt,  // the call ends with EINTR
+};
+
 // Signals held back for the whole of a blocking call, so that one arriving
-// while an attempt runs is not lost: the pause between attempts lets them in,
-// and any that came meanwhile ends the call with EINTR, as the kernel's
-// signal_pending check does (for a handler without SA_RESTART).
+// while an attempt runs is not lost; between attempts the call sleeps and
+// then looks at what came, as the kernel's signal_pending() check does.
 class BlockingCall {
  public:
   BlockingCall() {
@@ -339,13 +347,73 @@ class BlockingCall {
   BlockingCall(const BlockingCall&) = delete;
   BlockingCall& operator=(const BlockingCall&) = delete;
 
-  // Sleeps a little before the next attempt; false when a signal came.
-  bool pauseUnlessSignalled() {
+  // Sleeps a little before the next attempt; whatever comes meanwhile stays
+  // pending (mutex_lock() sleeps uninterruptibly).
+  static void sleepUninterruptibly() {
     const timespec pause{0, 1000000};
-    return ppoll(nullptr, 0, &pause, &original_) == 0;
+    nanosleep(&pause, nullptr);
+  }
+
+  // Sleeps a little; false when a signal ends the call. `restartable`: the
+  // call returns -ERESTARTSYS (a blocking read), so a handler with
+  // SA_RESTART, or a stop and continue, lets it sleep on; otherwise it gives
+  // -EINTR (parport_claim_or_block()) for every signal not ignored.
+  bool pauseUnlessSignalled(bool restartable) {
+    sleepUninterruptibly();
+    sigset_t pending;
+    sigpending(&pending);
+    bool interrupted = false;
+    for (int signo = 1; signo < NSIG; ++signo) {
+      if (sigismember(&pending, signo) != 1 || sigismember(&original_, signo) == 1) continue;
+      const Wake wake = wakeBy(signo, restartable);
+      if (wake == Wake::kNothing) {
+        take(signo);
+      } else if (wake == Wake::kRestart) {
+        deliver();
+      } else {
+        interrupted = true;  // delivered when the call returns
+      }
+    }
+    return !interrupted;
   }
 
  private:
+  static Wake wakeBy(int signo, bool restartable) {
+    struct sigaction action {};
+    sigaction(signo, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) return Wake::kNothing;
+    if (action.sa_handler == SIG_DFL) {
+      switch (signo) {
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGURG:
+        case SIGWINCH:
+          return Wake::kNothing;
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+          return restartable ? Wake::kRestart : Wake::kInterrupt;
+        default:
+          return Wake::kInterrupt;  // it ends the process
+      }
+    }
+    return restartable && (action.sa_flags & SA_RESTART) ? Wake::kRestart : Wake::kInterrupt;
+  }
+  static void take(int signo) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signo);
+    const timespec now{0, 0};
+    sigtimedwait(&one, nullptr, &now);
+  }
+  // Lets the pending signals act (a handler runs, a stop stops), then holds
+  // the rest back again.
+  void deliver() {
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &original_, &held);
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+  }
+
   sigset_t original_;
 };
 
@@ -369,7 +437,7 @@ int openDevice(const char* path, int flags) {
     }
   }
   if (!slot) return fail(-ENFILE);
-  const int fd = realOpen()("/dev/null", flags & (O_ACCMODE | O_NONBLOCK | O_CLOEXEC));
+  const int fd = port->openDevice(flags);
   if (fd < 0) return -1;
   char flagText[96];
   char result[48];
@@ -420,7 +488,7 @@ ssize_t readDevice(DeviceFile& file, void* buffer, size_t count) {
         session.forgetNotes();
       }
     }
-    if (!blocking.pauseUnlessSignalled()) {
+    if (!blocking.pauseUnlessSignalled(true)) {
       PortSession session(*file.port, getpid());
       session.call("read %d %s = -1 EINTR (after %ld attempts)", file.fd, detail.text, attempts);
       return fail(-EINTR);
@@ -449,24 +517,36 @@ int ioctlDevice(DeviceFile& file, unsigned long request, void* argument) {
   const auto command = static_cast<unsigned int>(request);
   if (genericCommand(command)) return realIoctl()(file.fd, request, argument);
   BlockingCall blocking;
-  for (bool waited = false;; waited = true) {
+  bool again = false;
+  for (long previous = 0;;) {
     Detail detail;
+    long answer = 0;
     {
       char result[48];
       PortSession session(*file.port, getpid());
-      const long answer = ppIoctl(session, file.id, command, argument, detail);
-      if (answer != kMustWait) {
+      answer = ppIoctl(session, file.id, command, argument, detail, again);
+      if (answer != kMustWait && answer != kMustWaitForMutex) {
         session.call("ioctl %d %s %s", file.fd, detail.text, resultText(answer, result));
         return answer < 0 ? fail(answer) : static_cast<int>(answer);
       }
-      if (!waited) {
+      if (answer == previous) {
+        session.forgetNotes();
+      } else if (answer == kMustWait) {
         session.call("ioctl %d %s: the port is claimed by another, waiting", file.fd, detail.text);
       } else {
-        session.forgetNotes();
+        session.call("ioctl %d %s: waiting for the driver's mutex (D state)", file.fd, detail.text);
       }
     }
-    if (!blocking.pauseUnlessSignalled()) {
+    previous = answer;
+    if (answer == kMustWaitForMutex) {
+      // Not yet in the driver: a new call once it has the mutex.
+      BlockingCall::sleepUninterruptibly();
+      continue;
+    }
+    again = true;
+    if (!blocking.pauseUnlessSignalled(false)) {
       PortSession session(*file.port, getpid());
+      ppIoctlInterrupted(session, file.id);
       session.call("ioctl %d %s = -1 EINTR", file.fd, detail.text);
       return fail(-EINTR);
     }

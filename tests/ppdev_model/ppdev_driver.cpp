@@ -21,6 +21,10 @@ constexpr std::uint8_t kControlLines =
     PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
 constexpr std::uint8_t kDirectionBit = 0x20;
 constexpr std::uint8_t kTimeoutBit = 0x01;
+// The EPP idle state: no strobe asserted by control bits 0-3, INIT high; a
+// read needs the data lines reversed as well.
+constexpr std::uint8_t kEppIdle = PARPORT_CONTROL_INIT;
+constexpr std::uint8_t kEppReadIdle = PARPORT_CONTROL_INIT | kDirectionBit;
 
 void say(Detail& detail, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void say(Detail& detail, const char* format, ...) {
@@ -100,6 +104,14 @@ void clearEppTimeout(PortSession& session) {
 // those that went through.
 std::size_t eppTransfer(PortSession& session, Register reg, std::uint8_t* bytes, std::size_t count,
                         bool reading) {
+  const std::uint8_t control = session.state().control;
+  const std::uint8_t needed = reading ? kEppReadIdle : kEppIdle;
+  if ((control & (kControlLines | kDirectionBit)) != needed) {
+    session.note("EPP %s cycle with control %02X (not %02X): the board sees no cycle",
+                 reading ? "read" : "write", control, needed);
+    if (reading) std::memset(bytes, 0xFF, count);
+    return count;
+  }
   std::size_t done = 0;
   for (; done < count; ++done) {
     if (reading) {
@@ -200,10 +212,12 @@ long registerDevice(PortSession& session, OpenFile& file) {
 // parport_claim_or_block and the mode bookkeeping of PPCLAIM. A claim that
 // has to wait joins the queue for the port (the kernel's waitlist); the
 // release hands the port to the first in it (see handOn).
-long claim(PortSession& session, OpenFile& file) {
+long claim(PortSession& session, OpenFile& file, bool again) {
   PortState& port = session.state();
   if (port.holder != 0 && port.holder != file.id) {
-    if (file.waitingSince == 0) file.waitingSince = ++port.waitSequence;
+    // A new claim joins at the end, also when one cut short left the file in
+    // the queue (parport_claim_or_block() sets dev->waiting anew).
+    if (!again || file.waitingSince == 0) file.waitingSince = ++port.waitSequence;
     return kMustWait;
   }
   file.waitingSince = 0;
@@ -298,7 +312,7 @@ const char* commandName(unsigned int command) {
 
 // The commands that need no claim (the first switch of pp_do_ioctl).
 long unclaimedCommand(PortSession& session, OpenFile& file, unsigned int command, void* argument,
-                      Detail& detail, bool& handled) {
+                      Detail& detail, bool again, bool& handled) {
   PortState& port = session.state();
   const char* name = commandName(command);
   char text[32];
@@ -310,7 +324,7 @@ long unclaimedCommand(PortSession& session, OpenFile& file, unsigned int command
         const long registered = registerDevice(session, file);
         if (registered != 0) return registered;
       }
-      return claim(session, file);
+      return claim(session, file, again);
     }
     case PPEXCL:
       if (file.registered) return file.exclusive ? 0 : -EINVAL;  // too late
@@ -440,23 +454,40 @@ long ppOpen(PortSession& session) {
 }
 
 long ppIoctl(PortSession& session, std::uint32_t id, unsigned int command, void* argument,
-             Detail& detail) {
+             Detail& detail, bool again) {
   OpenFile* file = find(session, id);
   if (!file) return -EBADF;
+  PortState& port = session.state();
   const char* name = commandName(command);
   if (name) {
     say(detail, "%s", name);
   } else {
     say(detail, "0x%08X", command);
   }
+  // pp_ioctl() takes pp_do_mutex for every command; a claim that sleeps has it.
+  if (port.mutexFile != 0 && port.mutexFile != id) return kMustWaitForMutex;
   bool handled = false;
-  const long result = unclaimedCommand(session, *file, command, argument, detail, handled);
+  const long result = unclaimedCommand(session, *file, command, argument, detail, again, handled);
+  if (result == kMustWait) {
+    port.mutexFile = id;
+    port.mutexPid = session.pid();
+  } else if (port.mutexFile == id) {
+    port.mutexFile = 0;
+    port.mutexPid = 0;
+  }
   if (handled) return result;
   if (!file->claimed) {
     sayMore(detail, " (port not claimed)");
     return -EINVAL;
   }
   return claimedCommand(session, *file, command, argument, detail);
+}
+
+void ppIoctlInterrupted(PortSession& session, std::uint32_t id) {
+  PortState& port = session.state();
+  if (port.mutexFile != id) return;
+  port.mutexFile = 0;
+  port.mutexPid = 0;
 }
 
 long ppRead(PortSession& session, std::uint32_t id, void* buffer, std::size_t count,
@@ -558,7 +589,7 @@ long ppRelease(PortSession& session, std::uint32_t id) {
   bool backToCompat = false;
   if (!file->claimed && file->registered && file->mode != IEEE1284_MODE_COMPAT) {
     // Released, but not in compatibility mode: claimed again to set that right.
-    if (claim(session, *file) == kMustWait) return kMustWait;
+    if (claim(session, *file, true) == kMustWait) return kMustWait;
     backToCompat = true;
   } else if (file->claimed && file->registered && port.mode != IEEE1284_MODE_COMPAT) {
     backToCompat = true;
@@ -580,6 +611,11 @@ long ppRelease(PortSession& session, std::uint32_t id) {
 }
 
 bool releaseFilesOf(PortSession& session, pid_t pid) {
+  // A claim of the process that slept with the mutex ended with it.
+  if (session.state().mutexPid == pid) {
+    session.state().mutexFile = 0;
+    session.state().mutexPid = 0;
+  }
   for (OpenFile& file : session.state().files) {
     if (file.id == 0 || file.pid != pid) continue;
     session.note("file %u left open: closed by the kernel", file.id);

@@ -21,10 +21,17 @@ namespace ppdev_model {
 //   and others are registered.
 // - A claim restores the control register this file's device last saved
 //   (0x0C before its first claim); a release saves it.
-// - A claim while another file holds the port waits, in a queue; the
-//   release hands the port to the file that has waited longest (which then
-//   holds it even if a signal ended its wait, as in the kernel). The log
-//   notes who holds the port from when, and when it is free.
+// - Every ioctl runs under one mutex of the driver (pp_do_mutex, taken in
+//   pp_ioctl()), and a PPCLAIM that waits for the port sleeps holding it: while
+//   it sleeps, every other file's ioctl waits for the mutex, uninterruptibly
+//   (D state), even the holder's PPSETMODE and PPRELEASE. read, write and
+//   close do not take it.
+// - A claim while another file holds the port waits, in a queue
+//   (parport_claim_or_block()); the release hands the port to the file that
+//   has waited longest, which then holds it even if a signal ended its wait:
+//   a claim cut short stays in the queue, and a new PPCLAIM of that file goes
+//   to its end again. The log notes who holds the port from when, and when it
+//   is free.
 // - PPSETMODE only records the mode. read and write work in that mode: EPP
 //   with IEEE1284_ADDR for address cycles, EPP alone for data cycles; each
 //   cycle is followed by the driver's status check, and a time-out is
@@ -33,8 +40,14 @@ namespace ppdev_model {
 //   non-blocking and otherwise asks to be tried again (the kernel retries
 //   until a signal arrives). A read in compatibility mode starts an IEEE 1284
 //   negotiation, which a plain board fails: -EIO.
-// - PPWCONTROL and PPFCONTROL change control bits 0-3 only; PPRSTATUS reads
-//   the status register as it is; PPRCONTROL answers from the driver's copy.
+// - PPWCONTROL and PPFCONTROL change control bits 0-3 only, PPDATADIR bit 5
+//   (the data lines' direction); PPRSTATUS reads the status register as it
+//   is; PPRCONTROL answers from the driver's copy.
+// - An EPP cycle reaches the board only with the port in the EPP idle state,
+//   control bits 0-3 at 0x04 (no strobe asserted by the control register),
+//   and a read only with the data lines reversed as well (0x24): as on
+//   QEMU's host-port path. Otherwise it completes without a time-out and
+//   without the board: a write is lost, a read gives 0xFF.
 // - Closing a file whose mode is not COMPAT (claimed, or released in that
 //   mode) negotiates back to COMPAT: from EPP that is the EPP terminate,
 //   INIT low for a moment, which resets the board.
@@ -45,6 +58,9 @@ namespace ppdev_model {
 // A blocking call that has to wait (for the port, or for a board that does
 // not answer): the caller sleeps, and tries again unless a signal came.
 inline constexpr long kMustWait = -1000000;
+// An ioctl that has to wait for the driver's mutex: the caller sleeps and
+// tries again, whatever signal comes.
+inline constexpr long kMustWaitForMutex = -1000001;
 
 // What a call did, in words for the log: "PPSETMODE EPP", "1 EPP 5A".
 struct Detail {
@@ -52,8 +68,11 @@ struct Detail {
 };
 
 long ppOpen(PortSession& session);  // the new file's id, or -errno
+// `again`: the same call tried again after it had to wait (not a new call).
 long ppIoctl(PortSession& session, std::uint32_t file, unsigned int command, void* argument,
-             Detail& detail);
+             Detail& detail, bool again);
+// A waiting ioctl that a signal ended: the mutex it slept with is given up.
+void ppIoctlInterrupted(PortSession& session, std::uint32_t file);
 long ppRead(PortSession& session, std::uint32_t file, void* buffer, std::size_t count,
             bool nonBlocking, Detail& detail);
 long ppWrite(PortSession& session, std::uint32_t file, const void* buffer, std::size_t count,

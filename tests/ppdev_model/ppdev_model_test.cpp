@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -87,11 +88,13 @@ class PpdevModel : public ::testing::Test {
     return false;
   }
   // The register accesses the board saw, "W 37B EB", with those the driver
-  // made on its own when `driverToo`.
+  // made on its own and the writes of the control register when `driverToo`.
   std::vector<std::string> boardAccesses(bool driverToo = false) const {
     std::vector<std::string> accesses;
     for (const std::string& line : log()) {
-      if (line.rfind("  port ", 0) == 0) accesses.push_back(line.substr(7));
+      if (line.rfind("  port ", 0) == 0 && (driverToo || line.rfind("  port W 37A ", 0) != 0)) {
+        accesses.push_back(line.substr(7));
+      }
       if (driverToo && line.rfind("  driver ", 0) == 0) accesses.push_back(line.substr(9));
     }
     return accesses;
@@ -141,12 +144,20 @@ int writeControl(int fd, std::uint8_t value) {
   return ::ioctl(fd, PPWCONTROL, &value);
 }
 
+// The data lines driven by the port (a write) or by the board (a read),
+// through control bit 5.
+int dataLines(int fd, bool reversed) {
+  return ioctlWith(fd, PPDATADIR, reversed ? 1 : 0);
+}
+
 ssize_t writeAddress(int fd, std::uint8_t address) {
+  dataLines(fd, false);
   setMode(fd, IEEE1284_MODE_EPP | IEEE1284_ADDR);
   return ::write(fd, &address, 1);
 }
 
 ssize_t writeData(int fd, std::uint8_t value) {
+  dataLines(fd, false);
   setMode(fd, IEEE1284_MODE_EPP);
   return ::write(fd, &value, 1);
 }
@@ -155,15 +166,16 @@ ssize_t writeData(int fd, std::uint8_t value) {
 int readRegister(int fd, std::uint8_t address) {
   writeAddress(fd, address);
   setMode(fd, IEEE1284_MODE_EPP);
+  dataLines(fd, true);
   std::uint8_t value = 0;
   return ::read(fd, &value, 1) == 1 ? value : -1;
 }
 
-// open, PPEXCL, PPCLAIM, EPP: what the program's back end does.
+// open, PPEXCL, PPCLAIM, the EPP idle state (control 0x04), EPP.
 int openClaimed(int flags = O_RDWR | O_NONBLOCK) {
   const int fd = ::open(kDevice, flags);
   if (fd < 0) return -1;
-  if (::ioctl(fd, PPEXCL) != 0 || ::ioctl(fd, PPCLAIM) != 0 ||
+  if (::ioctl(fd, PPEXCL) != 0 || ::ioctl(fd, PPCLAIM) != 0 || writeControl(fd, 0x04) != 0 ||
       setMode(fd, IEEE1284_MODE_EPP) != 0) {
     ::close(fd);
     return -1;
@@ -272,39 +284,105 @@ TEST_F(PpdevModel, ASecondProcessCannotHaveThePortWhileOneHasItExclusively) {
 // Without PPEXCL several processes share the port: a claim waits while
 // another holds it, and the release hands the port to the one that waited,
 // before the releasing process can claim again.
-TEST_F(PpdevModel, AClaimWaitsAndTheReleaseHandsThePortToTheWaiter) {
+// A child that claims the port on its own descriptor, with a timer that
+// ends a wait after `patience` (a handler without SA_RESTART, as ppiterm's),
+// then holds it for `hold`, marks `done`, and gives it back by closing.
+// Exit status: 0 claimed, 3 the claim ended with EINTR (then it stays alive
+// for `hold` with the descriptor open).
+pid_t claimingChild(int done, std::chrono::milliseconds patience, std::chrono::milliseconds hold) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigaction(SIGALRM, &action, nullptr);
+  itimerval timer{};
+  timer.it_value.tv_sec = patience.count() / 1000;
+  timer.it_value.tv_usec = static_cast<suseconds_t>(patience.count() % 1000 * 1000);
+  const int other = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  if (other < 0) _exit(1);
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  const int claimed = ::ioctl(other, PPCLAIM);
+  const int error = errno;
+  timer = itimerval{};
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  if (claimed != 0 && error != EINTR) _exit(2);
+  usleep(static_cast<useconds_t>(hold.count() * 1000));
+  if (claimed == 0 && ::write(done, "x", 1) != 1) _exit(4);
+  ::close(other);
+  _exit(claimed == 0 ? 0 : 3);
+}
+
+int exitStatusOf(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// As in the kernel (pp_ioctl() takes pp_do_mutex, parport_claim_or_block()
+// sleeps under it): while one claim waits, the holder's own ioctls wait too,
+// until the waiting claim ends; the release then finds no waiter.
+TEST_F(PpdevModel, AWaitingClaimHoldsTheDriversMutexUntilItEnds) {
   const int fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  const pid_t pid = claimingChild(-1, std::chrono::milliseconds(300), std::chrono::milliseconds(0));
+  ASSERT_TRUE(loggedBy(pid, "PPCLAIM: the port is claimed by another, waiting"));
+  int mode = IEEE1284_MODE_COMPAT;
+  EXPECT_EQ(::ioctl(fd, PPSETMODE, &mode), 0);
+  EXPECT_EQ(::ioctl(fd, PPRELEASE), 0);
+  EXPECT_EQ(exitStatusOf(pid), 3) << "the child's claim ended with EINTR";
+  ::close(fd);
+  std::vector<std::string> order;
+  for (const std::string& line : log()) {
+    if (line.find("PPSETMODE: waiting for the driver's mutex") != std::string::npos ||
+        line.find("PPCLAIM = -1 EINTR") != std::string::npos ||
+        line.find("PPSETMODE COMPAT = 0") != std::string::npos) {
+      order.push_back(line.substr(line.find("PP")));
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"PPSETMODE: waiting for the driver's mutex (D state)",
+                                             "PPCLAIM = -1 EINTR", "PPSETMODE COMPAT = 0"}));
+}
+
+// close takes no mutex: closing hands the port to the waiter, and a claim
+// after that waits in the queue until the waiter is done.
+TEST_F(PpdevModel, ClosingHandsThePortToTheWaiterFirst) {
   int done[2];
   ASSERT_EQ(pipe(done), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int other = ::open(kDevice, O_RDWR | O_NONBLOCK);
-    if (other < 0 || ::ioctl(other, PPCLAIM) != 0) _exit(1);
-    usleep(50000);  // holds the port a while
-    if (::write(done[1], "x", 1) != 1) _exit(2);
-    ::ioctl(other, PPRELEASE);
-    ::close(other);
-    _exit(0);
-  }
-  if (!loggedBy(pid, "PPCLAIM: the port is claimed by another, waiting")) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "the child never waited for the port";
-  }
-  ASSERT_EQ(::ioctl(fd, PPRELEASE), 0);
+  int fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  const pid_t pid =
+      claimingChild(done[1], std::chrono::milliseconds(5000), std::chrono::milliseconds(50));
+  ASSERT_TRUE(loggedBy(pid, "PPCLAIM: the port is claimed by another, waiting"));
+  ::close(fd);
+  fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
   ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
   char mark = 0;
   ASSERT_EQ(fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
   EXPECT_EQ(::read(done[0], &mark, 1), 1) << "claimed again before the waiting child had its turn";
-  ::ioctl(fd, PPRELEASE);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(exitStatusOf(pid), 0);
   ::close(fd);
   ::close(done[0]);
   ::close(done[1]);
+}
+
+// A claim that a signal ended stays in the kernel's queue: the release hands
+// the port to it all the same, and nobody else has it until that file is
+// closed.
+TEST_F(PpdevModel, AClaimCutShortIsHandedThePortAllTheSame) {
+  const int fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  const pid_t pid =
+      claimingChild(-1, std::chrono::milliseconds(100), std::chrono::milliseconds(600));
+  ASSERT_TRUE(loggedBy(pid, "PPCLAIM = -1 EINTR"));
+  ASSERT_EQ(::ioctl(fd, PPRELEASE), 0);
+  EXPECT_TRUE(logHas("the port goes to pid " + std::to_string(pid) + ", which waited for it"));
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0) << "once the child has closed its file";
+  EXPECT_EQ(exitStatusOf(pid), 3);
+  ::close(fd);
 }
 
 TEST_F(PpdevModel, ClaimsWrite0CFirstAndThenRestoreWhatTheReleaseSaved) {
@@ -342,6 +420,7 @@ TEST_F(PpdevModel, ACycleNoOneAnswersTimesOutAndTheDriverClearsTheFlag) {
   EXPECT_EQ(writeData(fd, 0x55), 0) << "a write no one takes";
   std::uint8_t value = 0;
   setMode(fd, IEEE1284_MODE_EPP);
+  dataLines(fd, true);
   EXPECT_EQ(::read(fd, &value, 1), -1);
   EXPECT_EQ(errno, EAGAIN);
   std::uint8_t status = 0;
@@ -360,6 +439,7 @@ TEST_F(PpdevModel, ABlockingReadNoOneAnswersWaitsForASignal) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(writeAddress(fd, kSelectsNothing), 1);
   setMode(fd, IEEE1284_MODE_EPP);
+  dataLines(fd, true);
 
   struct sigaction action {};
   action.sa_handler = countSignal;
@@ -380,6 +460,87 @@ TEST_F(PpdevModel, ABlockingReadNoOneAnswersWaitsForASignal) {
   EXPECT_EQ(signalsSeen, 1);
   EXPECT_GE(waited, std::chrono::milliseconds(150)) << "the read returned before the signal";
   ::close(fd);
+}
+
+int restartsSeen = 0;
+void countRestart(int) {
+  ++restartsSeen;
+}
+
+// pp_read() gives -ERESTARTSYS: after a handler with SA_RESTART the read
+// goes on, an ignored signal does not wake it, and only a handler without
+// SA_RESTART ends it with EINTR.
+TEST_F(PpdevModel, ABlockingReadRestartsWhereTheKernelRestartsIt) {
+  const int fd = openClaimed(O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(writeAddress(fd, kSelectsNothing), 1);
+  setMode(fd, IEEE1284_MODE_EPP);
+  dataLines(fd, true);
+
+  struct sigaction restarting {};
+  restarting.sa_handler = countRestart;
+  restarting.sa_flags = SA_RESTART;
+  struct sigaction ending {};
+  ending.sa_handler = countSignal;
+  struct sigaction ignoring {};
+  ignoring.sa_handler = SIG_IGN;
+  struct sigaction previous[3]{};
+  sigaction(SIGUSR1, &restarting, &previous[0]);
+  sigaction(SIGUSR2, &ignoring, &previous[1]);
+  sigaction(SIGALRM, &ending, &previous[2]);
+  restartsSeen = 0;
+  signalsSeen = 0;
+  // To this thread: a signal to the process would go to the sender, which
+  // does not hold them back.
+  const pthread_t reader = pthread_self();
+  std::thread sender([reader] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(reader, SIGUSR1);
+    pthread_kill(reader, SIGUSR2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pthread_kill(reader, SIGALRM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::uint8_t value = 0;
+  const ssize_t got = ::read(fd, &value, 1);
+  const int error = errno;
+  const auto waited = std::chrono::steady_clock::now() - start;
+  sender.join();
+  sigaction(SIGUSR1, &previous[0], nullptr);
+  sigaction(SIGUSR2, &previous[1], nullptr);
+  sigaction(SIGALRM, &previous[2], nullptr);
+
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(error, EINTR);
+  EXPECT_EQ(restartsSeen, 1);
+  EXPECT_EQ(signalsSeen, 1);
+  EXPECT_GE(waited, std::chrono::milliseconds(250)) << "the read ended at the first signal";
+  ::close(fd);
+}
+
+// Without the EPP idle state in the control register (0x04; 0x24 for a read)
+// a cycle never reaches the board: the write is lost, the read gives 0xFF,
+// and neither times out.
+TEST_F(PpdevModel, AnEppCycleReachesTheBoardOnlyFromTheIdleState) {
+  const int fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);  // the fresh device's control: 0x0C
+  EXPECT_EQ(writeAddress(fd, kIc01WriteControl), 1);
+  EXPECT_EQ(writeData(fd, kAllOutputs), 1);
+  EXPECT_EQ(boardAccesses(), std::vector<std::string>{});
+  ASSERT_EQ(writeControl(fd, 0x04), 0);
+  driveIc01PortA(fd, 0x5A);
+  writeAddress(fd, kIc02ReadA);
+  setMode(fd, IEEE1284_MODE_EPP);
+  std::uint8_t value = 0;
+  EXPECT_EQ(::read(fd, &value, 1), 1);
+  EXPECT_EQ(value, 0xFF) << "read with the data lines still driven by the port";
+  EXPECT_EQ(readRegister(fd, kIc02ReadA), 0x5A);
+  setMode(fd, IEEE1284_MODE_COMPAT);
+  ::close(fd);
+  EXPECT_EQ(boardAccesses(),
+            (std::vector<std::string>{"W 37B EB", "W 37C 80", "W 37B E8", "W 37C 5A", "W 37B D4",
+                                      "W 37B D4", "R 37C 5A"}));
 }
 
 TEST_F(PpdevModel, PointerArgumentsAndCommandNumbersAreCheckedAsTheKernelDoes) {

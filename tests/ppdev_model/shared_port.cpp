@@ -80,8 +80,14 @@ std::optional<std::vector<ppiterm::CableFault>> parseFaults(std::string_view lis
   return faults;
 }
 
+// The state's own lock is a lock of the open file description (as flock's),
+// but of fcntl's kind, so that it stays apart from the flock a program takes
+// on the device, whose descriptor is another open of the same file.
 void lock(int fd, int operation) {
-  while (flock(fd, operation) != 0 && errno == EINTR) {
+  struct flock range {};
+  range.l_type = operation == LOCK_UN ? F_UNLCK : F_WRLCK;
+  range.l_whence = SEEK_SET;
+  while (fcntl(fd, F_OFD_SETLKW, &range) != 0 && errno == EINTR) {
   }
 }
 
@@ -144,6 +150,12 @@ bool SharedPort::open(const ModelConfig& config) {
 SharedPort::~SharedPort() {
   if (stateFd_ >= 0) rawClose(stateFd_);
   if (logFd_ >= 0) rawClose(logFd_);
+}
+
+int SharedPort::openDevice(int flags) const {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", stateFd_);
+  return rawOpen(path, flags & (O_ACCMODE | O_NONBLOCK | O_CLOEXEC));
 }
 
 void SharedPort::reopenState() {

@@ -12,7 +12,7 @@
 
 namespace ppdev_model {
 
-inline constexpr int kMaxOpenFiles = 16;
+inline constexpr int kMaxOpenFiles = 64;
 inline constexpr std::uint16_t kBase = 0x378;
 
 // The registers of the port, as offsets from its base.
@@ -56,6 +56,10 @@ struct PortState {
   std::uint32_t waitSequence;  // the last place given in the queue for the port
   std::int32_t mode;           // the port's IEEE 1284 mode
   std::uint32_t modes;         // port->modes, the PARPORT_MODE_* bits PPGETMODES gives
+  // ppdev's one mutex over every ioctl (pp_do_mutex): the file whose PPCLAIM
+  // sleeps holding it, and its process; 0: no claim sleeps.
+  std::uint32_t mutexFile;
+  std::int32_t mutexPid;
   OpenFile files[kMaxOpenFiles];
   char cableFaults[256];  // the faults on the board's loopback cable: "4.3=0 4.5=open"
 };
@@ -88,6 +92,11 @@ class SharedPort {
   bool matches(const ModelConfig& config) const;
 
   int stateFd() const { return stateFd_; }
+  // A new open file description of the state, as a program's descriptor of
+  // the device: flock on it locks the device node for every process that
+  // opens the same port, as flock on /dev/parportN does (the driver knows
+  // nothing of it).
+  int openDevice(int flags) const;
   // The process whose end is watched for this port (see exit_watch.h).
   pid_t watchedPid() const { return watchedPid_; }
   void setWatchedPid(pid_t pid) { watchedPid_ = pid; }
