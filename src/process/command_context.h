@@ -12,6 +12,7 @@
 #include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 #include "process/exit_status.h"
+#include "process/output_files.h"
 #include "process/shared_board.h"
 #include "process/time_stamp.h"
 
@@ -23,6 +24,9 @@ struct CommandEnvironment {
   BoardState& board;
   std::string portPlace;                   // "über /dev/parport0", for messages
   SharedBoardPort* sharedBoard = nullptr;  // with --sim-state: the port behind `bus`
+  // The files the options write (trace, state file), which no waveform
+  // file of a watch may be.
+  std::vector<OutputFile> outputs = {};
   bool json = false;
   std::string format;  // --format: each port's line in the operator's format
   // Writes one line of output; none when done, else the status to end with

@@ -106,6 +106,11 @@ int runCommandLine(const Options& options) {
     reportUsageError(list.error, kCommandsHint);
     return kStatusBadCommand;
   }
+  // Before anything is opened.
+  if (std::string conflict = outputConflict(options, list.commands); !conflict.empty()) {
+    reportUsageError(conflict, kOptionsHint);
+    return kStatusBadCommand;
+  }
 
   // A command that stands alone opens the port itself.
   for (const Command& command : list.commands) {
@@ -135,6 +140,11 @@ int runCommandLine(const Options& options) {
     reportUsageError(list.error, kCommandsHint);
     return kStatusBadCommand;
   }
+  // The waveform files the command files name, before any command runs.
+  if (std::string conflict = outputConflict(options, list.commands); !conflict.empty()) {
+    reportUsageError(conflict, kCommandsHint);
+    return kStatusBadCommand;
+  }
 
   stop_signals::install();
   BoardState board;
@@ -145,6 +155,7 @@ int runCommandLine(const Options& options) {
       .board = board,
       .portPlace = portPlace(options),
       .sharedBoard = backEnd.sharedBoard,
+      .outputs = optionOutputs(options),
       .json = options.json,
       .format = options.format.value_or(""),
       .output = [&out](std::string_view line) { return out.line(line); },

@@ -25,6 +25,7 @@
 #include "process/command_run.h"
 #include "process/error_report.h"
 #include "process/message_charset.h"
+#include "process/output_files.h"
 #include "process/privilege_drop.h"
 #include "process/shared_board.h"
 #include "process/signal_handlers.h"
@@ -147,6 +148,10 @@ int runProgram(int argc, char** argv) {
   const OptionsResult parsed = parseOptions(arguments);
   if (std::optional<int> status = answerCommandLine(parsed)) return *status;
   if (!parsed.options.commandWords.empty()) return runCommandLine(parsed.options);
+  if (std::string conflict = outputConflict(parsed.options, {}); !conflict.empty()) {
+    reportUsageError(conflict, kOptionsHint);
+    return kStatusBadCommand;
+  }
 
   // No operating-system version check: every Linux this builds on will do.
   // The console's memory is taken before the terminal is touched, so that a

@@ -7,6 +7,7 @@
 #include "process/command_value.h"
 #include "process/command_words.h"
 #include "process/ending_signals.h"
+#include "process/output_files.h"
 #include "process/port_commands.h"
 #include "process/vcd_writer.h"
 #include "util/hex_digits.h"
@@ -71,6 +72,12 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
   std::optional<SteadyTime> deadline;
   if (command.duration) deadline = env.clock() + *command.duration;
   if (command.vcdFile) {
+    // A session's line names its file only now.
+    if (std::string conflict = sameOutputText({*command.vcdFile, "--vcd"}, env.outputs);
+        !conflict.empty()) {
+      env.report("watch: " + conflict);
+      return kStatusBadCommand;
+    }
     std::string error;
     vcd = VcdWriter::create(*command.vcdFile, command.ports, command.vcdVectors, env.now(),
                             env.clock(), command.duration, error);

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -228,6 +230,82 @@ TEST(E2eOutputFiles, APlantedSymlinkInASharedDirectoryIsNotFollowed) {
   CommandResult followed = runPpiterm({"--simulate", "--trace", planted, "read", "1"});
   EXPECT_EQ(followed.exitCode, 0) << followed.err;
   EXPECT_EQ(own.read("secret"), "root only\nW 37B E4\nR 37C FF\n");
+}
+
+}  // namespace
+}  // namespace ppiterm
+
+namespace ppiterm {
+namespace {
+
+// The working directory changed for as long as it lives.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path) : before_(getcwd(nullptr, 0), &free) {
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~WorkingDirectory() {
+    if (chdir(before_.get()) != 0) std::abort();
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::unique_ptr<char, decltype(&free)> before_;
+};
+
+// Two outputs into one file are refused before anything is opened, whether
+// the paths are the same words, the same file by another name or another
+// link (a hard link), in the options, a command file or a session's line:
+// the file stays as it was, and nothing else is made.
+TEST(E2eOutputFiles, OneFileForTwoOutputsIsRefusedWithNothingChanged) {
+  const std::string same =
+      " ist zweimal als Ausgabe genannt, mit --vcd und mit --sim-state; die eine Ausgabe würde "
+      "die andere zerstören. Tipp: Wählen Sie für jede Ausgabe eine eigene Datei.";
+  const struct {
+    std::vector<std::string> words;  // in a directory holding the board file "b" and its hard link
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {{"--sim-state", "b", "watch", "4", "--for", "50", "--vcd", "b"},
+       "",
+       "ppiterm: Die Datei b" + same + "\n(ppiterm --help zeigt die Optionen)\n"},
+      {{"--sim-state", "b", "--trace", "./b", "read", "1"},
+       "",
+       "ppiterm: Die Datei b ist zweimal als Ausgabe genannt, mit --sim-state und mit --trace"},
+      {{"--sim-state", "b", "--trace", "hard", "read", "1"},
+       "",
+       "ppiterm: Die Datei b ist zweimal als Ausgabe genannt, mit --sim-state und mit --trace"},
+      {{"--sim-state", "b", "--trace", "b.lock", "read", "1"},
+       "",
+       "ppiterm: Die Datei b.lock ist zweimal als Ausgabe genannt, mit --sim-state (als ihre "
+       "Sperre) und mit --trace"},
+      {{"--trace", "t", "watch", "4", "--for", "50", "--vcd", "./t"},
+       "",
+       "ppiterm: Die Datei ./t ist zweimal als Ausgabe genannt, mit --vcd und mit --trace"},
+      {{"--sim-state", "b", "run", "script"}, "", "ppiterm: Die Datei b" + same},
+      {{"--sim-state", "b", "session"},
+       "watch 4 --for 50 --vcd b\n",
+       "Fehler (Status 2): watch: Die Datei b" + same},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    TempDirectory directory;
+    WorkingDirectory inside(directory.path());
+    ASSERT_EQ(runPpiterm({"--simulate", "--sim-state", "b", "init", "1=out"}).exitCode, 0);
+    ASSERT_EQ(link("b", "hard"), 0);
+    directory.write("script", "watch 4 --for 50 --vcd b\n");
+    const std::string board = directory.read("b");
+    std::vector<std::string> words = {"--simulate"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    CommandResult result = runPpiterm(words, c.input);
+    EXPECT_EQ(result.exitCode, 2);
+    // A session answers on standard output.
+    EXPECT_EQ((c.input.empty() ? result.err : result.out).find(c.message), 0u)
+        << result.err << result.out;
+    EXPECT_EQ(directory.read("b"), board);
+    EXPECT_EQ(access("t", F_OK), -1) << "the trace was not made";
+  }
 }
 
 }  // namespace
