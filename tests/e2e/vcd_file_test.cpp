@@ -14,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "e2e/command_process.h"
 #include "e2e/e2e_support.h"
@@ -97,6 +98,31 @@ TEST(E2eVcdFile, AFifoHoldsAWatchNoLongerThanItsTimeOrASignal) {
       EXPECT_EQ(watch.err(), "");
     }
   }
+}
+
+// A reader that reads: the watch ends by its time, and what came through
+// the FIFO is a dump that sigrok-cli reads.
+TEST(E2eVcdFile, AFifoWithAReaderTakesTheWholeDump) {
+  TempDirectory directory;
+  const std::string fifo = directory.path("watch.vcd");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CommandProcess reader(
+      CommandProcess::Launch{{"/bin/sh", "-c", "exec cat \"$1\"", "sh", fifo}, {}}, "");
+  // Until the reader has the FIFO open, the watch is refused; try again.
+  CommandResult watch{};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    watch = runPpiterm({"--simulate", "watch", "4", "--for", "300", "--vcd", fifo});
+    if (watch.exitCode != 1) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(watch.exitCode, 0) << watch.err;
+  ASSERT_TRUE(reader.waitForExit());
+  directory.write("copy.vcd", reader.out());
+  CommandResult csv = runCommand({{"/bin/sh", "-c", "exec sigrok-cli -I vcd -i \"$1\" -O csv", "sh",
+                                   directory.path("copy.vcd")},
+                                  {}});
+  EXPECT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_NE(csv.out.find("1,1,1,1,1,1,1,1"), std::string::npos) << csv.out;
 }
 
 // A directory whose waveform file cannot grow past 4096 bytes: a tiny file

@@ -80,6 +80,22 @@ TEST(VcdWriter, OneVectorPerPortOnRequest) {
             "#0\nb00000001 !\nb11111111 )\n#2000\nb10000001 !\n");
 }
 
+// An earlier dump in the file goes: the file holds the new one alone.
+TEST(VcdWriter, AnExistingFileIsEmptiedFirst) {
+  Dump dump;
+  {
+    std::ofstream earlier(dump.path);
+    earlier << std::string(10000, 'x');
+  }
+  std::string error;
+  auto writer = VcdWriter::create(dump.path, {4}, false, TimePoint{}, {}, std::nullopt, error);
+  ASSERT_TRUE(writer) << error;
+  EXPECT_TRUE(writer->record({}, {0x00}));
+  const std::string text = fileText(dump.path);
+  EXPECT_EQ(text.find('x'), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 3), "0(\n");
+}
+
 TEST(VcdWriter, AFileThatCannotBeMadeIsRefused) {
   std::string error;
   EXPECT_FALSE(VcdWriter::create("/nonexistent/dir/x.vcd", {4}, false, TimePoint{}, {},
