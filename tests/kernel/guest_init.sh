@@ -16,6 +16,10 @@ while read -r module arguments; do
   # shellcheck disable=SC2086 # the module's arguments are words
   insmod "/lib/modules/$module" $arguments || echo "insmod $module failed"
 done </modules
+# The device node as Debian's udev makes it: root:lp, mode 0660.
+echo "root:x:0:0:root:/tmp:/bin/sh" >/etc/passwd
+printf 'root:x:0:\nlp:x:7:\n' >/etc/group
+chown root:lp /dev/parport0 && chmod 0660 /dev/parport0
 stty -F /dev/ttyS1 raw -echo 2>/dev/null
 exec 3>/dev/ttyS1
 

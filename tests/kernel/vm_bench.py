@@ -172,7 +172,7 @@ def copy_binary(binary, root, name):
 def build_initramfs(rig, args, modules, scenarios, out):
     root = Path(tempfile.mkdtemp(prefix="initramfs-", dir=out.parent))
     try:
-        for folder in ("bin", "proc", "sys", "dev", "tmp", "lib/modules", "scenarios"):
+        for folder in ("bin", "etc", "proc", "sys", "dev", "tmp", "lib/modules", "scenarios"):
             (root / folder).mkdir(parents=True, exist_ok=True)
         busybox = shutil.which("busybox")
         if not busybox:
