@@ -131,9 +131,18 @@ TEST(E2eCheck, AUserOutsideTheNodesGroupIsToldToJoinIt) {
   chmod(shared.path().c_str(), 0777);
   for (const char* group : {"7", "65534"}) {
     SCOPED_TRACE(group);
-    std::vector<std::string> argv = {run.command().front(), "setpriv", "--reuid=65534",
-                                     "--regid=65534", "--clear-groups"};
-    argv.insert(argv.end(), {ppitermBinary(), "--device", "/dev/parport0", "--json", "check"});
+    // The model's wrapper runs as that user too, so that it preloads what
+    // the program needs (a sanitizer's runtime first).
+    const std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                           "--reuid=65534",
+                                           "--regid=65534",
+                                           "--clear-groups",
+                                           run.command().front(),
+                                           ppitermBinary(),
+                                           "--device",
+                                           "/dev/parport0",
+                                           "--json",
+                                           "check"};
     const Checked checked =
         runCheck({argv,
                   {"PPDEV_MODEL_STATE=" + shared.path("state-" + std::string(group)),
