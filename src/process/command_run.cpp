@@ -15,6 +15,7 @@
 #include "process/ending_signals.h"
 #include "process/error_report.h"
 #include "process/options.h"
+#include "process/script_file.h"
 #include "process/signal_handlers.h"
 #include "process/stop_signals.h"
 #include "process/time_stamp.h"
@@ -135,9 +136,17 @@ int runCommandLine(const Options& options) {
                         return true;
                       }).has_value();
   if (!opened) return kStatusNoPort;
-  list = parseCommands(options.commandWords, readScriptFile);
-  if (!list.error.empty()) {
-    reportUsageError(list.error, kCommandsHint);
+  // Every line of the command files is checked before the first command
+  // runs; then they are read again and run as they are read, so that a
+  // file's commands are never all held at once.
+  ScriptFiles files;
+  const ScriptOpener open = [&files](const std::string& path, std::string& error) {
+    return files.open(path, error);
+  };
+  const std::string error =
+      forEachCommand(options.commandWords, open, [](Command&&) { return true; });
+  if (!error.empty()) {
+    reportUsageError(error, kCommandsHint);
     return kStatusBadCommand;
   }
   // The waveform files the command files name, before any command runs.
@@ -172,7 +181,19 @@ int runCommandLine(const Options& options) {
       .now = [] { return std::chrono::system_clock::now(); },
       .clock = [] { return std::chrono::steady_clock::now(); },
   };
-  int status = runCommands(list.commands, environment);
+  CommandContext context(environment);
+  int status = kStatusDone;
+  const std::string changed = forEachCommand(options.commandWords, open, [&](Command&& command) {
+    status = runCommands(std::span<const Command>(&command, 1), context);
+    // A noted signal ends the run with the status runCommands gave (0
+    // for a watch it ended): the next command does not run.
+    return status == kStatusDone && environment.stopSignal() == 0;
+  });
+  if (!changed.empty() && status == kStatusDone) {
+    // Only a file that was changed between the check and the run.
+    reportError("Eine Befehlsdatei hat sich nach der Prüfung geändert: " + changed);
+    status = kStatusBadCommand;
+  }
   if (std::optional<int> ended = out.flush(); ended && status == kStatusDone) status = *ended;
   // The trace's report comes in any case.
   std::ostringstream traceLoss;

@@ -1,8 +1,11 @@
 // The commands for scripts: the real binary without a terminal, on the
 // simulated board, checked through its output, its messages, its exit
 // status and the trace of the bus.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -294,35 +297,106 @@ TEST(E2eCommands, ControlCharactersInMessagesAreEscaped) {
   }
 }
 
-// However often a large command file is named, a call takes a bounded
-// number of words and bytes of command files; past it, nothing runs.
-TEST(E2eCommands, TheCommandsOfACallAreBounded) {
-  TempDirectory directory;
-  std::string reads;
-  while (reads.size() < (1u << 20) - 16) reads += "read 1 2 3 4 5\n";
-  directory.write("reads.run", reads);
-  directory.write("comments.run", std::string((1u << 20) - 1, '#') + "\n");
-  struct Case {
-    std::string file;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"reads.run",
-       "Zeile 41634: Zu viele Wörter: Befehlszeile und Befehlsdateien dürfen "
-       "zusammen höchstens 250000 Wörter umfassen."},
-      {"comments.run", "run: Die Befehlsdateien sind zusammen größer als 4 MiB"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    TempFile trace;
-    std::vector<std::string> words;
-    for (int i = 0; i < 100; ++i) words.insert(words.end(), {"run", directory.path(c.file)});
-    const CommandResult result = runPpiterm(simulated(trace, words));
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(trace.lines(), Lines{}) << "nothing ran";
+// The largest memory the program `argv` took, in KiB, run to its end with
+// its output dropped; and its exit status.
+struct Peak {
+  long kib;
+  int status;
+};
+Peak peakMemory(const std::vector<std::string>& argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<char*> words;
+    for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+    execv(words[0], words.data());
+    _exit(127);
   }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A command file runs as it is read: a million lines run in the memory a
+// thousand take (the sanitizers' own bookkeeping grows with every
+// allocation, so there only the run is checked); a bad last line of such a
+// file is still found before anything runs, and named by its number.
+TEST(E2eCommands, AMillionLineFileRunsInTheMemoryOfAShortOne) {
+  TempDirectory directory;
+  auto lines = [](long count) {
+    std::string text;
+    for (long i = 0; i < count; ++i)
+      text += i % 2 ? "read 4\n" : "write 1 " + std::to_string(i % 256) + "\n";
+    return text;
+  };
+  directory.write("short.run", lines(1'000));
+  directory.write("long.run", lines(1'000'000));
+  directory.write("bad.run", lines(1'000'000) + "write 1 256\n");
+  auto call = [&](const std::string& file) {
+    return std::vector<std::string>{ppitermBinary(), "--simulate", "init",
+                                    "1=out",         "run",        directory.path(file)};
+  };
+  const Peak short_ = peakMemory(call("short.run"));
+  const Peak long_ = peakMemory(call("long.run"));
+  EXPECT_EQ(short_.status, 0);
+  EXPECT_EQ(long_.status, 0);
+  if (!kSanitized) {
+    EXPECT_LT(long_.kib, short_.kib + 4096) << short_.kib;
+  }
+
+  TempFile trace;
+  const CommandResult bad =
+      runPpiterm(simulated(trace, {"init", "1=out", "run", directory.path("bad.run")}));
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("bad.run, Zeile 1000001: write: Wert 256 ungültig"), std::string::npos)
+      << bad.err;
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(trace.lines(), Lines{}) << "nothing ran";
+}
+
+// A command file that can be read only once (standard input, a pipe) is
+// checked and run all the same; a change to a file between the check and
+// the run is reported.
+TEST(E2eCommands, StandardInputAndAPipeAreCheckedBeforeTheyRun) {
+  TempFile trace;
+  const CommandResult piped =
+      runPpiterm(simulated(trace, {"--format", "%d", "run", "-", "read", "1"}),
+                 "init 1=out\nwrite 1 7\nread 4\n");
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.lines, (Lines{"DW-IC01: 8B  DW-IC02: 9B", "7", "7", "7"}));
+
+  TempFile refused;
+  const CommandResult bad =
+      runPpiterm(simulated(refused, {"run", "-"}), "init 1=out\nwrite 1 7\nbogus\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("Standardeingabe, Zeile 3: unbekannter Befehl: bogus"), std::string::npos)
+      << bad.err;
+  EXPECT_EQ(refused.lines(), Lines{}) << "nothing ran";
+
+  const CommandResult fifo =
+      runCommand({{"/bin/bash", "-c",
+                   "exec \"$1\" --simulate --format %d run <(echo read 4) run <(echo bogus)", "sh",
+                   ppitermBinary()},
+                  {}});
+  EXPECT_EQ(fifo.exitCode, 2);
+  EXPECT_EQ(fifo.out, "");
+  EXPECT_NE(fifo.err.find("Zeile 1: unbekannter Befehl: bogus"), std::string::npos) << fifo.err;
 }
 
 // In a Latin-1 locale the messages come in Latin-1; in the C locale, as in
