@@ -143,14 +143,17 @@ int runCommandLine(const Options& options) {
   const ScriptOpener open = [&files](const std::string& path, std::string& error) {
     return files.open(path, error);
   };
-  const std::string error =
-      forEachCommand(options.commandWords, open, [](Command&&) { return true; });
+  // The waveform files the command files name, before any command runs.
+  std::string conflict;
+  const std::string error = forEachCommand(options.commandWords, open, [&](Command&& command) {
+    if (conflict.empty() && command.vcdFile) conflict = outputConflict(options, {command});
+    return true;
+  });
   if (!error.empty()) {
     reportUsageError(error, kCommandsHint);
     return kStatusBadCommand;
   }
-  // The waveform files the command files name, before any command runs.
-  if (std::string conflict = outputConflict(options, list.commands); !conflict.empty()) {
+  if (!conflict.empty()) {
     reportUsageError(conflict, kCommandsHint);
     return kStatusBadCommand;
   }
