@@ -63,6 +63,10 @@ int openDump(const std::string& path, std::string& error) {
   const int noFollow = link == OutputLink::kFollow ? 0 : O_NOFOLLOW;
   int fd = ::open(path.c_str(), common | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), common | noFollow);
+  // A link the rule trusts may point where no file is yet.
+  if (fd < 0 && errno == ENOENT && link == OutputLink::kFollow) {
+    fd = ::open(path.c_str(), common | O_CREAT, 0666);
+  }
   if (fd >= 0) return fd;
   const int reason = errno;
   struct stat info {};
