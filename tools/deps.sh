@@ -12,9 +12,11 @@ build_packages=(g++ cmake ninja-build pkg-config libncurses-dev dpkg-dev file)
 # qemu-system-x86, busybox-static, cpio: the kernel bench (tests/kernel), which
 # also fetches Debian's kernel image with apt-get download into its cache.
 kernel_bench_packages=(qemu-system-x86 busybox-static cpio)
-# xvfb, xterm, rxvt-unicode, xdotool: the program in real X terminals (tests/x11).
+# xvfb, xterm, rxvt-unicode, xdotool, imagemagick: the program in real X terminals (tests/x11);
+# ncurses-term: the terminfo entries of more terminals (wy50, rxvt, konsole, putty, mintty).
 test_packages=(lintian libgtest-dev libvterm-dev nlohmann-json3-dev clang libclang-rt-dev clang-format man-db
-  locales sigrok-cli python3 screen tmux xvfb xterm rxvt-unicode xdotool "${kernel_bench_packages[@]}")
+  locales sigrok-cli python3 screen tmux xvfb xterm rxvt-unicode xdotool imagemagick ncurses-term
+  "${kernel_bench_packages[@]}")
 # strace: system calls per key; valgrind: instructions per key (callgrind);
 # libbenchmark-dev: `make bench-model`; python3 and the kernel bench's packages:
 # the time of the kernel bench.

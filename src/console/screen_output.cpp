@@ -46,6 +46,18 @@ bool inTmuxPane() {
 // DECSCUSR, as tmux takes it whatever its panes' entry says.
 constexpr const char* kDecscusr = "\x1b[%p1%d q";
 
+// Terminals that obey DECSCUSR although their terminfo entries have no Ss,
+// by the first part of the entry's name, as tmux keeps a table of terminal
+// features: rxvt and rxvt-unicode, konsole, PuTTY, mintty.
+constexpr std::string_view kDecscusrWithoutSs[] = {"rxvt", "konsole", "putty", "mintty"};
+
+bool takesDecscusrWithoutSs(std::string_view name) {
+  for (const std::string_view prefix : kDecscusrWithoutSs) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 bool isBlank(const ScreenCell& cell) {
   return cell.character == ' ';
 }
@@ -156,18 +168,25 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
     caps.lineDrawingCharacters.clear();
   }
   caps.gnuScreen = inGnuScreenWindow();
-  // tmux's panes have TERM=screen unless told otherwise, an entry without
-  // Ss; tmux still takes DECSCUSR and shows the shape on its terminal.
-  if (caps.setCursorShape.empty() && !caps.gnuScreen && inTmuxPane()) {
+  // Where the entry has no Ss, DECSCUSR all the same: tmux's panes have
+  // TERM=screen unless told otherwise, and tmux shows the shape on its
+  // terminal; GNU screen (4.09) takes it itself, keeps it for a window and
+  // sends it to its terminal again when it is attached anew (a shape passed
+  // through to the terminal in a device control string would be lost
+  // then); and the terminals of the table above.
+  if (caps.setCursorShape.empty() &&
+      (caps.gnuScreen || inTmuxPane() || takesDecscusrWithoutSs(terminfo::name()))) {
     caps.setCursorShape = kDecscusr;
+  }
+  // Where neither colours nor bold can set the error box's frame apart:
+  // dim, or standout.
+  if (caps.colours == 0 && caps.bold.empty()) {
+    caps.bold = terminfo::text("dim");
+    if (caps.bold.empty()) caps.bold = terminfo::text("smso");
   }
   caps.linuxCursorShapes =
       caps.setCursorShape.empty() && caps.cursorShown.find("\x1b[?0c") != std::string::npos;
   return caps;
-}
-
-std::string cursorShapeThroughGnuScreen(int parameter) {
-  return "\x1bP\x1b[" + std::to_string(parameter) + " q\x1b\\";
 }
 
 ScreenOutput::ScreenOutput(TerminalCapabilities capabilities, GlyphEncoding glyphs)
@@ -692,8 +711,6 @@ void ScreenOutput::placeCursor(const Screen& screen, std::string& out) {
         out += expanded(Parameterised::kCursorShape, shapeParameter(cursor.shape));
       } else if (caps_.linuxCursorShapes) {
         out += cursor.shape == CursorShape::kBlock ? "\x1b[?6c" : "\x1b[?2c";
-      } else if (caps_.cursorShapesThroughGnuScreen()) {
-        out += cursorShapeThroughGnuScreen(shapeParameter(cursor.shape));
       }
       shape_ = cursor.shape;
     }

@@ -26,13 +26,13 @@ struct TerminalCapabilities {
   std::string clearScreen;            // clear
   std::string clearToLineEnd;         // el
   std::string resetAttributes;        // sgr0
-  std::string bold;                   // bold
+  std::string bold;                   // bold; dim or smso where neither it nor colours exist
   std::string reverse;                // rev
   std::string setForeground;          // setaf
   std::string setBackground;          // setab
   std::string cursorHidden;           // civis
   std::string cursorShown;            // cnorm
-  std::string setCursorShape;         // Ss; in a pane of tmux DECSCUSR where the entry has none
+  std::string setCursorShape;         // Ss; else DECSCUSR in tmux, GNU screen and a few more
   std::string insertCharacter;        // ich1
   std::string insertCharacters;       // ich
   std::string enterInsertMode;        // smir
@@ -51,18 +51,10 @@ struct TerminalCapabilities {
   // the terminal it runs in, so a query in one would show there as text.
   bool gnuScreen = false;
 
-  // GNU screen whose entry has no Ss: the shapes go to the terminal screen
-  // runs in, as DECSCUSR passed through (cursorShapeThroughGnuScreen).
-  bool cursorShapesThroughGnuScreen() const { return gnuScreen && setCursorShape.empty(); }
-
   // The capabilities of the terminal whose description is loaded
   // (console/terminfo.h), without padding.
   static TerminalCapabilities fromTerminfo();
 };
-
-// DECSCUSR `parameter` (0 the terminal's own default shape, 2 steady block,
-// 4 steady underline) in a device control string, for GNU screen to pass on.
-std::string cursorShapeThroughGnuScreen(int parameter);
 
 // Where the 80x25 screen stands in the window.
 struct ScreenPlacement {

@@ -168,9 +168,6 @@ void TerminalSession::resume() {
 void TerminalSession::updateResetBytes() {
   resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
                 terminfo::expand(capabilities_.setCursorShape, startShape_);
-  if (capabilities_.cursorShapesThroughGnuScreen()) {
-    resetBytes_ += cursorShapeThroughGnuScreen(startShape_);
-  }
   resetBytes_ += terminfo::text("rmkx");
   if (glyphs_.usesLineDrawing()) resetBytes_ += capabilities_.exitLineDrawing;
 }

@@ -58,6 +58,11 @@ std::string withoutPadding(std::string text) {
   return out;
 }
 
+std::string name() {
+  const char* loaded = termname();
+  return loaded != nullptr ? loaded : "";
+}
+
 std::string text(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";

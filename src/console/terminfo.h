@@ -20,6 +20,9 @@ enum class Loaded {
 // is never taken from it: LINES and COLUMNS in the environment play no part.
 Loaded load(int fd);
 
+// The name the description was loaded under (TERM's value).
+std::string name();
+
 // A string capability, its padding stripped; "" where the terminal has none.
 std::string text(const char* name);
 // A numeric capability; -1 where the terminal has none.

@@ -7,6 +7,7 @@
 #include <vterm.h>
 #include <vterm_keycodes.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -35,10 +36,10 @@ PtySession::Options inGnuScreen(const TempDirectory& directory, const std::strin
           {"SCREENDIR=" + directory.path(), "SYSSCREENRC=/dev/null"}};
 }
 
-// An entry of screen's own without Ss (screen-256color; screen would take
-// "screen" for screen.xterm-256color, the entry for its windows on this
-// terminal): the shapes passed through in a device control string;
-// screen.xterm-256color (Ss): DECSCUSR, which this screen handles itself.
+// Both with an entry of screen's own without Ss (screen-256color; screen
+// would take "screen" for screen.xterm-256color, the entry for its windows on
+// this terminal) and with one that has Ss (screen.xterm-256color): DECSCUSR,
+// which screen (4.09) takes itself and sends on to its terminal.
 TEST(E2eGnuScreen, InsertAndOverwriteCursorsDiffer) {
   for (const std::string term : {"screen-256color", "screen.xterm-256color"}) {
     SCOPED_TRACE(term);
@@ -78,6 +79,55 @@ TEST(E2eGnuScreen, InsertAndOverwriteCursorsDiffer) {
     ASSERT_TRUE(session.waitForExit());
     EXPECT_EQ(session.exitCode(), 0);
   }
+}
+
+// Detached and attached anew, the window shows the entry's cursor shape
+// again: screen keeps a DECSCUSR for its window and sends it to the terminal
+// it is attached to (a shape passed through in a device control string would
+// be lost). The emulated terminal of the new attach starts with a block, so
+// an underline there can only be the window's own.
+TEST(E2eGnuScreen, TheCursorShapeOutlastsADetach) {
+  TempDirectory directory;
+  TempFile trace;
+  PtySession::Options options = inGnuScreen(directory, "screen-256color", trace);
+  options.argv.insert(options.argv.begin() + 1, {"-S", "ppiterm-detach"});
+  const std::vector<std::string> screenEnvironment = options.environment;
+  // However the test ends, the session ends with it.
+  struct SessionEnd {
+    std::string command;
+    ~SessionEnd() { [[maybe_unused]] const int status = std::system(command.c_str()); }
+  } end{"SCREENDIR='" + directory.path() + "' screen -S ppiterm-detach -X quit >/dev/null 2>&1"};
+  const auto cursorAt = [](PtySession& session, int shape) {
+    return session.waitFor([&] {
+      return session.cursorVisible() && session.cursorRow() == 22 && session.cursorColumn() == 62 &&
+             session.cursorShape() == shape;
+    });
+  };
+  {
+    PtySession first(options);
+    ASSERT_TRUE(showsScreen(first, "port_mode_start"));
+    first.send("3in3");
+    ASSERT_TRUE(showsText(first, 22, 8, "Datenbyte"));
+    ASSERT_TRUE(cursorAt(first, VTERM_PROP_CURSORSHAPE_UNDERLINE)) << first.cursorShape();
+    // Detached from outside, as another login would (screen -d).
+    const std::string detach =
+        "SCREENDIR='" + directory.path() + "' screen -d ppiterm-detach >/dev/null 2>&1";
+    ASSERT_EQ(std::system(detach.c_str()), 0);
+    ASSERT_TRUE(first.waitForExit()) << first.screenText();
+  }
+  PtySession second({{"screen", "-r", "ppiterm-detach"}, screenEnvironment});
+  ASSERT_TRUE(showsText(second, 22, 8, "Datenbyte"));
+  EXPECT_TRUE(cursorAt(second, VTERM_PROP_CURSORSHAPE_UNDERLINE)) << second.cursorShape();
+  second.press(VTERM_KEY_INS);
+  EXPECT_TRUE(cursorAt(second, VTERM_PROP_CURSORSHAPE_BLOCK)) << second.cursorShape();
+  second.send("12\r");
+  ASSERT_TRUE(showsText(second, 10, 37, " 12 "));
+  second.send("q");
+  ASSERT_TRUE(second.waitFor([&] {
+    return second.screenText().find("ended 0") != std::string::npos;
+  })) << second.screenText();
+  second.send("\r");
+  ASSERT_TRUE(second.waitForExit());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/terminfo.h"
 #include "e2e/e2e_support.h"
 #include "e2e/pty_session.h"
 #include "support/screen_fixture.h"
@@ -117,13 +118,13 @@ TEST_P(ScreenOutputTransitions, ColoursChangingFromCellToCell) {
   EXPECT_EQ(shownDifference(expected, terminal), "");
 }
 
-// The cursor's shape in a window of GNU screen whose entry has no Ss: DECSCUSR
-// in a device control string, whose contents screen passes on unchanged to
-// the terminal it runs in; with Ss through Ss, as elsewhere; in a pane of
-// tmux (TMUX set) DECSCUSR, which tmux takes whatever the entry (its default
-// TERM screen, or linux) says; elsewhere an entry without Ss gets no shape at
-// all. An unchanged shape is not sent again.
-TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
+// The cursor's shape where the entry has no Ss: DECSCUSR in a window of GNU
+// screen (which keeps it for a window attached anew), in a pane of tmux
+// (TMUX set, whatever the entry: its default TERM screen, or linux) and on
+// the terminals known to take it (rxvt-unicode, konsole, PuTTY, mintty);
+// with Ss through Ss, as elsewhere; any other entry without Ss gets no shape
+// at all. An unchanged shape is not sent again.
+TEST(ScreenOutputCursorShapes, DecscusrWhereTheTerminalTakesItWithoutSs) {
   const struct {
     const char* term;
     bool gnuScreen;
@@ -131,16 +132,24 @@ TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
     const char* block;
     const char* underline;
   } cases[] = {
-      {"screen", true, false, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
-      {"screen-256color", true, false, "\x1bP\x1b[2 q\x1b\\", "\x1bP\x1b[4 q\x1b\\"},
+      {"screen", true, false, "\x1b[2 q", "\x1b[4 q"},
+      {"screen-256color", true, false, "\x1b[2 q", "\x1b[4 q"},
       {"screen.xterm-256color", true, false, "\x1b[2 q", "\x1b[4 q"},
       {"screen", false, false, "", ""},
       {"xterm-256color", false, false, "\x1b[2 q", "\x1b[4 q"},
       {"screen", false, true, "\x1b[2 q", "\x1b[4 q"},
       {"linux", false, true, "\x1b[2 q", "\x1b[4 q"},
       {"tmux-256color", false, true, "\x1b[2 q", "\x1b[4 q"},
+      {"rxvt-unicode-256color", false, false, "\x1b[2 q", "\x1b[4 q"},
+      {"rxvt", false, false, "\x1b[2 q", "\x1b[4 q"},
+      {"konsole", false, false, "\x1b[2 q", "\x1b[4 q"},
+      {"putty-256color", false, false, "\x1b[2 q", "\x1b[4 q"},
+      {"mintty", false, false, "\x1b[2 q", "\x1b[4 q"},
+      {"vt220", false, false, "", ""},
   };
   const std::regex shapeSequence("(\x1bP)?\x1b\\[[0-9] q(\x1b\\\\)?");
+  const char* const term = std::getenv("TERM");
+  const std::string termBefore = term != nullptr ? term : "";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + (c.gnuScreen ? " in GNU screen" : "") +
                  (c.tmux ? " in tmux" : ""));
@@ -149,8 +158,15 @@ TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
     } else {
       unsetenv("TMUX");
     }
+    // GNU screen's windows: STY, and TERM its window's entry.
+    if (c.gnuScreen) {
+      setenv("STY", "4242.pts-0.host", 1);
+      setenv("TERM", c.term, 1);
+    } else {
+      unsetenv("STY");
+    }
     TerminalCapabilities caps = capabilitiesOf(c.term);
-    caps.gnuScreen = c.gnuScreen;
+    EXPECT_EQ(caps.gnuScreen, c.gnuScreen);
     ScreenOutput output(caps);
     Screen screen = screenOf(loadScreenFixture("port_mode_start"));
     screen.cursor = Cursor{22, 62, true, CursorShape::kBlock};
@@ -175,6 +191,33 @@ TEST(ScreenOutputCursorShapes, ThroughGnuScreenWhereItsEntryHasNoSs) {
     del_curterm(set_curterm(nullptr));  // before the next one is loaded
   }
   unsetenv("TMUX");
+  unsetenv("STY");
+  setenv("TERM", termBefore.c_str(), 1);
+}
+
+// Where a terminal has neither colours nor bold (wy50), the error box's red
+// frame is set apart by dim, or else by standout; where it has bold (vt100)
+// by bold.
+TEST(ScreenOutputMonochrome, TheErrorFrameStandsApartWithoutBold) {
+  const struct {
+    const char* term;
+    const char* emphasis;
+  } cases[] = {
+      {"wy50", "dim"}, {"vt100", "bold"}, {"adm3a", ""},  // nothing to set it apart with
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const TerminalCapabilities caps = capabilitiesOf(c.term);
+    const std::string emphasis = *c.emphasis ? terminfo::text(c.emphasis) : "";
+    EXPECT_EQ(caps.bold, emphasis);
+    ScreenOutput output(caps);
+    std::string bytes;
+    output.update(screenOf(loadScreenFixture("error_box")), ScreenPlacement{}, bytes);
+    if (!emphasis.empty()) {
+      EXPECT_NE(bytes.find(emphasis), std::string::npos);
+    }
+    del_curterm(set_curterm(nullptr));
+  }
 }
 
 // Where the terminal cannot hide the cursor (no civis), a hidden cursor

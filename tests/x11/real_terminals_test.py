@@ -8,7 +8,10 @@ it shows is read back from the terminal's own dump of its screen (xterm's
 print action, rxvt-unicode's print pipe) and compared row by row with the
 screen fixtures of the tests: the first screen must be the port-mode screen
 with every port an input, nothing may have reached the board, and a typed key
-must act as that key.
+must act as that key. In the byte entry, the cursor must look different in
+insert and in overwrite mode (DECSCUSR: xterm's entry names it Ss,
+rxvt-unicode's does not), compared on pictures of the window (ImageMagick's
+import and compare).
 
 Usage: real_terminals_test.py PPITERM FIXTURES_DIRECTORY
 """
@@ -109,6 +112,26 @@ class Terminal:
         raise AssertionError(self.kind + ": " + what + " not shown; the terminal shows:\n" +
                              "\n".join(rows))
 
+    def wait_for_text(self, text, what):
+        deadline = time.monotonic() + TIMEOUT
+        rows = []
+        while time.monotonic() < deadline:
+            rows = self.screen()
+            if any(text in row for row in rows):
+                return
+            time.sleep(0.2)
+        raise AssertionError(self.kind + ": " + what + " not shown; the terminal shows:\n" +
+                             "\n".join(rows))
+
+    def picture(self, name):
+        """A picture of the window once the terminal has shown what came."""
+        self.screen()  # the dump comes after everything the program wrote before
+        path = os.path.join(os.path.dirname(self.dump_path), self.kind + "-" + name + ".png")
+        subprocess.run(["import", "-window", self.window, path], env=self.environment,
+                       check=True, timeout=TIMEOUT, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        return path
+
     def wait_for_end(self):
         try:
             self.process.wait(timeout=TIMEOUT)
@@ -119,6 +142,40 @@ class Terminal:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+def differing_pixels(first, second, environment):
+    result = subprocess.run(["compare", "-metric", "AE", first, second, "null:"],
+                            env=environment, capture_output=True, text=True, timeout=TIMEOUT)
+    if result.returncode > 1:
+        raise AssertionError("compare failed: " + result.stderr)
+    return int(float(result.stderr.split()[0]))
+
+
+def check_entry_cursors(terminal):
+    """Overwrite mode (underline) and insert mode (block) look different;
+    back in overwrite mode the window is as before. Ends on the transfer
+    screen, the byte written."""
+    terminal.press("i")
+    terminal.wait_for_text("Initialisierung wiederholen", "the initialisation")
+    terminal.press("n")
+    terminal.wait_for_text("Datenübertragung der Ports", "the transfer screen")
+    terminal.press("3")
+    terminal.wait_for_text("Datenbyte für den Port eingeben", "the byte entry")
+    overwrite = terminal.picture("overwrite")
+    terminal.press("Insert")
+    insert = terminal.picture("insert")
+    terminal.press("Insert")
+    overwrite_again = terminal.picture("overwrite-again")
+    environment = terminal.environment
+    if differing_pixels(overwrite, insert, environment) == 0:
+        raise AssertionError(terminal.kind + ": the cursor looks the same in insert and in "
+                             "overwrite mode")
+    if differing_pixels(overwrite, overwrite_again, environment) != 0:
+        raise AssertionError(terminal.kind + ": overwrite mode looks different the second time")
+    terminal.press("1")
+    terminal.press("Return")
+    terminal.wait_for_text("3 X IC01 Port C   Ausgabe  1", "the written byte")
 
 
 def check_terminal(kind, program, fixtures, workdir, environment):
@@ -137,6 +194,7 @@ def check_terminal(kind, program, fixtures, workdir, environment):
             raise AssertionError(kind + ": the board was accessed:\n" + accesses)
         terminal.press("3")
         terminal.wait_for(fixture_rows(fixtures, "port_mode_after_3"), "port 3 as an output")
+        check_entry_cursors(terminal)
         terminal.press("q")
         terminal.wait_for_end()
     finally:
