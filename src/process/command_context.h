@@ -40,6 +40,8 @@ struct CommandEnvironment {
   std::function<void(std::string_view message)> report;  // one message line, standard error
   // Sleeps; false when a stop signal ends the sleep (or came before it).
   std::function<bool(std::chrono::milliseconds)> pause;
+  // Sleeps until `deadline` on `clock`; false as pause.
+  std::function<bool(std::chrono::steady_clock::time_point deadline)> pauseUntil;
   std::function<int()> stopSignal;  // the stop signal received, 0 while none
   std::function<TimePoint()> now;   // the time of a watch or wait line
   // The time that the time-outs count, never set back.

@@ -180,6 +180,7 @@ int runCommandLine(const Options& options) {
             reportError(message);
           },
       .pause = stop_signals::pause,
+      .pauseUntil = stop_signals::pauseUntil,
       .stopSignal = stop_signals::received,
       .now = [] { return std::chrono::system_clock::now(); },
       .clock = [] { return std::chrono::steady_clock::now(); },

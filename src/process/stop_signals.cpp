@@ -94,13 +94,19 @@ bool waitWritableUntil(int fd, std::optional<std::chrono::steady_clock::time_poi
 }
 
 bool pause(std::chrono::milliseconds duration) {
+  return pauseUntil(std::chrono::steady_clock::now() + duration);
+}
+
+bool pauseUntil(std::chrono::steady_clock::time_point deadline) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + duration;
   while (noted == 0) {
-    int timeout = waitMilliseconds(deadline - Clock::now());
-    if (timeout == 0) return true;
+    const auto left = deadline - Clock::now();
+    if (left <= left.zero()) return true;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{static_cast<time_t>(std::min<long long>(seconds.count(), kLongestWait)),
+                           static_cast<long>((left - seconds).count())};
     pollfd wait{wakeUp[0], POLLIN, 0};
-    if (::poll(&wait, wakeUp[0] < 0 ? 0 : 1, timeout) > 0) {
+    if (::ppoll(&wait, wakeUp[0] < 0 ? 0 : 1, &timeout, nullptr) > 0) {
       char bytes[16];
       while (::read(wakeUp[0], bytes, sizeof bytes) > 0) {
       }

@@ -23,6 +23,8 @@ int received();
 // Sleeps for `duration`; false, at once or as soon as it comes, when a signal
 // is noted.
 bool pause(std::chrono::milliseconds duration);
+// The same until `deadline`, to the nanosecond the system sleeps.
+bool pauseUntil(std::chrono::steady_clock::time_point deadline);
 
 // Waits until `fd` takes output (or has failed, which the write then
 // tells); false, at once or as soon as it comes, when a signal is noted.

@@ -51,14 +51,26 @@ CommandStep readAll(CommandContext& context, const Command& command,
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// How long to sleep before the next read: the interval, or what is left
-// until `deadline` when that is less.
-std::chrono::milliseconds sleepBefore(const CommandContext& context, const Command& command,
-                                      std::optional<SteadyTime> deadline) {
-  if (!deadline) return command.interval;
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - context.env.clock());
-  return std::clamp(left, std::chrono::milliseconds(0), command.interval);
-}
+// The reads of a watch and a wait on a fixed grid, start + k * interval,
+// so that the time a read takes and a late wake-up do not add up: after a
+// read the next is at the first grid point still to come, one being
+// skipped when a read took longer than the interval.
+class SampleGrid {
+ public:
+  SampleGrid(SteadyTime start, std::chrono::milliseconds interval)
+      : start_(start), interval_(interval) {}
+
+  // The next grid point after `now`, but not after `deadline`.
+  SteadyTime next(SteadyTime now, std::optional<SteadyTime> deadline) const {
+    const auto steps = (now - start_) / interval_ + 1;
+    const SteadyTime point = start_ + steps * interval_;
+    return deadline ? std::min(point, *deadline) : point;
+  }
+
+ private:
+  SteadyTime start_;
+  std::chrono::steady_clock::duration interval_;
+};
 
 std::string valueText(std::uint8_t value) {
   return std::to_string(value) + " (" + hexDigits(value, 2) + " HEX)";
@@ -87,6 +99,7 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
       return kStatusNoPort;
     }
   }
+  const SampleGrid grid(env.clock(), command.interval);
   std::vector<std::uint8_t> values;
   if (CommandStep status = readAll(context, command, values)) return status;
   Stamp stamp = context.stamp();
@@ -101,7 +114,7 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
   long changes = 0;
   for (;;) {
     if (deadline && env.clock() >= *deadline) return std::nullopt;
-    if (!env.pause(sleepBefore(context, command, deadline))) return endOfWatch(context);
+    if (!env.pauseUntil(grid.next(env.clock(), deadline))) return endOfWatch(context);
     std::vector<std::uint8_t> next;
     if (CommandStep status = readAll(context, command, next)) return status;
     stamp = context.stamp();
@@ -196,7 +209,9 @@ std::string parseWait(const Arguments& arguments, Command& command) {
 CommandStep runWait(CommandContext& context, const Command& command) {
   CommandEnvironment& env = context.env;
   const int pn = command.ports.front();
-  const SteadyTime deadline = env.clock() + *command.duration;
+  const SteadyTime start = env.clock();
+  const SteadyTime deadline = start + *command.duration;
+  const SampleGrid grid(start, command.interval);
   for (;;) {
     std::vector<std::uint8_t> value;
     if (CommandStep status = readAll(context, command, value)) {
@@ -222,7 +237,7 @@ CommandStep runWait(CommandContext& context, const Command& command) {
     // The lines so far reach their reader before the wait sleeps.
     if (CommandStep status = context.flush()) return status;
     // Not reached when a signal ends the wait.
-    if (!env.pause(sleepBefore(context, command, deadline))) {
+    if (!env.pauseUntil(grid.next(env.clock(), deadline))) {
       return kStatusSignalBase + env.stopSignal();
     }
   }

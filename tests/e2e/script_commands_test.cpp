@@ -262,6 +262,20 @@ TEST(E2eVcd, APulseOfTenMillisecondsIsTenMillisecondsOnTheWaveform) {
   EXPECT_LE(held, 20'000) << held;
 }
 
+// watch --interval 1 reads a thousand times a second: the reads keep to
+// their grid however long each takes (each read is two lines of the trace).
+// A sleep measured from the end of the last read gave about 92 per cent;
+// the lower bound leaves a loaded machine room to skip a few grid points.
+TEST(E2eScripts, WatchReadsAtItsIntervalWithoutDrift) {
+  TempFile trace;
+  CommandResult result = runPpiterm(
+      {"--simulate", "--trace", trace.path(), "watch", "4", "--interval", "1", "--for", "2000"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::size_t reads = trace.lines().size() / 2;
+  EXPECT_LE(reads, 2001u) << "one at the start, one at each millisecond after it";
+  EXPECT_GE(reads, 1900u);
+}
+
 // A run of 100,000 lines goes out in blocks; a reader that has had enough
 // (`| head`) ends the run as done, long before its end.
 TEST(E2eOutput, AReaderThatStopsEarlyEndsARunAsDone) {

@@ -31,6 +31,9 @@ class ScriptedPort : public PortIo {
 
   std::deque<std::optional<std::uint8_t>> reads;
   bool writesUnanswered = false;
+  // Each access takes this long on `clock`, where given.
+  std::chrono::steady_clock::duration* clock = nullptr;
+  std::chrono::steady_clock::duration accessTime{};
   Lines log;
   Lines claims;
 
@@ -41,11 +44,13 @@ class ScriptedPort : public PortIo {
       value = reads.front();
       reads.pop_front();
     }
+    if (clock) *clock += accessTime;
     log.push_back(
         TracePort::traceLine('R', registerAddress(kPrinterPortBase, reg), value.value_or(0xFF)));
     return {value.value_or(0xFF), value.has_value()};
   }
   bool write(PortRegister reg, std::uint8_t value) {
+    if (clock) *clock += accessTime;
     log.push_back(TracePort::traceLine('W', registerAddress(kPrinterPortBase, reg), value));
     return !writesUnanswered;
   }
@@ -66,13 +71,17 @@ struct Commands {
   int signal = SIGTERM;  // the one that comes
   int noted = 0;         // once come, it stays noted
   int commandsStarted = 0;
-  int clock = 0;                      // the lines' times: second 1, 2, ... of the epoch
-  std::chrono::milliseconds slept{};  // the time-outs' clock: the pauses alone
+  int clock = 0;  // the lines' times: second 1, 2, ... of the epoch
+  // The time-outs' clock: the pauses, and `accessTime` for each access.
+  std::chrono::steady_clock::duration slept{};
+  std::chrono::steady_clock::duration accessTime{};
   std::string format;
   std::size_t flushed = 0;                  // the lines out when it last flushed
   std::vector<std::size_t> flushedAtPause;  // `flushed` at each pause
 
   int operator()(const std::vector<Command>& commands, bool json = false) {
+    port.clock = &slept;
+    port.accessTime = accessTime;
     CommandEnvironment environment{
         .bus = bus,
         .board = board,
@@ -94,6 +103,16 @@ struct Commands {
         .pause =
             [this](std::chrono::milliseconds duration) {
               pauses.push_back(duration);
+              flushedAtPause.push_back(flushed);
+              slept += duration;
+              if (static_cast<int>(pauses.size()) == pausesUntilStop) noted = signal;
+              noteAtAccess();
+              return noted == 0;
+            },
+        .pauseUntil =
+            [this](std::chrono::steady_clock::time_point deadline) {
+              const auto duration = deadline - std::chrono::steady_clock::time_point(slept);
+              pauses.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(duration));
               flushedAtPause.push_back(flushed);
               slept += duration;
               if (static_cast<int>(pauses.size()) == pausesUntilStop) noted = signal;
@@ -420,6 +439,37 @@ TEST(CommandRun, ASignalDuringAPulseStillClearsTheBit) {
   sleeping.pausesUntilStop = 1;
   EXPECT_EQ(sleeping(parse({"sleep", "1000", "read", "4"}).commands), 128 + SIGTERM);
   EXPECT_EQ(sleeping.port.log, Lines{});
+}
+
+}  // namespace
+}  // namespace ppiterm
+
+namespace ppiterm {
+namespace {
+
+// Watch and wait read on a fixed grid, start + k * interval: the time a read
+// takes shortens the sleep after it instead of adding to the period, and a
+// read longer than the interval skips grid points rather than moving the
+// grid (a read here is two accesses of 3 ms each).
+TEST(CommandRun, WatchAndWaitReadOnAFixedGrid) {
+  const struct {
+    std::vector<std::string> words;
+    std::vector<std::chrono::milliseconds> pauses;
+    std::size_t accesses;
+  } cases[] = {
+      {{"watch", "1", "--interval", "10", "--for", "50"}, {4ms, 4ms, 4ms, 4ms, 4ms}, 12},
+      {{"watch", "1", "--interval", "5", "--for", "30"}, {4ms, 4ms, 4ms}, 8},
+      {{"wait", "1", "0x80", "--interval", "10", "--timeout", "25"}, {4ms, 4ms}, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Commands run;
+    run.accessTime = 3ms;
+    run.port.reads = std::deque<std::optional<std::uint8_t>>(20, 0x00);
+    run(parse(c.words).commands);
+    EXPECT_EQ(run.pauses, c.pauses);
+    EXPECT_EQ(run.port.log.size(), c.accesses);
+  }
 }
 
 }  // namespace
