@@ -66,6 +66,9 @@ struct Commands {
   std::vector<std::chrono::milliseconds> pauses;
   int pausesUntilStop = -1;  // the pause that a signal ends; -1: none
   int signalAfterCommands = -1;
+  // The line after this many that the output does not take before a signal
+  // comes; -1: it takes all.
+  int outputBlockedAt = -1;
   // The signal comes once the port has seen this many accesses; -1: not so.
   int signalAtAccess = -1;
   int signal = SIGTERM;  // the one that comes
@@ -88,11 +91,16 @@ struct Commands {
         .portPlace = "über /dev/parport0",
         .json = json,
         .format = format,
-        .output =
-            [this](std::string_view line) {
-              out.emplace_back(line);
-              return std::optional<int>();
-            },
+        .output = [this](std::string_view line) -> std::optional<int> {
+          // A reader that stopped reading, and a signal that ends the wait
+          // for it, as the standard output tells them.
+          if (static_cast<int>(out.size()) == outputBlockedAt) {
+            noted = signal;
+            return 128 + signal;
+          }
+          out.emplace_back(line);
+          return std::nullopt;
+        },
         .outputPart = nullptr,
         .flush =
             [this] {
@@ -288,7 +296,26 @@ TEST(CommandRun, ASignalDuringACommandEndsTheRunOnceItsAccessesAreDone) {
     EXPECT_EQ(run(parse(c.words).commands), 128 + SIGTERM);
     EXPECT_EQ(run.port.log.size(), c.accesses ? c.accesses : whole.port.log.size());
   }
-  // A watch is the one command such a signal ends as done.
+  // A watch is the one command such a signal ends as done, also while its
+  // output waits for a reader; a stray signal ends it with 128 + n.
+  const struct {
+    std::vector<std::string> words;
+    int signo;
+    int status;
+  } blocked[] = {
+      {{"watch", "1", "2"}, SIGINT, 0},
+      {{"watch", "1", "2"}, SIGUSR1, 128 + SIGUSR1},
+      {{"read", "1", "2"}, SIGINT, 128 + SIGINT},
+  };
+  for (const auto& c : blocked) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Commands run;
+    run.port.reads = {0x01, 0x02};
+    run.outputBlockedAt = 1;
+    run.signal = c.signo;
+    EXPECT_EQ(run(parse(c.words).commands), c.status);
+  }
+  // A signal noted during a watch's read.
   Commands watching;
   watching.port.reads = {0x01, 0x01};
   watching.signalAtAccess = 2;
