@@ -133,6 +133,8 @@ std::vector<std::string> writtenCommands(const std::vector<Command>& commands) {
                     std::to_string(command.duration->count())});
     } else if (name == "sleep") {
       words.push_back(std::to_string(command.duration->count()));
+    } else if (name == "check") {
+      if (command.withSelfTest) words.push_back("--selftest");
     } else if (name == "set" || name == "clear" || name == "toggle") {
       words.push_back(std::to_string(command.ports[0]));
       for (int bit = 0; bit < 8; ++bit) {
@@ -177,6 +179,7 @@ std::vector<std::string> written(const Options& options, const std::vector<Comma
   }
   if (options.simulatedStateFile)
     words.insert(words.end(), {"--sim-state", *options.simulatedStateFile});
+  if (options.simulatedBoardUnplugged) words.insert(words.end(), {"--sim-board", "none"});
   if (options.simulatedFaults && options.simulatedFaults->empty()) {
     words.insert(words.end(), {"--sim-fault", "none"});
   }
@@ -226,8 +229,9 @@ Parsed parse(const std::vector<std::string>& arguments) {
 bool sameOptions(const Options& a, const Options& b) {
   return a.backEnd == b.backEnd && a.device == b.device && a.traceFile == b.traceFile &&
          a.simulatedStatus == b.simulatedStatus && a.simulatedStateFile == b.simulatedStateFile &&
-         a.simulatedFaults == b.simulatedFaults && a.json == b.json && a.format == b.format &&
-         a.help == b.help && a.version == b.version;
+         a.simulatedFaults == b.simulatedFaults &&
+         a.simulatedBoardUnplugged == b.simulatedBoardUnplugged && a.json == b.json &&
+         a.format == b.format && a.help == b.help && a.version == b.version;
 }
 
 void checkCommand(const Command& command) {
@@ -254,6 +258,11 @@ void checkCommand(const Command& command) {
     Command plain;
     plain.name = name;
     check(command == plain);  // it takes no arguments
+  } else if (name == "check") {
+    Command plain;
+    plain.name = name;
+    plain.withSelfTest = command.withSelfTest;
+    check(command == plain);  // --selftest alone
   } else {
     check(!command.ports.empty());
     for (int pn : command.ports) check(pn >= 1 && pn <= 7);
