@@ -372,9 +372,8 @@ def command_run(args):
         entry = results.setdefault(script.stem, {"status": None, "output": "", "guest_ms": None})
         entry["port_trace"] = segments.get(order[script.stem], [])
         settings = model_settings(script)
-        if settings is not None:
-            if args.model is None:
-                fail(f"{script.stem} is compared with the model: name it with --model")
+        # Without the model (make bench) the scenario runs on the kernel alone.
+        if settings is not None and args.model is not None:
             entry["model"] = run_on_model(script, settings, args, work)
     summary = {
         "rig": args.rig,
