@@ -1,3 +1,4 @@
+# compare-with-model
 # check on the kernel's EPP port with the board behind it: every step holds,
 # from the port in the kernel to the board's answer (status 0).
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"

@@ -2,8 +2,7 @@
 # check on the kernel's port without EPP: the port, the driver, the node and
 # the rights hold, and the port's modes fail with the firmware's setting as
 # the one thing to do (status 1); the same steps on the ppdev model of such a
-# port. The rights' line names the node's owner, which differs; the rest is
-# shown whole.
+# port. Each step is shown without its finding, the modes' step whole.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
 ppiterm --json check >/tmp/check.json 2>/tmp/check.err
 status=$?
