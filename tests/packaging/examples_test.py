@@ -28,6 +28,7 @@ examples = {
     "test-rig.sh": ["1"],
     "watch-vcd.sh": ["0,0,0,0,0,0,0,0", "1,1,1,1,0,0,0,0"],
     "session.py": ["0 0", "85 85", "255 255"],
+    "board.py": ["0 0", "85 85", "255 255", "Status 5"],
 }
 for name, expected in examples.items():
     path = os.path.join(source, "doc", "examples", name)
@@ -40,6 +41,8 @@ for name, expected in examples.items():
         environment = dict(os.environ)
         board = os.path.join(directory, "board")
         environment["PPITERM"] = f"{ppiterm} --simulate --sim-state {board}"
+        # The Python module from the sources, as the package installs it.
+        environment["PYTHONPATH"] = os.path.join(source, "python")
         interpreter = "python3" if name.endswith(".py") else "sh"
         run = subprocess.run([interpreter, path], cwd=directory, env=environment,
                              capture_output=True, text=True, timeout=60)

@@ -13,7 +13,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 installed=$(cd "$prefix" && find . ! -type d | sort)
-expected=$'./bin/ppiterm\n./share/doc/ppiterm/examples/session.py\n./share/doc/ppiterm/examples/test-rig.sh\n./share/doc/ppiterm/examples/watch-vcd.sh\n./share/doc/ppiterm/hardware.md\n./share/man/man1/ppiterm.1'
+expected=$'./bin/ppiterm\n./lib/python3/dist-packages/ppiterm.py\n./share/doc/ppiterm/examples/board.py\n./share/doc/ppiterm/examples/session.py\n./share/doc/ppiterm/examples/test-rig.sh\n./share/doc/ppiterm/examples/watch-vcd.sh\n./share/doc/ppiterm/hardware.md\n./share/man/man1/ppiterm.1'
 if [ "$installed" != "$expected" ]; then
   printf 'install: expected\n%s\nbut got\n%s\n' "$expected" "$installed" >&2
   exit 1

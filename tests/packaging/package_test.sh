@@ -36,7 +36,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 contents=$(cd "$root" && find . ! -type d | sort)
-expected=$'./usr/bin/ppiterm\n./usr/share/doc/ppiterm/changelog.gz\n./usr/share/doc/ppiterm/copyright\n./usr/share/doc/ppiterm/examples/session.py\n./usr/share/doc/ppiterm/examples/test-rig.sh\n./usr/share/doc/ppiterm/examples/watch-vcd.sh\n./usr/share/doc/ppiterm/hardware.md\n./usr/share/man/man1/ppiterm.1.gz'
+expected=$'./usr/bin/ppiterm\n./usr/lib/python3/dist-packages/ppiterm.py\n./usr/share/doc/ppiterm/changelog.gz\n./usr/share/doc/ppiterm/copyright\n./usr/share/doc/ppiterm/examples/board.py\n./usr/share/doc/ppiterm/examples/session.py\n./usr/share/doc/ppiterm/examples/test-rig.sh\n./usr/share/doc/ppiterm/examples/watch-vcd.sh\n./usr/share/doc/ppiterm/hardware.md\n./usr/share/man/man1/ppiterm.1.gz'
 [ "$contents" = "$expected" ] || fail $'contents:\n'"$contents"
 for example in "$source_dir"/doc/examples/*; do
   packaged=$root/usr/share/doc/ppiterm/examples/$(basename "$example")
