@@ -6,6 +6,7 @@
 #include "bus/ppdev_port.h"
 #include "bus/simulated_port.h"
 #include "process/message_charset.h"
+#include "process/output_files.h"
 #include "process/privilege_drop.h"
 #include "process/stop_signals.h"
 
@@ -31,7 +32,8 @@ std::unique_ptr<PortIo> openDevice(const Options& options) {
 
 }  // namespace
 
-OpenBackEnd openBackEnd(const Options& options, PrivilegeSystem& system) {
+OpenBackEnd openBackEnd(const Options& options, const std::vector<Command>& commands,
+                        PrivilegeSystem& system) {
   OpenBackEnd opened;
   std::unique_ptr<SimulatedPort> simulated;
   if (options.backEnd == BackEnd::kSimulated) {
@@ -45,6 +47,10 @@ OpenBackEnd openBackEnd(const Options& options, PrivilegeSystem& system) {
   // Now that the locale's files and conversion modules are loaded with the
   // operator's rights (a no-op where they were loaded at the start).
   message_charset::detect();
+  // Looked at as the operator, who may not see what root sees.
+  if (std::string conflict = outputConflict(options, commands); !conflict.empty()) {
+    throw OutputConflictError(conflict);
+  }
   if (simulated && options.simulatedStateFile) {
     // With the operator's own rights, as every file.
     auto board = std::make_unique<SharedBoardPort>(

@@ -5,6 +5,7 @@
 #include "bus/port_io.h"
 #include "bus/simulated_board.h"
 #include "bus/trace_port.h"
+#include "process/command.h"
 #include "process/options.h"
 #include "process/privilege_system.h"
 #include "process/shared_board.h"
@@ -25,7 +26,11 @@ struct OpenBackEnd {
 // Opens the bus back end the command line chose, then gives up root
 // (dropPrivileges), then opens the state file of --sim-state and the trace
 // when they were asked for. Throws BusOpenError, PrivilegeDropError or
-// StateFileError with the operator's message.
-OpenBackEnd openBackEnd(const Options& options, PrivilegeSystem& system = libcPrivilegeSystem());
+// StateFileError with the operator's message. Before any file is opened,
+// and with the operator's own rights, the files the options and `commands`
+// write are held against each other (output_files.h): OutputConflictError
+// when two are one file.
+OpenBackEnd openBackEnd(const Options& options, const std::vector<Command>& commands = {},
+                        PrivilegeSystem& system = libcPrivilegeSystem());
 
 }  // namespace ppiterm

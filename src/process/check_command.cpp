@@ -17,6 +17,7 @@
 #include "process/error_report.h"
 #include "process/exit_status.h"
 #include "process/message_charset.h"
+#include "process/output_files.h"
 #include "process/privilege_drop.h"
 #include "process/setup_check.h"
 #include "process/stop_signals.h"
@@ -175,6 +176,9 @@ int runCheck(const Options& options, const Command& command, SetupSystem& system
   } catch (const PrivilegeDropError& error) {
     reportError(error.what());
     return kStatusNoPort;
+  } catch (const OutputConflictError& conflict) {
+    reportUsageError(conflict.what(), kOptionsHint);
+    return kStatusBadCommand;
   }
   // Nothing of the rest runs as root: where the opening failed before root
   // was given up, it is given up now.

@@ -107,11 +107,6 @@ int runCommandLine(const Options& options) {
     reportUsageError(list.error, kCommandsHint);
     return kStatusBadCommand;
   }
-  // Before anything is opened.
-  if (std::string conflict = outputConflict(options, list.commands); !conflict.empty()) {
-    reportUsageError(conflict, kOptionsHint);
-    return kStatusBadCommand;
-  }
 
   // A command that stands alone opens the port itself.
   for (const Command& command : list.commands) {
@@ -131,10 +126,16 @@ int runCommandLine(const Options& options) {
     signal_handlers::setStopSignalStatus(kStatusDone);
   }
   OpenBackEnd backEnd;
-  const bool opened = reportingFailures([&] {
-                        backEnd = openBackEnd(options);
-                        return true;
-                      }).has_value();
+  bool opened = false;
+  try {
+    opened = reportingFailures([&] {
+               backEnd = openBackEnd(options, list.commands);
+               return true;
+             }).has_value();
+  } catch (const OutputConflictError& conflict) {
+    reportUsageError(conflict.what(), kOptionsHint);
+    return kStatusBadCommand;
+  }
   if (!opened) return kStatusNoPort;
   // Every line of the command files is checked before the first command
   // runs; then they are read again and run as they are read, so that a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,12 @@ std::string sameOutputText(const OutputFile& file, const std::vector<OutputFile>
 // dump over the state file, trace lines in a dump). The waveform files of
 // two watches may be one: they write it one after the other.
 std::string outputConflict(const Options& options, const std::vector<Command>& commands);
+
+// Two outputs that are one file, with the message; the run ends with
+// status 2 before any file is opened.
+class OutputConflictError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace ppiterm

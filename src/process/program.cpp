@@ -148,10 +148,6 @@ int runProgram(int argc, char** argv) {
   const OptionsResult parsed = parseOptions(arguments);
   if (std::optional<int> status = answerCommandLine(parsed)) return *status;
   if (!parsed.options.commandWords.empty()) return runCommandLine(parsed.options);
-  if (std::string conflict = outputConflict(parsed.options, {}); !conflict.empty()) {
-    reportUsageError(conflict, kOptionsHint);
-    return kStatusBadCommand;
-  }
 
   // No operating-system version check: every Linux this builds on will do.
   // The console's memory is taken before the terminal is touched, so that a
@@ -176,7 +172,13 @@ int runProgram(int argc, char** argv) {
   }
   // Root is given up right after the port is opened, so this comes before
   // the terminal and any file.
-  std::optional<OpenBackEnd> backEnd = openPort(parsed.options);
+  std::optional<OpenBackEnd> backEnd;
+  try {
+    backEnd = openPort(parsed.options);
+  } catch (const OutputConflictError& conflict) {
+    reportUsageError(conflict.what(), kOptionsHint);
+    return kStatusBadCommand;
+  }
   if (!backEnd) return kStatusNoPort;
   // An end by a signal reports what the trace lost, as the normal end does.
   std::optional<TraceEndReport> endReport;

@@ -54,7 +54,7 @@ TEST(BackEnd, TheTraceIsOpenedOnlyOnceRootIsGivenUp) {
   options.backEnd = BackEnd::kSimulated;
   options.traceFile = trace;
   SudoByRoot system;
-  EXPECT_THROW(openBackEnd(options, system), PrivilegeDropError);
+  EXPECT_THROW(openBackEnd(options, {}, system), PrivilegeDropError);
   EXPECT_FALSE(std::filesystem::exists(trace));
   std::filesystem::remove_all(pattern);
 }
