@@ -55,6 +55,19 @@ class StalledFifo {
   int reader_ = -1;
 };
 
+// Whether process `pid` comes to sleep in poll() within a few seconds: for
+// a watch on a FIFO whose buffer is full, the wait for its reader.
+bool comesToWaitInPoll(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    if (where == "do_sys_poll") return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 // No reader: refused at once, as the trace is. A reader that reads
 // nothing: the watch ends by its time or by a signal all the same, within
 // a second; a stop signal as done, another with 128 + n, the time with the
@@ -81,13 +94,15 @@ TEST(E2eVcdFile, AFifoHoldsAWatchNoLongerThanItsTimeOrASignal) {
     StalledFifo fifo;
     std::vector<std::string> words = {"--simulate", "watch", "4", "--vcd", fifo.path()};
     if (c.signo == 0) words.insert(words.end(), {"--for", "300"});
+    const Clock::time_point started = Clock::now();
     CommandProcess watch(words);
-    // Long enough to be blocked on the file: the header does not fit.
-    ASSERT_FALSE(watch.waitForExit(c.signo == 0 ? 100ms : 300ms)) << watch.err();
-    const Clock::time_point start = Clock::now();
+    // The header does not fit.
+    ASSERT_TRUE(comesToWaitInPoll(watch.pid())) << watch.err();
+    const Clock::time_point blocked = Clock::now();
     if (c.signo != 0) watch.signal(c.signo);
-    ASSERT_TRUE(watch.waitForExit(1s)) << "still waiting for the reader";
-    EXPECT_LT(Clock::now() - start, 1s);
+    ASSERT_TRUE(watch.waitForExit(3s)) << "still waiting for the reader";
+    // At once after the signal, or when the time is up.
+    EXPECT_LT(Clock::now() - (c.signo != 0 ? blocked : started), 1s + 300ms);
     EXPECT_EQ(watch.exitCode(), c.status) << watch.err();
     EXPECT_EQ(watch.out(), "") << "the first line comes after the header";
     if (c.signo == 0) {
