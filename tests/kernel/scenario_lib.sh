@@ -1,5 +1,7 @@
 # What the scenarios share; sourced by each, in the guest (busybox sh) and, for
-# the ones compared with the model, on the host (sh).
+# the ones compared with the model, on the host (sh). A scenario runs in a
+# folder of its own (the guest's /tmp, a fresh folder on the host) and names
+# its files relative to it.
 
 # Runs a command and reports it: the command line, what it printed (standard
 # output and error together) and its exit status.

@@ -242,8 +242,11 @@ def model_settings(script):
 
 def run_on_model(script, settings, args, work):
     """The scenario on the host: the same script, the program under the ppdev model."""
-    state = work / f"model-{script.stem}.state"
-    state.unlink(missing_ok=True)
+    # The scenario's files in a folder of its own, as in the guest's /tmp.
+    scratch = work / f"model-{script.stem}"
+    shutil.rmtree(scratch, ignore_errors=True)
+    scratch.mkdir()
+    state = scratch / "ppdev-model.state"
     env = dict(os.environ)
     env.update(settings)
     env.update({
@@ -251,11 +254,11 @@ def run_on_model(script, settings, args, work):
         "PPDEV_MODEL_STATE": str(state),
         "PPDEV_MODEL_LIBRARY": str(args.model),
         "SCENARIO_LIB": str(HERE / "scenario_lib.sh"),
-        "TMPDIR": str(work),
+        "TMPDIR": str(scratch),
     })
     env.pop("LD_PRELOAD", None)
     wrapper = ROOT / "tools" / "with-ppdev-model"
-    done = subprocess.run([str(wrapper), "sh", str(script)], cwd=work, env=env,
+    done = subprocess.run([str(wrapper), "sh", str(script)], cwd=scratch, env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                           timeout=SCENARIO_LIMIT_S, check=False)
     return {"status": done.returncode, "output": done.stdout}

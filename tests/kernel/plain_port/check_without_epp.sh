@@ -4,12 +4,12 @@
 # the one thing to do (status 1); the same steps on the ppdev model of such a
 # port. Each step is shown without its finding, the modes' step whole.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
-ppiterm --json check >/tmp/check.json 2>/tmp/check.err
+ppiterm --json check >check.json 2>check.err
 status=$?
-sed 's/,"found".*//' /tmp/check.json
-grep '"step":"modes"' /tmp/check.json
-cat /tmp/check.err
+sed 's/,"found".*//' check.json
+grep '"step":"modes"' check.json
+cat check.err
 echo "check: status $status"
-[ $status -eq 1 ] && [ "$(wc -l </tmp/check.json)" -eq 5 ] &&
-  grep -q '"step":"modes","name":"Betriebsart","ok":false,"found":"kein EPP' /tmp/check.json &&
-  grep -q 'ECP+EPP' /tmp/check.json
+[ $status -eq 1 ] && [ "$(wc -l <check.json)" -eq 5 ] &&
+  grep -q '"step":"modes","name":"Betriebsart","ok":false,"found":"kein EPP' check.json &&
+  grep -q 'ECP+EPP' check.json

@@ -2,9 +2,9 @@
 # own trace of init, write, read and status, printed after "--- trace ---"
 # for the host to compare with QEMU's record of the port, access by access.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
-rm -f /tmp/direct.trace
-report ppiterm --direct --trace /tmp/direct.trace init 1=out
-report ppiterm --direct --trace /tmp/direct.trace write 1 90
-report ppiterm --direct --trace /tmp/direct.trace read 4 7
+rm -f direct.trace
+report ppiterm --direct --trace direct.trace init 1=out
+report ppiterm --direct --trace direct.trace write 1 90
+report ppiterm --direct --trace direct.trace read 4 7
 echo "--- trace ---"
-cat /tmp/direct.trace
+cat direct.trace

@@ -2,11 +2,11 @@
 # status 1 and a message that names the firmware's EPP setting; the status
 # lines still read.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
-ppiterm read 4 >/tmp/read.out 2>/tmp/read.err
+ppiterm read 4 >read.out 2>read.err
 status=$?
 echo "read 4: status $status"
-cat /tmp/read.err
+cat read.err
 ppiterm status
 lines=$?
 echo "status: status $lines"
-[ $status -eq 1 ] && grep -q "ECP+EPP" /tmp/read.err && ! grep -q "Kabel" /tmp/read.err && [ $lines -eq 0 ]
+[ $status -eq 1 ] && grep -q "ECP+EPP" read.err && ! grep -q "Kabel" read.err && [ $lines -eq 0 ]

@@ -2,10 +2,10 @@
 # Three loops of 10 status calls at once: every call gets the port.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
 for loop in 1 2 3; do
-  statuses "/tmp/loop$loop" 10 ppiterm status &
+  statuses "loop$loop" 10 ppiterm status &
 done
 wait
-result=$(zero_count /tmp/loop1 /tmp/loop2 /tmp/loop3)
+result=$(zero_count loop1 loop2 loop3)
 echo "ended 0: $result"
-sort /tmp/loop*.err | uniq -c
+sort loop*.err | uniq -c
 [ "$result" = "30 of 30" ]

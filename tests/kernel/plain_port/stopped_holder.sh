@@ -4,8 +4,8 @@
 # status 1 within a bounded time; once the holder is gone, the port is free
 # again.
 . "${SCENARIO_LIB:-/scenarios/lib.sh}"
-yes status | head -100000 >/tmp/lines
-ppiterm session </tmp/lines >/dev/null 2>/tmp/holder.err &
+yes status | head -100000 >lines
+ppiterm session <lines >/dev/null 2>holder.err &
 holder=$!
 caught=no
 tries=0
@@ -24,14 +24,14 @@ done
 echo "holder stopped holding the port: $caught ($(active_device))"
 [ $caught = yes ] || { kill -KILL $holder; exit 1; }
 started=$(date +%s)
-ppiterm status >/tmp/call.out 2>/tmp/call.err
+ppiterm status >call.out 2>call.err
 status=$?
 waited=$(($(date +%s) - started))
 echo "call: status $status after about $waited s"
-cat /tmp/call.err
+cat call.err
 kill -KILL $holder
 wait
 after=$(ppiterm status 2>&1)
 echo "after the holder: $after"
-[ $status -eq 1 ] && [ $waited -le 10 ] && grep -q "belegt" /tmp/call.err &&
+[ $status -eq 1 ] && [ $waited -le 10 ] && grep -q "belegt" call.err &&
   case $after in "7 "*) true ;; *) false ;; esac

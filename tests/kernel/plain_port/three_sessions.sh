@@ -8,17 +8,17 @@ for n in 1 2 3; do
     while [ $i -lt 20 ]; do
       echo status
       i=$((i + 1))
-    done | ppiterm session >"/tmp/session$n.out" 2>"/tmp/session$n.err"
-    echo $? >"/tmp/session$n.status"
+    done | ppiterm session >"session$n.out" 2>"session$n.err"
+    echo $? >"session$n.status"
   ) &
 done
 wait
 failed=0
 for n in 1 2 3; do
-  lines=$(grep -c '^\. 0$' "/tmp/session$n.out")
-  echo "session $n: status $(cat /tmp/session$n.status), $lines lines answered with status 0"
-  cat "/tmp/session$n.err"
-  grep -v -e "^7 " -e "^\\. 0$" "/tmp/session$n.out"
-  [ "$(cat /tmp/session$n.status)" = 0 ] && [ "$lines" -eq 20 ] || failed=1
+  lines=$(grep -c '^\. 0$' "session$n.out")
+  echo "session $n: status $(cat session$n.status), $lines lines answered with status 0"
+  cat "session$n.err"
+  grep -v -e "^7 " -e "^\\. 0$" "session$n.out"
+  [ "$(cat session$n.status)" = 0 ] && [ "$lines" -eq 20 ] || failed=1
 done
 exit $failed
