@@ -79,6 +79,11 @@ std::string portReportJson(const PortReport& report) {
 std::string portReportFormatted(std::string_view format, const PortReport& report) {
   std::string text;
   for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '\\' && i + 1 < format.size()) {
+      const char escaped = format[++i];
+      text += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+      continue;
+    }
     if (format[i] != '%' || i + 1 == format.size()) {
       text += format[i];
       continue;
@@ -121,6 +126,22 @@ std::string portReportFormatted(std::string_view format, const PortReport& repor
 
 std::string reportFormatError(std::string_view format) {
   for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '\\') {
+      if (i + 1 == format.size()) {
+        return "--format: Der letzte \\ steht allein (\\\\ für einen Rückstrich)";
+      }
+      if (std::string_view("nt\\").find(format[++i]) == std::string_view::npos) {
+        std::size_t length = 1;
+        while (i + length < format.size() &&
+               (static_cast<unsigned char>(format[i + length]) & 0xC0) == 0x80) {
+          ++length;
+        }
+        return "--format: Unbekannte Folge \\" + std::string(format.substr(i, length)) +
+               " (bekannt sind \\n für einen Zeilenwechsel, \\t für einen Tabulator und \\\\ "
+               "für einen Rückstrich)";
+      }
+      continue;
+    }
     if (format[i] != '%') continue;
     if (i + 1 == format.size()) {
       return "--format: Das letzte % steht allein (%% für ein Prozentzeichen)";

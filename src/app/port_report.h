@@ -39,9 +39,11 @@ std::string portReportJson(const PortReport& report);
 // name, %d the value in decimal, %x in hex (two digits), %b as eight bits,
 // %P the previous value in decimal, %c the changed bits as eight bits (both
 // "-" where there is none), %t the time (ISO 8601), %s seconds since the
-// epoch ("-" without a time), %% a percent sign.
+// epoch ("-" without a time), %% a percent sign; \n a line break, \t a
+// tab, \\ a backslash.
 std::string portReportFormatted(std::string_view format, const PortReport& report);
-// The message for a format with a field there is not, or an empty text.
+// The message for a format with a field or an escape there is not, or an
+// empty text.
 std::string reportFormatError(std::string_view format);
 
 // "DW-IC01: 8A  DW-IC02: 9B"

@@ -58,7 +58,10 @@ std::optional<int> answerCommandLine(const OptionsResult& parsed) {
     return 0;
   }
   if (parsed.options.version) {
-    std::cout << "ppiterm " << PPITERM_VERSION << "\n";
+    std::cout << message_charset::converted(
+        "ppiterm " PPITERM_VERSION
+        "\nCopyright © 2026 the ppiterm developers\n"
+        "Lizenz: MIT (siehe LIZENZ in ppiterm(1)); ohne jede Gewährleistung.\n");
     return 0;
   }
   return std::nullopt;

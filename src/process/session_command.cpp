@@ -171,7 +171,17 @@ std::string parseSession(const Arguments& arguments, Command&) {
   return arguments.empty() ? "" : "session erwartet keine Argumente";
 }
 
-std::string sessionFormatError(std::string_view format) {
+std::string sessionFormatError(std::string_view given) {
+  // The format's text as it goes out, its escapes taken.
+  std::string format;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i] == '\\' && i + 1 < given.size()) {
+      ++i;
+      format += given[i] == 'n' ? '\n' : given[i];
+    } else {
+      format += given[i];
+    }
+  }
   for (std::size_t i = 0; i < format.size(); ++i) {
     const bool lineStart = i == 0 || format[i - 1] == '\n' || format[i - 1] == '\r';
     if (lineStart && format.substr(i).starts_with(kSessionEndMark)) {

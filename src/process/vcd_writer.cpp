@@ -24,7 +24,7 @@ char identifier(std::size_t index, int bit) {
 
 std::string header(const std::vector<int>& ports, bool vectors, TimePoint date) {
   std::string text = "$date " + isoTime(date) + " $end\n";
-  text += "$version ppiterm $end\n";
+  text += "$version ppiterm " PPITERM_VERSION " $end\n";
   text += "$timescale 1 us $end\n";
   text += "$scope module ppiterm $end\n";
   for (std::size_t i = 0; i < ports.size(); ++i) {

@@ -89,6 +89,8 @@ TEST(PortReport, FormatFields) {
       {"port=%p,value=0x%x", read, "port=7,value=0x38"},
       {"plain", read, "plain"},
       {"", read, ""},
+      {"%p\\t%d\\n", read, "7\t56\n"},
+      {"%d\\\\n\\\\", read, "56\\n\\"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reportFormatError(c.format), "") << c.format;
@@ -100,6 +102,13 @@ TEST(PortReport, FormatFields) {
             "--format: Unbekanntes Feld %ä (bekannt sind %p %n %d %x %b %P %c %t %s und %%)");
   EXPECT_EQ(reportFormatError("%d %"),
             "--format: Das letzte % steht allein (%% für ein Prozentzeichen)");
+  const std::string escapes =
+      " (bekannt sind \\n für einen Zeilenwechsel, \\t für einen Tabulator und \\\\ für "
+      "einen Rückstrich)";
+  EXPECT_EQ(reportFormatError("%d\\r"), "--format: Unbekannte Folge \\r" + escapes);
+  EXPECT_EQ(reportFormatError("\\ä%d"), "--format: Unbekannte Folge \\ä" + escapes);
+  EXPECT_EQ(reportFormatError("%d\\"),
+            "--format: Der letzte \\ steht allein (\\\\ für einen Rückstrich)");
 }
 
 // The reader refuses control characters left unescaped and bytes that are not UTF-8.

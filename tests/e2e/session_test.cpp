@@ -201,7 +201,7 @@ TEST(E2eSession, ALastLineWithoutItsLineEndIsNotRun) {
 // A --format that could begin a line like the end line is refused before
 // the session reads anything.
 TEST(E2eSession, AFormatThatCouldLookLikeTheEndLineIsRefused) {
-  for (const std::string format : {".%d", "%d\n.", "%d\r. %p"}) {
+  for (const std::string format : {".%d", "%d\n.", "%d\r. %p", "%d\\n.%p"}) {
     SCOPED_TRACE(format);
     CommandResult result = runPpiterm({"--simulate", "--format", format, "session"}, "read 4\n");
     EXPECT_EQ(result.exitCode, 2);
@@ -209,8 +209,8 @@ TEST(E2eSession, AFormatThatCouldLookLikeTheEndLineIsRefused) {
     EXPECT_NE(result.err.find("In einer Sitzung darf keine Zeile"), std::string::npos)
         << result.err;
   }
-  CommandResult fine = runPpiterm({"--simulate", "--format", "%d.", "session"}, "read 4\n");
-  EXPECT_EQ(fine.lines, (Lines{"255.", ". 0"})) << fine.err;
+  CommandResult fine = runPpiterm({"--simulate", "--format", "%d.\\\\n.", "session"}, "read 4\n");
+  EXPECT_EQ(fine.lines, (Lines{"255.\\n.", ". 0"})) << fine.err;
 }
 
 }  // namespace

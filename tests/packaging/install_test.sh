@@ -20,7 +20,9 @@ if [ "$installed" != "$expected" ]; then
 fi
 
 shown=$("$prefix/bin/ppiterm" --version)
-[ "$shown" = "ppiterm $version" ] || { echo "install: --version says '$shown'" >&2; exit 1; }
+[ "$(head -n1 <<<"$shown")" = "ppiterm $version" ] || { echo "install: --version says '$shown'" >&2; exit 1; }
+grep -qx 'Lizenz: MIT (siehe LIZENZ in ppiterm(1)); ohne jede Gewährleistung.' <<<"$shown" ||
+  { echo "install: --version names no licence: '$shown'" >&2; exit 1; }
 
 page=$prefix/share/man/man1/ppiterm.1
 grep -q "^\.TH PPITERM 1 [0-9-]* \"ppiterm $version\" " "$page" ||

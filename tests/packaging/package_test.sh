@@ -79,7 +79,8 @@ MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/ppiterm.1.gz" >/dev/null
 [ ! -s "$work/man.err" ] || fail "the packaged manual page renders with warnings: $(cat "$work/man.err")"
 
 shown=$("$root/usr/bin/ppiterm" --version) || fail "the unpacked program does not start"
-[ "$shown" = "ppiterm $version" ] || fail "--version says '$shown'"
+[ "$(head -n1 <<<"$shown")" = "ppiterm $version" ] || fail "--version says '$shown'"
+grep -q '^Lizenz: MIT ' <<<"$shown" || fail "--version names no licence: '$shown'"
 
 # The package of each library the loader finds for the program.
 depends=", $(field Depends),"

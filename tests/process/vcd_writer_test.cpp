@@ -44,9 +44,9 @@ TEST(VcdWriter, OneSignalPerBitAndOnlyTheChanges) {
   EXPECT_TRUE(writer->record(start + 6ms, {0x55, 0x38}));
   EXPECT_TRUE(writer->record(start + 8ms, {0xA0, 0x30}));
   writer->finish(start + 10ms);
-  std::string expected =
-      "$version ppiterm $end\n$timescale 1 us $end\n$scope module ppiterm $end\n"
-      "$comment P4: IC02 Port A $end\n";
+  std::string expected = "$version ppiterm " PPITERM_VERSION
+                         " $end\n$timescale 1 us $end\n$scope module ppiterm $end\n"
+                         "$comment P4: IC02 Port A $end\n";
   for (int bit = 0; bit < 8; ++bit) {
     expected += "$var wire 1 " + std::string(1, static_cast<char>('!' + bit)) + " P4_" +
                 std::to_string(bit) + " $end\n";
@@ -73,7 +73,8 @@ TEST(VcdWriter, OneVectorPerPortOnRequest) {
   EXPECT_TRUE(writer->record(start, {0x01, 0xFF}));
   EXPECT_TRUE(writer->record(start + 2ms, {0x81, 0xFF}));
   EXPECT_EQ(afterDate(fileText(dump.path)),
-            "$version ppiterm $end\n$timescale 1 us $end\n$scope module ppiterm $end\n"
+            "$version ppiterm " PPITERM_VERSION
+            " $end\n$timescale 1 us $end\n$scope module ppiterm $end\n"
             "$comment P1: IC01 Port A $end\n$var wire 8 ! P1 [7:0] $end\n"
             "$comment P2: IC01 Port B $end\n$var wire 8 ) P2 [7:0] $end\n"
             "$upscope $end\n$enddefinitions $end\n"
