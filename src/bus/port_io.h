@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace ppiterm {
 
@@ -35,6 +36,15 @@ class PortIo {
   virtual void claim() {}
   // Gives the port back.
   virtual void release() {}
+
+  // Where a back end writes the control register on its own, around the
+  // accesses it is asked for (the EPP idle state before a cycle, the data
+  // lines turned around for a read), it tells `observer` each value written,
+  // before the access it belongs to, so that a trace can show it in its
+  // place. An empty function stops it.
+  virtual void observeOwnControlWrites(std::function<void(std::uint8_t)> observer) {
+    static_cast<void>(observer);
+  }
 };
 
 }  // namespace ppiterm

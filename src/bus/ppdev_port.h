@@ -42,7 +42,9 @@ namespace ppiterm {
 // back, and so does the release, so that every claim starts with them driven
 // by the port. These control accesses are the back end's own, as the kernel's
 // own EPP users make them (parport_pc_ecpepp_read_data(), the paride
-// protocols): a trace around it does not see them.
+// protocols). Like the driver's own accesses (the claim's restore, the
+// time-out checks) they are not in the trace: PPFCONTROL and PPDATADIR tell
+// them apart in a log of the calls.
 //
 // Access: an address cycle is a one-byte write in mode EPP|ADDR, a data cycle
 // a one-byte write or read in mode EPP, without an IEEE 1284 negotiation,

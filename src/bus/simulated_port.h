@@ -58,7 +58,7 @@ class SimulatedPort : public PortIo {
   SimulatedBoard* board_ = nullptr;
   std::unique_ptr<IoSpace> hardware_;
   SimulatedIoSystem io_{*hardware_};
-  DirectPort port_{DirectPort::open(kPrinterPortBase, io_)};
+  DirectPort port_{DirectPort::open(kPrinterPortBase, io_, false)};
 };
 
 }  // namespace ppiterm

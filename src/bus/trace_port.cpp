@@ -64,9 +64,13 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::
     refuse(std::string("ist ") + kind, kKindHint);
   }
   loss_.regularFile = S_ISREG(info.st_mode);
+  inner_.observeOwnControlWrites([this](std::uint8_t value) {
+    append('W', registerAddress(base_, PortRegister::kControl), value);
+  });
 }
 
 TracePort::~TracePort() {
+  inner_.observeOwnControlWrites({});
   if (fd_ >= 0) system_.close(fd_);
 }
 

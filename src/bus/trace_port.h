@@ -21,7 +21,9 @@ struct TraceLoss {
 };
 
 // Passes every access (and every claim and release) on to another back end
-// and appends one line per access
+// and appends one line per access, and one for each control write the back
+// end tells it makes on its own (--direct's EPP idle state, before the
+// access it belongs to),
 // to a file as it happens: "W 37B EB" for a write, "R 37C 5A" for a read (the
 // I/O address as three upper-case hex digits, the byte as two). Each line is
 // one write(2), so nothing is held back when the program ends abruptly.

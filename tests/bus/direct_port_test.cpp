@@ -88,10 +88,42 @@ TEST(DirectPort, ChecksTheStatusAfterEachEppCycleAndUsesNoOtherRegisters) {
   EXPECT_EQ(bus.readData(), 0x5A);
   bus.readStatus();
   bus.writeControl(4);
-  EXPECT_EQ(system.calls,
-            (std::vector<std::string>{"outb 235 891", "inb 889", "outb 155 892", "inb 889",
-                                      "inb 892", "inb 889", "inb 889", "outb 4 890"}));
+  EXPECT_EQ(system.calls, (std::vector<std::string>{
+                              "outb 4 890", "outb 235 891", "inb 889", "outb 155 892", "inb 889",
+                              "outb 36 890", "inb 892", "inb 889", "inb 889", "outb 4 890"}));
   EXPECT_TRUE(operation.allAnswered());
+}
+
+// Each cycle from the EPP idle state, 0x04 for a write and 0x24 (the data
+// lines reversed) for a read, written only where the last value written is
+// not the one needed: after init's 0x00 and 0x04, writes need nothing. The
+// simulated board's port keeps to the plain sequence.
+TEST(DirectPort, EachEppCycleRunsFromTheIdleState) {
+  FakeDirectIo system;
+  DirectPort port = DirectPort::open(0x378, system);
+  EppBus bus(port);
+  BusOperation operation(bus);
+  bus.writeControl(0);
+  bus.writeControl(4);
+  system.calls.clear();
+  bus.writeAddress(0xE8);
+  bus.writeData(0x12);
+  bus.writeAddress(0xD4);
+  bus.readData();
+  bus.writeAddress(0xE8);
+  std::vector<std::string> controlWrites;
+  for (const std::string& call : system.calls) {
+    if (call.rfind(" 890") == call.size() - 4) controlWrites.push_back(call);
+  }
+  EXPECT_EQ(controlWrites, (std::vector<std::string>{"outb 36 890", "outb 4 890"}));
+
+  FakeDirectIo plain;
+  DirectPort simulated = DirectPort::open(0x378, plain, false);
+  EppBus plainBus(simulated);
+  BusOperation plainOperation(plainBus);
+  plainBus.writeAddress(0xD4);
+  plainBus.readData();
+  for (const std::string& call : plain.calls) EXPECT_EQ(call.find(" 890"), std::string::npos);
 }
 
 // A port whose EPP time-out bit is cleared one of the three ways chipsets
@@ -155,7 +187,8 @@ class DirectPortTimeOut : public testing::TestWithParam<Clearing> {};
 
 TEST_P(DirectPortTimeOut, AnUnansweredCycleIsReportedAndClearedAsTheDriverClearsIt) {
   TimeOutPort system(GetParam());
-  DirectPort port = DirectPort::open(0x378, system);
+  // Without the idle state's control writes, which are not the point here.
+  DirectPort port = DirectPort::open(0x378, system, false);
   EppBus bus(port);
   {
     BusOperation operation(bus);

@@ -61,7 +61,7 @@ class BoardRun {
   std::vector<std::vector<std::string>> modelCallsByProcess() const;
   // The register accesses the board saw on the program's behalf, in the
   // trace's form ("W 37B EB"), without those the driver made on its own and
-  // those of the back end's own control calls that the trace does not show
+  // those of the back end's own control calls, which the trace does not show
   // (the EPP idle state through PPFCONTROL, the data lines' direction
   // through PPDATADIR).
   std::vector<std::string> boardAccesses() const;

@@ -373,7 +373,16 @@ long claimedCommand(PortSession& session, OpenFile& file, unsigned int command, 
       say(detail, "%s %02X", name, reg);
       return 0;
     case PPRDATA:
-      reg = session.inb(kData, Origin::kCaller);
+      // With the data lines reversed the port reads the lines, which nothing
+      // drives outside an EPP read cycle (pulled up: 0xFF), not its latch:
+      // how parport_pc's parport_PS2_supported() tells a port that can
+      // tristate (QEMU's host-port path asks this for its guest).
+      if (session.state().control & kDirectionBit) {
+        reg = 0xFF;
+        session.note("data lines reversed: nothing drives them");
+      } else {
+        reg = session.inb(kData, Origin::kCaller);
+      }
       if (!deliver(argument, reg, detail, name)) return -EFAULT;
       say(detail, "%s %02X", name, reg);
       return 0;

@@ -42,7 +42,9 @@ namespace ppdev_model {
 //   negotiation, which a plain board fails: -EIO.
 // - PPWCONTROL and PPFCONTROL change control bits 0-3 only, PPDATADIR bit 5
 //   (the data lines' direction); PPRSTATUS reads the status register as it
-//   is; PPRCONTROL answers from the driver's copy.
+//   is; PPRDATA the data register's latch, or with the data lines reversed
+//   the lines, which nothing drives then (0xFF); PPRCONTROL answers from the
+//   driver's copy.
 // - An EPP cycle reaches the board only with the port in the EPP idle state,
 //   control bits 0-3 at 0x04 (no strobe asserted by the control register),
 //   and a read only with the data lines reversed as well (0x24): as on
