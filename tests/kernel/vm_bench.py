@@ -7,7 +7,8 @@ scripts run inside the guest on one of two rigs:
          finds PCSPP,TRISTATE (no EPP), so ppdev emulates EPP in software.
   epp    the same port passed by QEMU to a host ppdev device
          (-chardev parallel), which the ppdev driver model answers with the
-         simulated board behind it; the guest finds PCSPP,EPP and its real
+         simulated board behind it; the guest finds PCSPP,TRISTATE,EPP (the
+         model's data lines read as the lines when reversed) and its real
          EPP code drives the board.
 
   vm_bench.py run --rig RIG --program PPITERM [--model SO] [--tool BINARY]...
