@@ -87,7 +87,23 @@ std::string selfTestSummary(const SelfTestResult& result) {
                        : "Selbsttest nicht bestanden: " + std::to_string(result.faultCount()) +
                              " Fehler in " + std::to_string(faultyPairs) + " von " +
                              std::to_string(result.pairs.size()) + " Prüfungen.";
-  return summary + " " + boardResetText();
+  return summary + noBoardText(result) + " " + boardResetText();
+}
+
+// Every line of both directions fest auf 1 oder offen: every read gave 0xFF,
+// which is what a port reads with no board answering where it never sets its
+// time-out bit.
+std::string noBoardText(const SelfTestResult& result) {
+  int stuckHigh = 0;
+  for (const PairTest& pair : result.pairs) {
+    for (const LineFault& fault : pair.faults) {
+      stuckHigh += fault.kind == LineFault::Kind::kStuckAt1 ? 1 : 0;
+    }
+  }
+  if (result.pairs.size() != 6 || stuckHigh != 48 || result.faultCount() != 48) return "";
+  return " Alle 48 Leitungen fest auf 1 oder offen: So sieht es aus, wenn keine Karte antwortet "
+         "(keine Karte am Port, Kabel nicht gesteckt oder Karte ohne Strom), auch wo der Port "
+         "keine EPP-Zeitüberschreitung meldet; prüfen Sie zuerst Kabel und Stromversorgung.";
 }
 
 std::string silentChipText(const SelfTestResult& result) {

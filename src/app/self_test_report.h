@@ -26,6 +26,9 @@ std::string selfTestSummary(const SelfTestResult& result);
 
 // "keine Antwort von IC02 beim Lesen von Port 4": the access a test ended at.
 std::string silentChipText(const SelfTestResult& result);
+// The sentence a report of 48 lines "fest auf 1 oder offen" gets, with its
+// leading blank: what no board at all looks like. Empty otherwise.
+std::string noBoardText(const SelfTestResult& result);
 
 // "Die Karte ist zurückgesetzt: Alle Ports sind Eingänge."
 std::string boardResetText();

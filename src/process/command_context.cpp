@@ -35,8 +35,9 @@ std::optional<std::uint8_t> CommandContext::read(int pn) {
 
 int CommandContext::noAnswer(const std::string& what) {
   env.report(what + " " + env.portPlace +
-             " (EPP-Zeitüberschreitung). Tipp: Prüfen Sie das Kabel und die Stromversorgung der "
-             "Karte, und initialisieren Sie sie dann mit init.");
+             " (EPP-Zeitüberschreitung). So antwortet der Port, wenn keine Karte angeschlossen "
+             "ist, das Kabel nicht steckt oder die Karte keinen Strom hat. Tipp: Prüfen Sie das "
+             "Kabel und die Stromversorgung der Karte, und initialisieren Sie sie dann mit init.");
   return kStatusNoAnswer;
 }
 

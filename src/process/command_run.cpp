@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "bus/port_registers.h"
 #include "process/back_end.h"
 #include "process/command_line.h"
 #include "process/command_output.h"
@@ -49,6 +50,11 @@ std::optional<std::string> deferScripts(const std::string&, std::string&) {
 
 // Where the board is reached, for the no-answer message.
 std::string portPlace(const Options& options) {
+  // --direct uses no device: the port's addresses.
+  if (options.backEnd == BackEnd::kDirect) {
+    return "über den Druckerport an 0x" + ioAddressText(kPrinterPortBase) + "-0x" +
+           ioAddressText(static_cast<std::uint16_t>(kPrinterPortBase + 7)) + " (--direct)";
+  }
   if (options.backEnd != BackEnd::kSimulated) return "über " + options.device;
   return options.simulatedBoardUnplugged ? "am simulierten Port ohne Karte (--sim-board none)"
                                          : "von der simulierten Karte";

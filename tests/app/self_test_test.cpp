@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/self_test_report.h"
+#include "bus/cable_fault.h"
 #include "bus/simulated_board.h"
 #include "bus/simulated_port.h"
 #include "bus/trace_port.h"
@@ -221,6 +222,38 @@ TEST(SelfTest, AChipThatDoesNotAnswerEndsTheTestAndIsNamed) {
   EXPECT_TRUE(result.pairs.empty());
   EXPECT_EQ(silentChipText(result), "keine Antwort von IC02 beim Lesen von Port 4");
   EXPECT_EQ(reads.log.size(), 6u + 4u + 2u) << "one pattern, then the reset";
+}
+
+// A port with no board that never sets its time-out bit (as --direct finds
+// some): every cycle "answered", every read 0xFF. The report says what that
+// looks like; a board with only some lines open does not get the sentence.
+class NoBoardAnswering : public PortIo {
+ public:
+  PortRead readStatus() override { return {0x7F, true}; }
+  bool writeControl(std::uint8_t) override { return true; }
+  bool writeEppAddress(std::uint8_t) override { return true; }
+  bool writeEppData(std::uint8_t) override { return true; }
+  PortRead readEppData() override { return {0xFF, true}; }
+};
+
+TEST(SelfTest, FortyEightLinesStuckAtOneAreNamedAsNoBoard) {
+  NoBoardAnswering port;
+  EppBus bus(port);
+  BoardState board;
+  const SelfTestResult result = runSelfTest(bus, board);
+  ASSERT_TRUE(result.complete());
+  EXPECT_EQ(result.faultCount(), 48);
+  EXPECT_EQ(selfTestSummary(result),
+            "Selbsttest nicht bestanden: 48 Fehler in 6 von 6 Prüfungen. Alle 48 Leitungen fest "
+            "auf 1 oder offen: So sieht es aus, wenn keine Karte antwortet (keine Karte am Port, "
+            "Kabel nicht gesteckt oder Karte ohne Strom), auch wo der Port keine "
+            "EPP-Zeitüberschreitung meldet; prüfen Sie zuerst Kabel und Stromversorgung. Die "
+            "Karte ist zurückgesetzt: Alle Ports sind Eingänge.");
+
+  RecordedBoard open;
+  open.board.cable().setFaults({*parseCableFault("4.3=open").fault});
+  EppBus openBus(open);
+  EXPECT_EQ(noBoardText(runSelfTest(openBus, board)), "");
 }
 
 // Each pair is one JSON object with each fault; a JSON reader takes it as meant.

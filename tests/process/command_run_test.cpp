@@ -156,8 +156,9 @@ CommandList parse(std::vector<std::string> words) {
 }
 
 constexpr std::string_view kHint =
-    " (EPP-Zeitüberschreitung). Tipp: Prüfen Sie das Kabel und die Stromversorgung der Karte, und "
-    "initialisieren Sie sie dann mit init.";
+    " (EPP-Zeitüberschreitung). So antwortet der Port, wenn keine Karte angeschlossen ist, das "
+    "Kabel nicht steckt oder die Karte keinen Strom hat. Tipp: Prüfen Sie das Kabel und die "
+    "Stromversorgung der Karte, und initialisieren Sie sie dann mit init.";
 
 TEST(CommandRun, TheCommandsPrintWhatTheyDidInOrder) {
   Commands run;
