@@ -1,5 +1,7 @@
 #include "util/output_link.h"
 
+#include <optional>
+
 namespace ppiterm {
 
 bool mayFollowLink(const struct stat& directory, uid_t linkOwner, uid_t follower) {
@@ -21,13 +23,24 @@ OutputLink lookAtOutputLink(const std::string& path,
                             const std::function<int(const char*, struct stat*)>& lstat,
                             const std::function<int(const char*, struct stat*)>& stat,
                             uid_t follower) {
-  struct stat last {};
-  if (lstat(path.c_str(), &last) != 0 || !S_ISLNK(last.st_mode)) return OutputLink::kNone;
-  struct stat directory {};
-  // A directory that cannot be looked at: no link through it is trusted.
-  if (stat(directoryOf(path).c_str(), &directory) != 0) return OutputLink::kRefused;
-  return mayFollowLink(directory, last.st_uid, follower) ? OutputLink::kFollow
-                                                         : OutputLink::kRefused;
+  // Whether the link at `name`, if it is one, may be followed; none when
+  // it is no link.
+  auto verdict = [&](const std::string& name) -> std::optional<bool> {
+    struct stat link {};
+    if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+    struct stat directory {};
+    // A directory that cannot be looked at: no link in it is trusted.
+    if (stat(directoryOf(name).c_str(), &directory) != 0) return false;
+    return mayFollowLink(directory, link.st_uid, follower);
+  };
+  // The directories on the way first, as the path names them.
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (verdict(path.substr(0, slash)) == false) return OutputLink::kRefused;
+  }
+  const std::optional<bool> last = verdict(path);
+  if (!last) return OutputLink::kNone;
+  return *last ? OutputLink::kFollow : OutputLink::kRefused;
 }
 
 }  // namespace ppiterm

@@ -21,7 +21,9 @@ bool mayFollowLink(const struct stat& directory, uid_t linkOwner, uid_t follower
 // "." for a bare name, "/" for a name in the root.
 std::string directoryOf(const std::string& path);
 
-// How an output path ends, as the rule sees it.
+// How an output path ends, as the rule sees it; a link on the way to it
+// (a directory of the path) that the rule forbids refuses it too. Only the
+// path's own words are looked at, not the paths that links on it point to.
 enum class OutputLink {
   kNone,     // no symlink: open it with O_NOFOLLOW, so that none comes in between
   kFollow,   // a symlink the rule lets the program follow
@@ -38,7 +40,7 @@ OutputLink lookAtOutputLink(const std::string& path,
 // The end of the operator's message for a refused link, after "Die
 // Protokolldatei PATH " or "Die VCD-Datei PATH ".
 inline constexpr const char* kRefusedLinkText =
-    "ist ein symbolischer Link in einem Verzeichnis, in das andere schreiben dürfen, und gehört "
-    "weder Ihnen noch dem Besitzer des Verzeichnisses; das Programm folgt ihm nicht";
+    "führt über einen symbolischen Link in einem Verzeichnis, in das andere schreiben dürfen, "
+    "der weder Ihnen noch dem Besitzer des Verzeichnisses gehört; das Programm folgt ihm nicht";
 
 }  // namespace ppiterm

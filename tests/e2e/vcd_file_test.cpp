@@ -246,11 +246,16 @@ TEST(E2eOutputFiles, APlantedSymlinkInASharedDirectoryIsNotFollowed) {
   const std::string planted = shared.path("port4.vcd");
   ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
   ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
-  const std::string refused =
-      planted +
-      " ist ein symbolischer Link in einem Verzeichnis, in das andere schreiben dürfen, und gehört "
-      "weder Ihnen noch dem Besitzer des Verzeichnisses; das Programm folgt ihm nicht. Tipp: "
-      "Wählen Sie mit --";
+  // The same as a directory on the way.
+  const std::string plantedDirectory = shared.path("dir");
+  ASSERT_EQ(symlink(own.path().c_str(), plantedDirectory.c_str()), 0);
+  ASSERT_EQ(lchown(plantedDirectory.c_str(), 65534, 65534), 0);
+  const std::string throughDirectory = plantedDirectory + "/secret";
+  const std::string refusal =
+      " führt über einen symbolischen Link in einem Verzeichnis, in das andere schreiben dürfen, "
+      "der weder Ihnen noch dem Besitzer des Verzeichnisses gehört; das Programm folgt ihm nicht. "
+      "Tipp: Wählen Sie mit --";
+  const std::string refused = planted + refusal;
   const struct {
     std::vector<std::string> words;
     std::string message;
@@ -258,6 +263,8 @@ TEST(E2eOutputFiles, APlantedSymlinkInASharedDirectoryIsNotFollowed) {
       {{"--simulate", "--trace", planted, "read", "1"}, "ppiterm: Die Protokolldatei " + refused},
       {{"--simulate", "watch", "4", "--for", "50", "--vcd", planted},
        "ppiterm: watch: Die VCD-Datei " + refused},
+      {{"--simulate", "--trace", throughDirectory, "read", "1"},
+       "ppiterm: Die Protokolldatei " + throughDirectory + refusal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));

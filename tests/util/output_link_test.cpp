@@ -56,14 +56,16 @@ TEST(OutputLink, TheDirectoryOfAPath) {
 }
 
 // The look at a path through a seam of lstat and stat: a path that is no
-// link is opened without following one; a link is looked at in the
-// directory that holds it.
+// link is opened without following one; a link, at its end or on the way,
+// is looked at in the directory that holds it.
 TEST(OutputLink, APathIsLookedAtWhereItsLinkLies) {
   std::map<std::string, struct stat> links = {
       {"/tmp/planted", entry(S_IFLNK | 0777, kOther)},
       {"/tmp/own", entry(S_IFLNK | 0777, kRoot)},
       {"/home/op/link", entry(S_IFLNK | 0777, kOther)},
       {"/tmp/file", entry(S_IFREG | 0644, kOther)},
+      {"/tmp/dir", entry(S_IFLNK | 0777, kOther)},
+      {"/tmp/owndir", entry(S_IFLNK | 0777, kRoot)},
   };
   std::map<std::string, struct stat> directories = {
       {"/tmp", entry(S_IFDIR | 01777, kRoot)},
@@ -78,9 +80,15 @@ TEST(OutputLink, APathIsLookedAtWhereItsLinkLies) {
     };
   };
   const std::pair<std::string, OutputLink> cases[] = {
-      {"/tmp/planted", OutputLink::kRefused}, {"/tmp/own", OutputLink::kFollow},
-      {"/home/op/link", OutputLink::kFollow}, {"/tmp/file", OutputLink::kNone},
-      {"/tmp/new", OutputLink::kNone},        {"/gone/link", OutputLink::kNone},
+      {"/tmp/planted", OutputLink::kRefused},
+      {"/tmp/own", OutputLink::kFollow},
+      {"/home/op/link", OutputLink::kFollow},
+      {"/tmp/file", OutputLink::kNone},
+      {"/tmp/new", OutputLink::kNone},
+      {"/gone/link", OutputLink::kNone},
+      // A link on the way, as a directory of the path.
+      {"/tmp/dir/port4.vcd", OutputLink::kRefused},
+      {"/tmp/owndir/port4.vcd", OutputLink::kNone},
   };
   for (const auto& [path, verdict] : cases) {
     EXPECT_EQ(lookAtOutputLink(path, look(links), look(directories), kRoot), verdict) << path;
