@@ -11,6 +11,7 @@
 #include "process/escaped_text.h"
 #include "process/message_charset.h"
 #include "util/system_error_text.h"
+#include "util/text_layout.h"
 
 namespace ppiterm {
 namespace {
@@ -180,6 +181,12 @@ void TraceEndReport::writeNow() const noexcept {
   text.add("\n");
   const int savedErrno = errno;
   std::string_view rest = text.text();
+  // On a terminal broken at blanks to its width, as every other message.
+  char laidOut[2 * sizeof(FixedText)];
+  if (const std::size_t width = text_layout::terminalWidthNow(STDERR_FILENO); width > 0) {
+    rest = std::string_view(laidOut, text_layout::laidOutInto(rest, width, kMessagePrefix.size(),
+                                                              laidOut, sizeof laidOut));
+  }
   // Bounded: a standard error that takes nothing gives up after a few tries.
   for (int attempts = 0; !rest.empty() && attempts < 16; ++attempts) {
     const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());

@@ -83,6 +83,54 @@ std::size_t terminalWidth(int fd) {
   return size.ws_col;
 }
 
+std::size_t terminalWidthNow(int fd) noexcept {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col != 0 ? size.ws_col : kUnknownWidth;
+}
+
+std::size_t laidOutInto(std::string_view text, std::size_t width, std::size_t indent, char* out,
+                        std::size_t capacity) noexcept {
+  if (indent + 10 > width) indent = 0;
+  std::size_t length = 0;
+  auto put = [&](char c) noexcept {
+    if (length < capacity) out[length++] = c;
+  };
+  std::size_t column = 0;
+  bool wordOnLine = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '\n') {
+      put('\n');
+      column = 0;
+      wordOnLine = false;
+      ++at;
+      continue;
+    }
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+    const std::string_view word = text.substr(at, end - at);
+    const std::size_t wordColumns = columnsOf(word);
+    if (wordOnLine && column + 1 + wordColumns > width) {
+      put('\n');
+      for (std::size_t i = 0; i < indent; ++i) put(' ');
+      column = indent;
+    } else if (wordOnLine) {
+      put(' ');
+      ++column;
+    }
+    for (const char c : word) put(c);
+    column += wordColumns;
+    wordOnLine = true;
+    at = end;
+  }
+  return length;
+}
+
 std::string laidOutMessage(std::string_view text, std::size_t width, std::string_view prefix) {
   std::string out;
   for (const std::string_view line : linesOf(text)) {

@@ -20,6 +20,17 @@ std::size_t terminalWidth(int fd);
 // a line stands alone on its own.
 std::string laidOutMessage(std::string_view text, std::size_t width, std::string_view prefix);
 
+// The same for a signal handler, which may not allocate: `text` broken at
+// blanks to `width` into `out` (at most `capacity` bytes, the rest cut), its
+// further lines after `indent` blanks; runs of blanks become one. Returns the
+// bytes written.
+std::size_t laidOutInto(std::string_view text, std::size_t width, std::size_t indent, char* out,
+                        std::size_t capacity) noexcept;
+
+// The columns of the terminal on `fd` as ioctl() alone tells them, for a
+// signal handler: 0 when `fd` is no terminal, 80 when it does not say.
+std::size_t terminalWidthNow(int fd) noexcept;
+
 // A text of two columns (--help: "  --json   description", the description
 // going on in lines indented as far), unchanged where it fits the width.
 // Where it does not, each entry's term stands on a line of its own and its

@@ -62,6 +62,15 @@ TEST(E2eTraceFile, LinesThatCannotBeWrittenAreReportedAtAnEndBySignal) {
     EXPECT_TRUE(saidAfterTheRestore(session,
                                     "ppiterm: Das Protokoll in /dev/full ist unvollständig: Alle "
                                     "6 Zeilen fehlen (Kein Platz mehr auf dem Gerät)."));
+    // Broken at a blank for the terminal's 80 columns, as every message.
+    bool broken = false;
+    for (int row = 1; row < session.rows(); ++row) {
+      std::string text = session.rowText(row);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      broken = broken || (text.ends_with("Alle 6 Zeilen fehlen") &&
+                          session.rowText(row + 1).starts_with("         (Kein Platz mehr"));
+    }
+    EXPECT_TRUE(broken) << session.screenText();
   }
 }
 

@@ -57,6 +57,22 @@ TEST(TextLayout, AMessageIsBrokenAtBlanksWithTheHintOnItsOwnLine) {
             "         Hardware.\n");
 }
 
+// The signal handler's way gives what the usual one gives for a message
+// without a hint.
+TEST(TextLayout, TheWayWithoutAllocationBreaksAlike) {
+  const std::string message =
+      "ppiterm: Das Protokoll in /dev/full ist unvollständig: Alle 6 Zeilen fehlen (Kein Platz "
+      "mehr auf dem Gerät).\n";
+  for (const std::size_t width : {80u, 40u, 12u}) {
+    char out[512];
+    const std::size_t length = text_layout::laidOutInto(message, width, 9, out, sizeof out);
+    EXPECT_EQ(std::string(out, length), text_layout::laidOutMessage(message, width, "ppiterm: "))
+        << width;
+  }
+  char small[10];
+  EXPECT_EQ(text_layout::laidOutInto(message, 80, 9, small, sizeof small), sizeof small);
+}
+
 TEST(TextLayout, ShortLinesAndLongWordsStayWhole) {
   EXPECT_EQ(text_layout::laidOutMessage("ppiterm: kurz\n(Hinweis)\n", 80, "ppiterm: "),
             "ppiterm: kurz\n(Hinweis)\n");
