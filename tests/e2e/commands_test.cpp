@@ -345,9 +345,12 @@ TEST(E2eCommands, AMillionLineFileRunsInTheMemoryOfAShortOne) {
       text += i % 2 ? "read 4\n" : "write 1 " + std::to_string(i % 256) + "\n";
     return text;
   };
+  // Under the sanitizers a million lines take longer than a call may; a
+  // tenth of them still shows the bad last line found before anything ran.
+  const long count = kSanitized ? 100'000 : 1'000'000;
   directory.write("short.run", lines(1'000));
-  directory.write("long.run", lines(1'000'000));
-  directory.write("bad.run", lines(1'000'000) + "write 1 256\n");
+  directory.write("long.run", lines(count));
+  directory.write("bad.run", lines(count) + "write 1 256\n");
   auto call = [&](const std::string& file) {
     return std::vector<std::string>{ppitermBinary(), "--simulate", "init",
                                     "1=out",         "run",        directory.path(file)};
@@ -364,8 +367,9 @@ TEST(E2eCommands, AMillionLineFileRunsInTheMemoryOfAShortOne) {
   const CommandResult bad =
       runPpiterm(simulated(trace, {"init", "1=out", "run", directory.path("bad.run")}));
   EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.err.find("bad.run, Zeile 1000001: write: Wert 256 ungültig"), std::string::npos)
-      << bad.err;
+  const std::string line =
+      "bad.run, Zeile " + std::to_string(count + 1) + ": write: Wert 256 ungültig";
+  EXPECT_NE(bad.err.find(line), std::string::npos) << bad.err;
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(trace.lines(), Lines{}) << "nothing ran";
 }
