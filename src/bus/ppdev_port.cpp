@@ -43,9 +43,13 @@ constexpr const char* kLpGroupHint =
 constexpr const char* kMissingHint =
     "Laden Sie den Treiber (sudo modprobe ppdev), wählen Sie mit --device ein anderes Gerät, "
     "oder starten Sie mit --simulate ohne Hardware.";
-constexpr const char* kOtherDriverHint =
-    "Entladen Sie den Druckertreiber (sudo rmmod lp), oder starten Sie mit --simulate ohne "
+constexpr const char* kExclusiveHint =
+    "Prüfen Sie mit ls /proc/sys/dev/parport, welche Ports der Kernel kennt, und wählen Sie mit "
+    "--device das Gerät des Ports; beenden Sie ein Programm, das den Port für sich allein "
+    "angemeldet hat (der Druckertreiber lp tut das nicht), oder starten Sie mit --simulate ohne "
     "Hardware.";
+constexpr const char* kOtherDriverHint =
+    "Beenden Sie das andere Programm, oder starten Sie mit --simulate ohne Hardware.";
 constexpr const char* kWrongDeviceHint =
     "Wählen Sie mit --device das Gerät des Druckerports (/dev/parportN), oder starten Sie mit "
     "--simulate ohne Hardware.";
@@ -66,10 +70,16 @@ constexpr OpenFailure kOpenFailures[] = {
     {kOpen, ENOENT, "Gerät nicht vorhanden", kMissingHint},
     {kOpen, ENODEV, "Gerät nicht vorhanden", kMissingHint},
     {kOpen, ENXIO, "Kein solcher Druckerport", kMissingHint},
-    // ppdev registers itself on the port at the first claim; an exclusive
-    // registration fails while another driver is registered there.
-    {kClaim, ENXIO, "Port nicht vorhanden oder von einem anderen Treiber (z. B. lp) belegt",
-     kOtherDriverHint},
+    // ppdev registers its device at the first claim (register_device() in
+    // ppdev.c): ENXIO when the kernel has no port of the device's number
+    // (parport_find_number()), or when parport_register_dev_model() refuses
+    // because another device has the port exclusively (PARPORT_DEV_EXCL, a
+    // ppdev user after PPEXCL among them). lp registers without that flag and
+    // shares the port (drivers/char/lp.c).
+    {kClaim, ENXIO,
+     "Kein Druckerport zu diesem Gerät, oder ein anderes Programm oder ein anderer Treiber hat "
+     "den Port für sich allein angemeldet",
+     kExclusiveHint},
     {kAnyStep, EBUSY, "Port ist belegt", kOtherDriverHint},
     {kAnyStep, ENOTTY, "Kein ppdev-Gerät eines Druckerports", kWrongDeviceHint},
     {kAnyStep, kAnyError, nullptr, kSimulateHint},
@@ -268,8 +278,11 @@ void PpdevPort::claimOrThrow() {
 
 void PpdevPort::release() {
   if (!claimed_) return;
-  // Releasing in EPP mode would end the mode with an INIT pulse, which
-  // resets the board. The driver keeps the mode for the next claim.
+  // PPRELEASE itself sends nothing to the port, but the driver keeps the
+  // mode, and closing the device in a mode other than COMPAT (also after
+  // the release: pp_release() claims the port again for it) negotiates back
+  // to COMPAT: from EPP with an INIT pulse (parport_ieee1284_terminate()),
+  // which resets the board. So COMPAT before every release.
   if (mode_ != IEEE1284_MODE_COMPAT) setMode(IEEE1284_MODE_COMPAT);
   // The release saves the control register for this device's next claim:
   // the data lines driven by the port again, as after the first claim.

@@ -62,9 +62,12 @@ namespace ppiterm {
 //
 // Two faults of the driver are kept away: a blocking one-byte EPP read that no
 // board answers retries for ever, so the device is opened non-blocking and a
-// read that times out yields 0xFF; and releasing or closing in EPP mode pulses
-// INIT low, which resets the board, so the mode goes back to COMPAT before
-// every release.
+// read that times out yields 0xFF; and closing the device while its mode is
+// EPP (claimed or not: PPRELEASE keeps the mode) ends the mode with an INIT
+// pulse (pp_release(), parport_ieee1284_terminate()), which resets the
+// board, so the mode goes back to COMPAT before every release. A program
+// killed with SIGKILL in the middle of an EPP cycle is closed by the kernel
+// in EPP mode: that resets the board for every program.
 class PpdevPort : public PortIo {
  public:
   static constexpr const char* kDefaultDevice = "/dev/parport0";

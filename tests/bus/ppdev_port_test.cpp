@@ -624,10 +624,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "Tipp: Wählen Sie mit --device das Gerät des Druckerports "
                         "(/dev/parportN), oder starten Sie mit --simulate ohne Hardware."},
         OpenFailureCase{"HeldByAnotherDriver", "PPCLAIM", ENXIO,
-                        "Kein Zugriff auf /dev/parport0: Port nicht vorhanden oder von einem "
-                        "anderen Treiber (z. B. lp) belegt. Tipp: Entladen Sie den "
-                        "Druckertreiber (sudo rmmod lp), oder starten Sie mit --simulate ohne "
-                        "Hardware."}),
+                        "Kein Zugriff auf /dev/parport0: Kein Druckerport zu diesem Gerät, oder "
+                        "ein anderes Programm oder ein anderer Treiber hat den Port für sich "
+                        "allein angemeldet. Tipp: Prüfen Sie mit ls /proc/sys/dev/parport, "
+                        "welche Ports der Kernel kennt, und wählen Sie mit --device das Gerät des "
+                        "Ports; beenden Sie ein Programm, das den Port für sich allein angemeldet "
+                        "hat (der Druckertreiber lp tut das nicht), oder starten Sie mit "
+                        "--simulate ohne Hardware."}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
