@@ -55,8 +55,11 @@ MODULES = [
     ("drivers/char/ppdev.ko", ""),
     ("drivers/char/lp.ko", ""),
 ]
-QEMU_BASE = ["qemu-system-x86_64", "-accel", "tcg", "-machine", "pc", "-m", "512", "-nographic",
-             "-no-reboot", "-nic", "none", "-parallel", "none"]
+# TCG, QEMU's own emulation, unless PPITERM_KERNEL_ACCEL names another (kvm
+# where /dev/kvm really runs a guest: a nested hypervisor may offer the device
+# and still fail the boot).
+QEMU_BASE = ["qemu-system-x86_64", "-accel", os.environ.get("PPITERM_KERNEL_ACCEL", "tcg"), "-machine",
+             "pc", "-m", "512", "-nographic", "-no-reboot", "-nic", "none", "-parallel", "none"]
 RIG_PORT = {
     "plain": ["-chardev", "null,id=lpt"],
     "epp": ["-chardev", "parallel,path=/dev/parport0,id=lpt"],
