@@ -15,10 +15,11 @@ scripts run inside the guest on one of two rigs:
                  --results FILE [--scenario NAME]...
       boots once with the program, the tools (ppdev_port_holder,
       screen_capture) and their libraries in the initramfs, runs the rig's
-      scenarios (all, or the ones named) and writes
-      what each printed, its status, its share of QEMU's port trace and, for
-      the scenarios compared with the model, what the same script printed on
-      the host under tools/with-ppdev-model, to FILE (JSON)
+      scenarios (all, or the ones named) and writes what each printed, its
+      status, its time, the kernel's messages while it ran, its share of
+      QEMU's port trace and, for the scenarios compared with the model, what
+      the same script printed on the host under tools/with-ppdev-model, to
+      FILE (JSON)
   vm_bench.py check --results FILE NAME
       prints one scenario's result and exits 0 when it passed
   vm_bench.py fetch
