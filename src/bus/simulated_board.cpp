@@ -4,7 +4,6 @@ namespace ppiterm {
 namespace {
 
 constexpr std::uint8_t kFloatingBus = 0xFF;
-constexpr std::uint8_t kDataReversed = 0x20;
 constexpr int kControlRegister = 3;
 
 SimulatedBoard::ChipState chipState(const Ppi8255& chip) {
@@ -28,11 +27,7 @@ SimulatedBoard::SimulatedBoard(std::uint8_t statusLines, std::uint16_t base)
 std::uint8_t SimulatedBoard::inByte(std::uint16_t address) {
   switch (address - base_) {
     case 0:
-      // With the data lines reversed (control bit 5) the register reads the
-      // lines, which the board drives only in an EPP read cycle: they float.
-      // So the kernel's test of a bidirectional port (parport_PS2_supported)
-      // finds the port as the PC's EPP ports are, TRISTATE.
-      return (control_ & kDataReversed) ? kFloatingBus : dataRegister_;
+      return dataRegister_;
     case static_cast<int>(PortRegister::kStatus): {
       auto status = static_cast<std::uint8_t>((statusLines_ & ~kEppTimeoutBit) |
                                               (timedOut_ ? kEppTimeoutBit : 0));
