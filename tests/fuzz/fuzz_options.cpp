@@ -253,7 +253,7 @@ void checkCommand(const Command& command) {
           command.duration->count() <= 86'400'000);
     check(name == "sleep" ? command.ports.empty()
                           : command.ports.size() == 1 && command.ports[0] >= 1 &&
-                                command.ports[0] <= 6 && std::popcount(command.mask) == 1u);
+                                command.ports[0] <= 6 && std::popcount(command.mask) == 1);
   } else if (name == "selftest") {
     Command plain;
     plain.name = name;
