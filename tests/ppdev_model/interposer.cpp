@@ -20,6 +20,9 @@
 //                       (default "PCSPP,TRISTATE,EPP"); without EPP the
 //                       driver emulates EPP in software, which the board
 //                       never answers: "PCSPP,TRISTATE" is such a port
+//   PPDEV_MODEL_IRQ     "7" or any number: a new port has an interrupt, so a
+//                       device's first claim writes 0x1C (IRQ enable set)
+//                       instead of 0x0C; unset or "none": no interrupt
 //   PPDEV_MODEL_FAULTS  faults on the loopback cable of a new port's board,
 //                       as ppiterm's --sim-fault takes them, separated by
 //                       blanks or commas: "4.3=0 4.5=open"
@@ -230,6 +233,8 @@ ModelConfig configFromEnvironment() {
   const char* board = std::getenv("PPDEV_MODEL_BOARD");
   config.boardAttached = !(board && std::strcmp(board, "none") == 0);
   config.cableFaults = std::getenv("PPDEV_MODEL_FAULTS");
+  const char* irq = std::getenv("PPDEV_MODEL_IRQ");
+  config.irq = irq && *irq && std::strcmp(irq, "none") != 0;
   config.modes = kDefaultModes;
   if (const char* modes = std::getenv("PPDEV_MODEL_MODES")) {
     if (!parseModes(modes, config.modes)) config.modes = kUnknownModes;

@@ -15,8 +15,26 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1024;  // PP_BUFFER_SIZE
 constexpr std::uint8_t kInitialControl = 0x0C;
-// parport_pc without an interrupt: the IRQ enable bit is never set.
+// enum ieee1284_phase of linux/parport.h (not in the headers for programs).
+constexpr int kPhaseForwardIdle = 1;
+constexpr int kPhaseReverseIdle = 5;
+// parport_pc's ctr_writable: without an interrupt the IRQ enable bit is
+// never set.
 constexpr std::uint8_t kWritableControl = 0xEF;
+constexpr std::uint8_t kIrqEnable = 0x10;
+constexpr std::int64_t kDefaultTimeoutUs = 5000000;  // pdev->timeout = 5 * HZ
+constexpr std::int64_t kJiffiesPerSecond = 250;      // HZ of Debian's kernel
+
+std::uint8_t writableControl(const PortState& port) {
+  return static_cast<std::uint8_t>(kWritableControl | (port.irq ? kIrqEnable : 0));
+}
+
+// init_phase() of ppdev.c.
+int initPhase(int mode) {
+  const int base = mode & ~(IEEE1284_DEVICEID | IEEE1284_ADDR);
+  return base == IEEE1284_MODE_NIBBLE || base == IEEE1284_MODE_BYTE ? kPhaseReverseIdle
+                                                                    : kPhaseForwardIdle;
+}
 constexpr std::uint8_t kControlLines =
     PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
 constexpr std::uint8_t kDirectionBit = 0x20;
@@ -86,7 +104,7 @@ OpenFile* find(PortSession& session, std::uint32_t id) {
 void frobControl(PortSession& session, std::uint8_t mask, std::uint8_t value, Origin origin) {
   PortState& port = session.state();
   const auto control =
-      static_cast<std::uint8_t>(((port.control & ~mask) ^ value) & kWritableControl);
+      static_cast<std::uint8_t>(((port.control & ~mask) ^ value) & writableControl(port));
   session.outb(kControl, control, origin);
 }
 
@@ -204,7 +222,10 @@ long registerDevice(PortSession& session, OpenFile& file) {
     return -ENXIO;
   }
   file.registered = 1;
-  file.savedControl = kInitialControl;
+  // init_state() of parport_pc: 0x0C, with the IRQ enable where the port
+  // has an interrupt and the device an interrupt function (ppdev's has).
+  file.savedControl = static_cast<std::uint8_t>(kInitialControl | (port.irq ? kIrqEnable : 0));
+  file.timeoutUs = kDefaultTimeoutUs;
   if (file.exclusive) port.exclusiveRegistered = 1;
   return 0;
 }
@@ -223,7 +244,7 @@ long claim(PortSession& session, OpenFile& file, bool again) {
   file.waitingSince = 0;
   port.holder = file.id;
   session.note("pid %d holds the port", static_cast<int>(file.pid));
-  session.outb(kControl, static_cast<std::uint8_t>(file.savedControl & kWritableControl),
+  session.outb(kControl, static_cast<std::uint8_t>(file.savedControl & writableControl(port)),
                Origin::kDriver);
   file.claimed = 1;
   file.savedMode = port.mode;
@@ -335,6 +356,7 @@ long unclaimedCommand(PortSession& session, OpenFile& file, unsigned int command
       if (!fetch(argument, mode, detail, name)) return -EFAULT;
       say(detail, "%s %s", name, modeText(mode, text));
       file.mode = mode;
+      file.phase = initPhase(mode);
       if (file.claimed) port.mode = mode;
       return 0;
     }
@@ -350,12 +372,28 @@ long unclaimedCommand(PortSession& session, OpenFile& file, unsigned int command
       say(detail, "%s 0x%X", name, modes);
       return 0;
     }
-    case PPSETPHASE:
+    case PPSETPHASE: {
+      int phase = 0;
+      if (!fetch(argument, phase, detail, name)) return -EFAULT;
+      say(detail, "%s %d", name, phase);
+      file.phase = phase;  // not checked, as in the kernel
+      return 0;
+    }
     case PPGETPHASE:
-    case PPSETFLAGS:
+      if (!deliver(argument, file.phase, detail, name)) return -EFAULT;
+      say(detail, "%s %d", name, file.phase);
+      return 0;
+    case PPSETFLAGS: {
+      int flags = 0;
+      if (!fetch(argument, flags, detail, name)) return -EFAULT;
+      say(detail, "%s 0x%X", name, static_cast<unsigned>(flags));
+      file.flags = flags & PP_FLAGMASK;
+      return 0;
+    }
     case PPGETFLAGS:
-      say(detail, "%s (not modelled)", name);
-      return -ENOSYS;
+      if (!deliver(argument, file.flags, detail, name)) return -EFAULT;
+      say(detail, "%s 0x%X", name, static_cast<unsigned>(file.flags));
+      return 0;
     default:
       handled = false;
       return 0;
@@ -392,7 +430,20 @@ long claimedCommand(PortSession& session, OpenFile& file, unsigned int command, 
       say(detail, "%s %02X", name, reg);
       return 0;
     case PPYIELD:
-      return 0;  // nobody else waits for the port here
+      // parport_yield_blocking(): with another waiting, the port goes to it,
+      // and this file waits for it again in the queue.
+      if (!file.yielding) {
+        bool others = false;
+        for (const OpenFile& other : session.state().files) {
+          others = others || (other.id != 0 && other.id != file.id && other.waitingSince != 0);
+        }
+        if (!others) return 0;
+        release(session, file);
+        file.yielding = 1;
+      }
+      if (claim(session, file, true) == kMustWait) return kMustWait;
+      file.yielding = 0;
+      return 0;
     case PPRELEASE:
       release(session, file);
       return 0;
@@ -436,11 +487,39 @@ long claimedCommand(PortSession& session, OpenFile& file, unsigned int command, 
       }
     }
     case PPWCTLONIRQ:
-    case PPCLRIRQ:
-    case PPGETTIME:
-    case PPSETTIME:
-      say(detail, "%s (not modelled)", name);
-      return -ENOSYS;
+      if (!fetch(argument, reg, detail, name)) return -EFAULT;
+      say(detail, "%s %02X", name, reg);
+      file.irqctl = reg;
+      file.irqresponse = 1;
+      return 0;
+    case PPCLRIRQ: {
+      // No interrupt ever comes from the board: the count stays 0.
+      const int count = file.irqc;
+      if (!deliver(argument, count, detail, name)) return -EFAULT;
+      say(detail, "%s %d", name, count);
+      file.irqc -= count;
+      return 0;
+    }
+    case PPGETTIME: {
+      const std::int64_t time[2] = {file.timeoutUs / 1000000, file.timeoutUs % 1000000};
+      if (!deliver(argument, time, detail, name)) return -EFAULT;
+      say(detail, "%s %lld.%06lld", name, static_cast<long long>(time[0]),
+          static_cast<long long>(time[1]));
+      return 0;
+    }
+    case PPSETTIME: {
+      std::int64_t time[2] = {};
+      if (!fetch(argument, time, detail, name)) return -EFAULT;
+      say(detail, "%s %lld.%06lld", name, static_cast<long long>(time[0]),
+          static_cast<long long>(time[1]));
+      // pp_set_timeout(): a negative part, microseconds from a second on, or
+      // a time shorter than one jiffy are refused.
+      if (time[0] < 0 || time[1] < 0 || time[1] >= 1000000) return -EINVAL;
+      const std::int64_t us = time[0] * 1000000 + time[1];
+      if (us < 1000000 / kJiffiesPerSecond) return -EINVAL;
+      file.timeoutUs = us;
+      return 0;
+    }
     default:
       return -EINVAL;
   }
@@ -456,6 +535,7 @@ long ppOpen(PortSession& session) {
     file.id = ++port.lastId;
     file.pid = session.pid();
     file.mode = IEEE1284_MODE_COMPAT;
+    file.phase = kPhaseForwardIdle;
     file.savedMode = IEEE1284_MODE_COMPAT;
     return file.id;
   }
@@ -476,7 +556,14 @@ long ppIoctl(PortSession& session, std::uint32_t id, unsigned int command, void*
   // pp_ioctl() takes pp_do_mutex for every command; a claim that sleeps has it.
   if (port.mutexFile != 0 && port.mutexFile != id) return kMustWaitForMutex;
   bool handled = false;
-  const long result = unclaimedCommand(session, *file, command, argument, detail, again, handled);
+  long result = unclaimedCommand(session, *file, command, argument, detail, again, handled);
+  if (!handled && !file->claimed && !(command == PPYIELD && file->yielding)) {
+    sayMore(detail, " (port not claimed)");
+    result = -EINVAL;
+  } else if (!handled) {
+    result = claimedCommand(session, *file, command, argument, detail);
+  }
+  // A claim (or a yield) that has to wait sleeps with the mutex.
   if (result == kMustWait) {
     port.mutexFile = id;
     port.mutexPid = session.pid();
@@ -484,12 +571,7 @@ long ppIoctl(PortSession& session, std::uint32_t id, unsigned int command, void*
     port.mutexFile = 0;
     port.mutexPid = 0;
   }
-  if (handled) return result;
-  if (!file->claimed) {
-    sayMore(detail, " (port not claimed)");
-    return -EINVAL;
-  }
-  return claimedCommand(session, *file, command, argument, detail);
+  return result;
 }
 
 void ppIoctlInterrupted(PortSession& session, std::uint32_t id) {

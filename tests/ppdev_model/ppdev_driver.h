@@ -32,7 +32,13 @@ namespace ppdev_model {
 //   a claim cut short stays in the queue, and a new PPCLAIM of that file goes
 //   to its end again. The log notes who holds the port from when, and when it
 //   is free.
-// - PPSETMODE only records the mode. read and write work in that mode: EPP
+// - PPSETMODE only records the mode (and sets the phase as init_phase()
+//   does); PPSETPHASE, PPGETPHASE, PPSETFLAGS (the PP_FLAGMASK bits) and
+//   PPGETFLAGS record and answer; PPWCTLONIRQ records its value, PPCLRIRQ
+//   gives the interrupts counted (none come); PPGETTIME and PPSETTIME the
+//   device's time-out (5 s, refused below one jiffy); PPYIELD gives the port
+//   to a waiting file and waits for it again. With PPDEV_MODEL_IRQ the port
+//   has an interrupt: the first claim writes 0x1C. read and write work in that mode: EPP
 //   with IEEE1284_ADDR for address cycles, EPP alone for data cycles; each
 //   cycle is followed by the driver's status check, and a time-out is
 //   cleared as parport_pc clears it. A cycle no one answers ends the

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -70,6 +71,7 @@ class PpdevModel : public ::testing::Test {
     unsetenv("PPDEV_MODEL_STATUS");
     unsetenv("PPDEV_MODEL_BOARD");
     unsetenv("PPDEV_MODEL_FAULTS");
+    unsetenv("PPDEV_MODEL_IRQ");
   }
   void TearDown() override {
     unlink(state_.c_str());
@@ -398,6 +400,64 @@ TEST_F(PpdevModel, ClaimsWrite0CFirstAndThenRestoreWhatTheReleaseSaved) {
   EXPECT_EQ(control, 0x05);
   ::close(fd);
   EXPECT_EQ(boardAccesses(true), (std::vector<std::string>{"W 37A 0C", "W 37A 05", "W 37A 05"}));
+}
+
+// The commands that only record or answer, as pp_do_ioctl() answers them.
+TEST_F(PpdevModel, TheOtherCommandsAnswerAsTheKernelDoes) {
+  const int fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  int value = -1;
+  EXPECT_EQ(::ioctl(fd, PPGETPHASE, &value), 0);
+  EXPECT_EQ(value, 1) << "IEEE1284_PH_FWD_IDLE after open";
+  EXPECT_EQ(setMode(fd, IEEE1284_MODE_BYTE), 0);
+  EXPECT_EQ(::ioctl(fd, PPGETPHASE, &value), 0);
+  EXPECT_EQ(value, 5) << "IEEE1284_PH_REV_IDLE for a reverse mode";
+  EXPECT_EQ(ioctlWith(fd, PPSETPHASE, 3), 0);
+  EXPECT_EQ(::ioctl(fd, PPGETPHASE, &value), 0);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(setMode(fd, IEEE1284_MODE_COMPAT), 0);
+  EXPECT_EQ(ioctlWith(fd, PPSETFLAGS, 0xFF), 0);
+  EXPECT_EQ(::ioctl(fd, PPGETFLAGS, &value), 0);
+  EXPECT_EQ(value, PP_FLAGMASK);
+  std::uint8_t control = 0x04;
+  EXPECT_EQ(::ioctl(fd, PPWCTLONIRQ, &control), -1) << "needs the claim";
+  EXPECT_EQ(errno, EINVAL);
+
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  std::int64_t time[2] = {-1, -1};
+  EXPECT_EQ(::ioctl(fd, PPGETTIME, time), 0);
+  EXPECT_EQ(time[0], 5);
+  EXPECT_EQ(time[1], 0);
+  for (const auto& refused : {std::array<std::int64_t, 2>{0, 0}, {0, 1000000}, {-1, 0}, {0, 10}}) {
+    std::int64_t given[2] = {refused[0], refused[1]};
+    EXPECT_EQ(::ioctl(fd, PPSETTIME, given), -1) << given[0] << "." << given[1];
+    EXPECT_EQ(errno, EINVAL);
+  }
+  std::int64_t given[2] = {1, 500000};
+  EXPECT_EQ(::ioctl(fd, PPSETTIME, given), 0);
+  EXPECT_EQ(::ioctl(fd, PPGETTIME, time), 0);
+  EXPECT_EQ(time[0], 1);
+  EXPECT_EQ(time[1], 500000);
+  EXPECT_EQ(::ioctl(fd, PPWCTLONIRQ, &control), 0);
+  value = -1;
+  EXPECT_EQ(::ioctl(fd, PPCLRIRQ, &value), 0);
+  EXPECT_EQ(value, 0) << "no interrupt came";
+  EXPECT_EQ(::ioctl(fd, PPYIELD), 0) << "nobody waits: it keeps the port";
+  EXPECT_EQ(::ioctl(fd, PPRELEASE), 0);
+  ::close(fd);
+}
+
+// A port with an interrupt: the first claim writes 0x1C (parport_pc's
+// init_state() for a device with an interrupt function, as ppdev's).
+TEST_F(PpdevModel, AClaimOnAPortWithAnInterruptWrites1C) {
+  setenv("PPDEV_MODEL_IRQ", "7", 1);
+  const int fd = ::open(kDevice, O_RDWR | O_NONBLOCK);
+  unsetenv("PPDEV_MODEL_IRQ");
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ioctl(fd, PPCLAIM), 0);
+  ::ioctl(fd, PPRELEASE);
+  ::close(fd);
+  EXPECT_EQ(boardAccesses(true), (std::vector<std::string>{"W 37A 1C"}));
 }
 
 TEST_F(PpdevModel, AddressAndDataCyclesReachTheBoardAndTheCable) {

@@ -98,6 +98,7 @@ bool SharedPort::open(const ModelConfig& config) {
   initialStatus_ = config.statusLines;
   initialBoard_ = config.boardAttached;
   initialModes_ = config.modes;
+  initialIrq_ = config.irq;
   if (config.cableFaults) {
     std::optional<std::vector<ppiterm::CableFault>> faults = parseFaults(config.cableFaults);
     std::string text;
@@ -131,6 +132,7 @@ bool SharedPort::open(const ModelConfig& config) {
     state.statusLines = initialStatus_;
     state.boardAttached = initialBoard_ ? 1 : 0;
     state.modes = initialModes_;
+    state.irq = initialIrq_ ? 1 : 0;
     std::memcpy(state.cableFaults, initialFaults_, sizeof state.cableFaults);
     state.control = ppiterm::SimulatedBoard::kInitialControl;
     state.mode = 0x100;  // IEEE1284_MODE_COMPAT

@@ -40,6 +40,13 @@ struct OpenFile {
   std::int32_t mode;           // pp->state.mode: kept while the port is not claimed
   std::int32_t savedMode;      // the port's mode before this file claimed it
   std::uint32_t waitingSince;  // its place in the queue for the port; 0: not waiting
+  std::int32_t phase;          // pp->state.phase
+  std::int32_t flags;          // the PP_FLAGMASK bits of PPSETFLAGS
+  std::uint8_t irqctl;         // PPWCTLONIRQ's value, written at the next interrupt
+  std::uint8_t irqresponse;
+  std::uint8_t yielding;   // PPYIELD gave the port away and waits for it again
+  std::int32_t irqc;       // interrupts counted since the last PPCLRIRQ
+  std::int64_t timeoutUs;  // pdev->timeout (PPGETTIME, PPSETTIME)
 };
 
 // The port, its board and every file open on it, shared by all processes
@@ -60,6 +67,7 @@ struct PortState {
   // sleeps holding it, and its process; 0: no claim sleeps.
   std::uint32_t mutexFile;
   std::int32_t mutexPid;
+  std::uint8_t irq;  // the port has an interrupt (PPDEV_MODEL_IRQ)
   OpenFile files[kMaxOpenFiles];
   char cableFaults[256];  // the faults on the board's loopback cable: "4.3=0 4.5=open"
 };
@@ -72,6 +80,7 @@ struct ModelConfig {
   bool boardAttached;
   const char* cableFaults;  // null: a sound cable
   std::uint32_t modes;      // the PARPORT_MODE_* bits of a new port
+  bool irq;                 // a new port has an interrupt
 };
 
 // One process's handle on a shared port: the state file, the log, and its own
@@ -117,6 +126,7 @@ class SharedPort {
   std::uint8_t initialStatus_ = 0;
   bool initialBoard_ = true;
   std::uint32_t initialModes_ = 0;
+  bool initialIrq_ = false;
   char initialFaults_[256] = {};
   std::uint32_t replayed_ = 0;
   std::unique_ptr<ppiterm::IoSpace> board_;
