@@ -17,6 +17,7 @@
 
 #include "bus/bus_error.h"
 #include "bus/bus_operation.h"
+#include "bus/direct_port.h"
 #include "bus/epp_bus.h"
 #include "support/fake_trace_file.h"
 #include "support/recording_port.h"
@@ -61,6 +62,31 @@ TEST_F(TracePortFile, WritesOneLinePerAccessAsItHappens) {
   EXPECT_EQ(contents(), "W 37B EB\nR 37C 5A\nW 37A 00\nR 379 07\n");
   EXPECT_EQ(inner.log(),
             (std::vector<std::string>{"W 37B EB", "R 37C 5A", "W 37A 00", "R 379 07"}));
+}
+
+// A port that answers every cycle, for the direct back end.
+class QuietDirectIo : public DirectIoSystem {
+ public:
+  int ioperm(unsigned long, unsigned long, int) override { return 0; }
+  std::uint8_t inb(std::uint16_t) override { return 0x78; }
+  void outb(std::uint8_t, std::uint16_t) override {}
+};
+
+// The direct back end's own control writes (the EPP idle state) are in the
+// trace, each before the access it belongs to, so that on --direct every
+// write at the port is a line of the trace.
+TEST_F(TracePortFile, ShowsTheBackEndsOwnControlWritesInTheirPlace) {
+  QuietDirectIo io;
+  DirectPort direct = DirectPort::open(0x378, io);
+  {
+    TracePort trace(direct, path_);
+    EppBus bus(trace);
+    BusOperation operation(bus);
+    bus.writeAddress(0xD4);
+    bus.readData();
+    bus.writeAddress(0xE8);
+  }
+  EXPECT_EQ(contents(), "W 37A 04\nW 37B D4\nW 37A 24\nR 37C 78\nW 37A 04\nW 37B E8\n");
 }
 
 TEST_F(TracePortFile, AppendsToAnExistingFile) {
