@@ -2,84 +2,24 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
+
+#include "bus/wait_timer.h"
 
 namespace ppiterm {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WaitTimer::Clock;
 
 constexpr off_t kGuard = 0;
 // Far beyond any queue.
 constexpr off_t kMaxTicket = off_t{1} << 40;
 
-// The signal of the wait's timer; its handler only notes that it came. It is
-// installed for a blocking wait alone, so that it cannot stand in the way of
-// the program's own handlers.
+// The signal of a blocking wait's timer.
 const int kTimerSignal = SIGRTMIN + 4;
-std::atomic<bool> timerFired{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void noteTimer(int) {
-  timerFired.store(true);
-}
-
-// A timer that interrupts a blocking lock request at `deadline`.
-class WaitTimer {
- public:
-  explicit WaitTimer(Clock::time_point deadline) {
-    // Without SA_RESTART, so that the signal ends the wait in F_OFD_SETLKW.
-    struct sigaction action {};
-    action.sa_handler = noteTimer;
-    sigemptyset(&action.sa_mask);
-    sigaction(kTimerSignal, &action, &previous_);
-    sigemptyset(&timerOnly_);
-    sigaddset(&timerOnly_, kTimerSignal);
-    sigprocmask(SIG_UNBLOCK, &timerOnly_, &previousMask_);
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = kTimerSignal;
-    timerFired.store(false);
-    armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-    if (!armed_) return;
-    const auto left =
-        std::max(deadline - Clock::now(), Clock::duration(std::chrono::nanoseconds(1)));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    itimerspec when{};
-    when.it_value.tv_sec = seconds.count();
-    when.it_value.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
-    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
-    timer_settime(timer_, 0, &when, nullptr);
-  }
-  ~WaitTimer() {
-    // A timer signal still on its way is taken here, not by the action the
-    // program had before.
-    sigprocmask(SIG_BLOCK, &timerOnly_, nullptr);
-    if (armed_) timer_delete(timer_);
-    const timespec now{0, 0};
-    while (sigtimedwait(&timerOnly_, nullptr, &now) == kTimerSignal) {
-    }
-    sigaction(kTimerSignal, &previous_, nullptr);
-    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-  }
-  WaitTimer(const WaitTimer&) = delete;
-  WaitTimer& operator=(const WaitTimer&) = delete;
-
-  bool fired() const { return timerFired.load() || !armed_; }
-
- private:
-  struct sigaction previous_ {};
-  sigset_t timerOnly_{};
-  sigset_t previousMask_{};
-  timer_t timer_{};
-  bool armed_ = false;
-};
 
 struct flock rangeOf(short type, off_t start, off_t length) {
   struct flock range {};
@@ -114,12 +54,12 @@ class LockWait {
     if (setLock(fd_, F_WRLCK, start, length, false) == 0) return 0;
     if (errno != EAGAIN && errno != EACCES) return errno;
     if (patience_.count() <= 0) return ETIMEDOUT;
-    if (!timer_) timer_.emplace(deadline_);
+    if (!timer_) timer_.emplace(kTimerSignal, deadline_);
     for (;;) {
-      if (timer_->fired()) return ETIMEDOUT;
+      if (timer_->fired() || !timer_->armed()) return ETIMEDOUT;
       if (setLock(fd_, F_WRLCK, start, length, true) == 0) return 0;
       if (errno != EINTR) return errno;
-      if (timer_->fired()) return ETIMEDOUT;
+      if (timer_->fired() || !timer_->armed()) return ETIMEDOUT;
       if (stopRequested_ && stopRequested_()) return EINTR;
     }
   }

@@ -1,0 +1,56 @@
+#include "bus/wait_timer.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace ppiterm {
+namespace {
+
+std::atomic<bool> timerFired{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void noteTimer(int) {
+  timerFired.store(true);
+}
+
+}  // namespace
+
+WaitTimer::WaitTimer(int signo, Clock::time_point deadline) : signo_(signo) {
+  struct sigaction action {};
+  action.sa_handler = noteTimer;
+  sigemptyset(&action.sa_mask);
+  sigaction(signo_, &action, &previous_);
+  sigemptyset(&timerOnly_);
+  sigaddset(&timerOnly_, signo_);
+  sigprocmask(SIG_UNBLOCK, &timerOnly_, &previousMask_);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = signo_;
+  timerFired.store(false);
+  armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+  if (!armed_) return;
+  const auto left = std::max(deadline - Clock::now(), Clock::duration(std::chrono::nanoseconds(1)));
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+  itimerspec when{};
+  when.it_value.tv_sec = seconds.count();
+  when.it_value.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+  if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+  timer_settime(timer_, 0, &when, nullptr);
+}
+
+WaitTimer::~WaitTimer() {
+  sigprocmask(SIG_BLOCK, &timerOnly_, nullptr);
+  if (armed_) timer_delete(timer_);
+  const timespec now{0, 0};
+  while (sigtimedwait(&timerOnly_, nullptr, &now) == signo_) {
+  }
+  sigaction(signo_, &previous_, nullptr);
+  sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+bool WaitTimer::fired() const {
+  return timerFired.load();
+}
+
+}  // namespace ppiterm
