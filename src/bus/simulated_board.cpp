@@ -28,12 +28,8 @@ std::uint8_t SimulatedBoard::inByte(std::uint16_t address) {
   switch (address - base_) {
     case 0:
       return dataRegister_;
-    case static_cast<int>(PortRegister::kStatus): {
-      auto status = static_cast<std::uint8_t>((statusLines_ & ~kEppTimeoutBit) |
-                                              (timedOut_ ? kEppTimeoutBit : 0));
-      timedOut_ = false;
-      return status;
-    }
+    case static_cast<int>(PortRegister::kStatus):
+      return readStatus(statusLines_, timedOut_);
     case static_cast<int>(PortRegister::kControl):
       return control_;
     case static_cast<int>(PortRegister::kEppAddress):
