@@ -8,66 +8,46 @@
 #include <cstdlib>
 
 #include "process/command_words.h"
+#include "process/line_reader.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {
 
-// A descriptor read a block at a time, cut into lines.
+// A command file's descriptor cut into lines; the last line runs without
+// its line end.
 class DescriptorLines : public ScriptLines {
  public:
   DescriptorLines(int fd, bool owned, std::string name)
-      : fd_(fd), owned_(owned), name_(std::move(name)) {}
+      : fd_(fd),
+        owned_(owned),
+        name_(std::move(name)),
+        reader_(fd, {.maxLine = kMaxScriptLine, .block = 64 * 1024, .waitReadable = false}) {}
   ~DescriptorLines() override {
     if (owned_) ::close(fd_);
   }
 
   Next next(std::string& line, std::string& error) override {
-    for (;;) {
-      const std::size_t end = pending_.find('\n', scanned_);
-      if (end != pending_.npos) {
-        const bool tooLong = skipping_ || end > kMaxScriptLine;
-        if (!tooLong) line.assign(pending_, 0, end);
-        pending_.erase(0, end + 1);
-        scanned_ = 0;
-        skipping_ = false;
-        return tooLong ? Next::kTooLong : Next::kLine;
-      }
-      scanned_ = pending_.size();
-      if (pending_.size() > kMaxScriptLine) {
-        pending_.clear();
-        scanned_ = 0;
-        skipping_ = true;
-      }
-      if (ended_) {
-        // The last line runs without its line end.
-        if (pending_.empty() && !skipping_) return Next::kEnd;
-        const bool tooLong = skipping_;
-        line = std::move(pending_);
-        pending_.clear();
-        skipping_ = false;
-        return tooLong ? Next::kTooLong : Next::kLine;
-      }
-      char block[64 * 1024];
-      const ssize_t count = ::read(fd_, block, sizeof block);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        error = name_ + " lässt sich nicht lesen: " + systemErrorText(errno);
-        return Next::kFailed;
-      }
-      if (count == 0) ended_ = true;
-      pending_.append(block, static_cast<std::size_t>(count));
+    switch (reader_.next(line)) {
+      case LineReader::Result::kLine:
+        return Next::kLine;
+      case LineReader::Result::kTooLong:
+        return Next::kTooLong;
+      case LineReader::Result::kEnd:
+      case LineReader::Result::kSignal:  // not waited for
+        return Next::kEnd;
+      case LineReader::Result::kFailed:
+        break;
     }
+    error = name_ + " lässt sich nicht lesen: " + systemErrorText(reader_.errorNumber());
+    return Next::kFailed;
   }
 
  private:
   int fd_;
   bool owned_;
   std::string name_;
-  std::string pending_;
-  std::size_t scanned_ = 0;
-  bool ended_ = false;
-  bool skipping_ = false;
+  LineReader reader_;
 };
 
 // An anonymous file in the temporary directory, or -1 with errno.

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <span>
 #include <vector>
 
@@ -12,68 +11,12 @@
 #include "process/command_table.h"
 #include "process/command_words.h"
 #include "process/escaped_text.h"
+#include "process/line_reader.h"
 #include "process/stop_signals.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {
-
-// Standard input, a line at a time, waiting for each as it comes.
-class LineReader {
- public:
-  explicit LineReader(int fd) : fd_(fd) {}
-
-  // kCutOff: the input ended after a part of a line, without its line end.
-  enum class Result { kLine, kTooLong, kCutOff, kEnd, kSignal, kFailed };
-
-  Result next(std::string& line) {
-    for (;;) {
-      const std::size_t end = pending_.find('\n', scanned_);
-      if (end != pending_.npos) {
-        const bool tooLong = skipping_ || end > kMaxSessionLine;
-        line = tooLong ? std::string() : pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        scanned_ = 0;
-        skipping_ = false;
-        return tooLong ? Result::kTooLong : Result::kLine;
-      }
-      scanned_ = pending_.size();
-      if (pending_.size() > kMaxSessionLine) {
-        // The rest of the line is read and dropped.
-        pending_.clear();
-        scanned_ = 0;
-        skipping_ = true;
-      }
-      if (ended_) {
-        if (pending_.empty() && !skipping_) return Result::kEnd;
-        pending_.clear();
-        skipping_ = false;
-        return Result::kCutOff;
-      }
-      if (!stop_signals::waitReadable(fd_)) return Result::kSignal;
-      char block[4096];
-      const ssize_t count = ::read(fd_, block, sizeof block);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0 && errno == EAGAIN) continue;
-      if (count < 0) {
-        errorNumber_ = errno;
-        return Result::kFailed;
-      }
-      if (count == 0) ended_ = true;
-      pending_.append(block, static_cast<std::size_t>(count));
-    }
-  }
-
-  int errorNumber() const { return errorNumber_; }
-
- private:
-  int fd_;
-  std::string pending_;
-  std::size_t scanned_ = 0;
-  bool ended_ = false;
-  bool skipping_ = false;
-  int errorNumber_ = 0;
-};
 
 // The commands of a line as their words show them, one text for each:
 // a session's line has no `run`, so its commands are its groups of words
@@ -200,7 +143,8 @@ CommandStep runSession(CommandContext& context, const Command&) {
     env.report(error);
     return kStatusBadCommand;
   }
-  LineReader input(STDIN_FILENO);
+  // Standard input, a line at a time, waiting for each as it comes.
+  LineReader input(STDIN_FILENO, {.maxLine = kMaxSessionLine, .block = 4096, .waitReadable = true});
   int worst = kStatusDone;
   // While a line runs, its messages and its result lines go into its answer.
   Request* request = nullptr;
@@ -230,17 +174,17 @@ CommandStep runSession(CommandContext& context, const Command&) {
     Request answer(env, output);
     int status = kStatusDone;
     std::vector<std::string> notRun;
-    if (read == LineReader::Result::kTooLong) {
-      answer.message("session: Die Zeile ist zu lang: Eine Zeile darf höchstens " +
-                     std::to_string(kMaxSessionLine) +
-                     " Bytes (64 KiB) vor ihrem Zeilenwechsel haben; sie läuft nicht.");
-      status = kStatusBadCommand;
-    } else if (read == LineReader::Result::kCutOff) {
+    if (!input.lineEnded()) {
       answer.message(
           "session: Die Eingabe endet mitten in einer Zeile (ohne Zeilenwechsel); die "
           "abgeschnittene Zeile läuft nicht. Tipp: Schließen Sie jede Zeile mit einem "
           "Zeilenwechsel ab.");
       status = kStatusLineCutOff;
+    } else if (read == LineReader::Result::kTooLong) {
+      answer.message("session: Die Zeile ist zu lang: Eine Zeile darf höchstens " +
+                     std::to_string(kMaxSessionLine) +
+                     " Bytes (64 KiB) vor ihrem Zeilenwechsel haben; sie läuft nicht.");
+      status = kStatusBadCommand;
     } else {
       CommandList list = parseCommandLine(line);
       if (!list.error.empty()) {

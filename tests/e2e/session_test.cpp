@@ -192,10 +192,18 @@ TEST(E2eSession, ALastLineWithoutItsLineEndIsNotRun) {
       << cut.lines[2];
   EXPECT_EQ(cut.lines[3], ". 7");
   EXPECT_EQ(runPpiterm(with({"read", "1"})).lines, Lines{"0"});
+  // Cut off too when the part is longer than a line may be.
+  const std::string overLong(70'000, '#');
+  CommandResult longCut = runPpiterm(with({"session"}), overLong);
+  EXPECT_EQ(longCut.exitCode, 7) << longCut.err;
+  ASSERT_EQ(longCut.lines.size(), 2u);
+  EXPECT_EQ(longCut.lines[1], ". 7");
 
   CommandResult file = runPpiterm(with({"run", "-"}), "write 1 25");
   EXPECT_EQ(file.exitCode, 0) << file.err;
   EXPECT_EQ(runPpiterm(with({"read", "1"})).lines, Lines{"25"});
+  CommandResult longFile = runPpiterm(with({"run", "-"}), overLong);
+  EXPECT_NE(longFile.err.find("Zeile 1: Die Zeile ist zu lang"), std::string::npos) << longFile.err;
 }
 
 // A --format that could begin a line like the end line is refused before
