@@ -78,9 +78,8 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 
 std::size_t terminalWidth(int fd) {
   if (!::isatty(fd)) return 0;
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kUnknownWidth;
-  return size.ws_col;
+  const std::size_t width = terminalWidthNow(fd);
+  return width != 0 ? width : kUnknownWidth;
 }
 
 std::size_t terminalWidthNow(int fd) noexcept {
