@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "util/output_link.h"
+
 namespace ppiterm {
 namespace {
 
@@ -15,10 +17,9 @@ std::string resolvedName(const std::string& path) {
   std::string name = path;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   const std::size_t slash = name.find_last_of('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
   const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  std::unique_ptr<char, decltype(&free)> resolved(realpath(directory.c_str(), nullptr), &free);
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(directoryOf(path).c_str(), nullptr),
+                                                  &free);
   if (!resolved) return path;
   std::string result = resolved.get();
   if (result.back() != '/') result += '/';
