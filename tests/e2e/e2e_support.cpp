@@ -1,5 +1,6 @@
 #include "e2e/e2e_support.h"
 
+#include <sys/mount.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -245,6 +246,16 @@ MadeLocale::MadeLocale(std::string_view language, std::string_view charset)
 
 std::vector<std::string> MadeLocale::environment() const {
   return {"LANG=" + name_, "LOCPATH=" + directory_.path()};
+}
+
+FullDirectory::FullDirectory(Limit limit, std::string_view name) : file_(directory_.path(name)) {
+  if (limit == Limit::kTinyFileSystem) {
+    mounted_ = mount("tmpfs", directory_.path().c_str(), "tmpfs", 0, "size=4k,mode=0755") == 0;
+  }
+}
+
+FullDirectory::~FullDirectory() {
+  if (mounted_) umount2(directory_.path().c_str(), MNT_DETACH);
 }
 
 }  // namespace ppiterm

@@ -109,4 +109,26 @@ class MadeLocale {
   bool made_ = false;
 };
 
+// A directory whose file `name` cannot grow past 4096 bytes: a tiny file
+// system mounted on it (mounted() says whether that was allowed), or, with
+// kFileSizeLimit, a plain directory for a program run under
+// prlimit --fsize=4096.
+class FullDirectory {
+ public:
+  enum class Limit { kTinyFileSystem, kFileSizeLimit };
+
+  FullDirectory(Limit limit, std::string_view name);
+  // Unmounted before the directory itself goes.
+  ~FullDirectory();
+  FullDirectory(const FullDirectory&) = delete;
+  FullDirectory& operator=(const FullDirectory&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& file() const { return file_; }
+
+ private:
+  TempDirectory directory_;
+  std::string file_;
+  bool mounted_ = false;
+};
+
 }  // namespace ppiterm

@@ -1,7 +1,6 @@
 // The trace file: a line is written whole or reported missing at the end,
 // and a file that would hold the start is refused.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,35 +73,11 @@ TEST(E2eTraceFile, LinesThatCannotBeWrittenAreReportedAtAnEndBySignal) {
   }
 }
 
-// A directory holding a trace of 4096 bytes at most: a tiny file system, or a
-// file-size limit on the program.
-class FullTraceDirectory {
- public:
-  enum class Limit { kTinyFileSystem, kFileSizeLimit };
-
-  explicit FullTraceDirectory(Limit limit) {
-    if (limit == Limit::kTinyFileSystem) {
-      mounted_ = mount("tmpfs", directory_.path().c_str(), "tmpfs", 0, "size=4k,mode=0755") == 0;
-    }
-  }
-  // Unmounted before the directory itself goes.
-  ~FullTraceDirectory() {
-    if (mounted_) umount2(directory_.path().c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  std::string file() const { return directory_.path("bus.trace"); }
-
- private:
-  TempDirectory directory_;
-  bool mounted_ = false;
-};
-
 TEST(E2eTraceFile, AFileThatCannotGrowKeepsOnlyWholeLines) {
-  for (auto limit :
-       {FullTraceDirectory::Limit::kTinyFileSystem, FullTraceDirectory::Limit::kFileSizeLimit}) {
-    const bool tiny = limit == FullTraceDirectory::Limit::kTinyFileSystem;
+  for (auto limit : {FullDirectory::Limit::kTinyFileSystem, FullDirectory::Limit::kFileSizeLimit}) {
+    const bool tiny = limit == FullDirectory::Limit::kTinyFileSystem;
     SCOPED_TRACE(tiny ? "tiny file system" : "file-size limit");
-    FullTraceDirectory directory(limit);
+    FullDirectory directory(limit, "bus.trace");
     if (tiny && !directory.mounted()) {
       std::cerr << "no tmpfs can be mounted here: the tiny file system is left out\n";
       continue;

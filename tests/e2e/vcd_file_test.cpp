@@ -4,7 +4,6 @@
 // (sigrok-cli) takes, and the watch ends at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,28 +139,6 @@ TEST(E2eVcdFile, AFifoWithAReaderTakesTheWholeDump) {
   EXPECT_NE(csv.out.find("1,1,1,1,1,1,1,1"), std::string::npos) << csv.out;
 }
 
-// A directory whose waveform file cannot grow past 4096 bytes: a tiny file
-// system, or a file-size limit on the program.
-class FullDirectory {
- public:
-  enum class Limit { kTinyFileSystem, kFileSizeLimit };
-
-  explicit FullDirectory(Limit limit) {
-    if (limit == Limit::kTinyFileSystem) {
-      mounted_ = mount("tmpfs", directory_.path().c_str(), "tmpfs", 0, "size=4k,mode=0755") == 0;
-    }
-  }
-  ~FullDirectory() {
-    if (mounted_) umount2(directory_.path().c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  std::string file() const { return directory_.path("watch.vcd"); }
-
- private:
-  TempDirectory directory_;
-  bool mounted_ = false;
-};
-
 // The watch of six ports, each of IC01's driven through the cable, until
 // the file is full; then the file ends with a whole entry: every line after
 // the header a time or a value change, the last one too, and sigrok-cli
@@ -170,7 +147,7 @@ TEST(E2eVcdFile, AFileThatCannotGrowEndsWithAWholeEntry) {
   for (auto limit : {FullDirectory::Limit::kTinyFileSystem, FullDirectory::Limit::kFileSizeLimit}) {
     const bool tiny = limit == FullDirectory::Limit::kTinyFileSystem;
     SCOPED_TRACE(tiny ? "tiny file system" : "file-size limit");
-    FullDirectory directory(limit);
+    FullDirectory directory(limit, "watch.vcd");
     if (tiny && !directory.mounted()) {
       std::cerr << "no tmpfs can be mounted here: the tiny file system is left out\n";
       continue;
