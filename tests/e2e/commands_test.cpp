@@ -29,6 +29,12 @@ std::vector<std::string> simulated(const TempFile& trace, std::vector<std::strin
   return words;
 }
 
+// A state file of a board that selects nothing: the simulated port holds
+// the board in reset, and every access times out.
+constexpr const char* kBoardInReset =
+    "ppiterm-simulated-board 1\nstatus-lines 78\ndata 00\ncontrol 00\naddress 00\n"
+    "timeout 0\nic01 9B 00 00 00\nic02 9B 00 00 00\n";
+
 // The fields of a text line: "PN  DECIMAL  HH HEX  BITS  NAME".
 std::string valueOf(const std::string& line) {
   std::istringstream fields(line);
@@ -178,9 +184,7 @@ TEST(E2eCommands, ARefusedStateFileIsLeftAsItIsAndNothingRuns) {
 // A board that selects nothing: the simulated port holds the board in reset.
 TEST(E2eCommands, StatusesAndTheirMessages) {
   TempDirectory directory;
-  directory.write("reset",
-                  "ppiterm-simulated-board 1\nstatus-lines 78\ndata 00\ncontrol 00\naddress 00\n"
-                  "timeout 0\nic01 9B 00 00 00\nic02 9B 00 00 00\n");
+  directory.write("reset", kBoardInReset);
   const struct {
     std::vector<std::string> words;
     int status;
@@ -209,9 +213,7 @@ TEST(E2eCommands, StatusesAndTheirMessages) {
 // 4, and both messages are said, the trace's last.
 TEST(E2eCommands, ATraceThatLostLinesOutweighsTheOtherFailures) {
   TempDirectory directory;
-  directory.write("reset",
-                  "ppiterm-simulated-board 1\nstatus-lines 78\ndata 00\ncontrol 00\naddress 00\n"
-                  "timeout 0\nic01 9B 00 00 00\nic02 9B 00 00 00\n");
+  directory.write("reset", kBoardInReset);
   const struct {
     std::vector<std::string> words;
     std::string input;
