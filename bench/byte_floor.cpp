@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "console/utf8.h"
+#include "util/utf8.h"
 
 namespace ppiterm::bench {
 

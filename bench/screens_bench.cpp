@@ -2,10 +2,10 @@
 // between a key press and the wait for the next one.
 #include <benchmark/benchmark.h>
 
-#include "app/screens.h"
 #include "bus/epp_bus.h"
-#include "bus/simulated_port.h"
 #include "console/console.h"
+#include "screens/screens.h"
+#include "simulator/simulated_port.h"
 #include "support/headless_terminal.h"
 
 namespace ppiterm {

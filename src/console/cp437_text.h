@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
+#include "util/utf8.h"
 
 // Text as the console shows it: CP437 bytes of their own type, so that UTF-8
 // (or any other std::string) cannot reach the screen unconverted. Constant

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "bus/bus_error.h"
-#include "bus/simulated_board_file.h"
-#include "console/terminal_session.h"
 #include "process/exit_status.h"
 #include "process/privilege_drop.h"
+#include "simulator/simulated_board_file.h"
+#include "terminal/terminal_session.h"
 
 namespace ppiterm {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "process/whole_number.h"
 #include "util/system_error_text.h"
+#include "util/whole_number.h"
 
 namespace ppiterm {
 namespace {

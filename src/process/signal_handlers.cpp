@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "console/terminal_restore.h"
 #include "process/ending_signals.h"
+#include "terminal/terminal_restore.h"
 
 namespace ppiterm::signal_handlers {
 namespace {

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "backends/direct_port.h"
 #include "bus/bus_error.h"
 #include "bus/bus_operation.h"
-#include "bus/direct_port.h"
 #include "bus/epp_bus.h"
 #include "support/fake_trace_file.h"
 #include "support/recording_port.h"

@@ -1,7 +1,6 @@
 // Compiled by the "refused" tests on one subsystem's include path (LAYER):
 // once as it is, which must succeed, and once with each FAULT, an include
-// against the arrows (util -> nothing of ours; console, bus -> util; app ->
-// console, bus, util), which must not.
+// against the arrows of src/CMakeLists.txt, which must not.
 #if LAYER_UTIL
 #include "util/hex_digits.h"
 #if FAULT == 1
@@ -13,11 +12,20 @@
 #elif LAYER_CONSOLE
 #include "console/console.h"
 #if FAULT == 1
-#include "app/screens.h"
+#include "terminal/terminfo_terminal.h"
 #elif FAULT == 2
 #include "bus/epp_bus.h"
 #elif FAULT == 3
-#include "process/program.h"
+#include "screens/screens.h"
+#endif
+
+#elif LAYER_TERMINAL
+#include "console/console.h"
+#include "terminal/terminfo_terminal.h"
+#if FAULT == 1
+#include "bus/epp_bus.h"
+#elif FAULT == 2
+#include "process/error_report.h"
 #endif
 
 #elif LAYER_BUS
@@ -25,14 +33,45 @@
 #if FAULT == 1
 #include "console/console.h"
 #elif FAULT == 2
-#include "app/board_state.h"
+#include "backends/ppdev_port.h"
+#elif FAULT == 3
+#include "simulator/simulated_board.h"
 #endif
 
-#elif LAYER_APP
-#include "app/screens.h"
+#elif LAYER_SIMULATOR
+#include "backends/direct_port.h"
+#include "simulator/simulated_board.h"
+#if FAULT == 1
+#include "board/board_state.h"
+#elif FAULT == 2
+#include "console/console.h"
+#endif
+
+#elif LAYER_BOARD
+#include "board/board_state.h"
 #include "bus/epp_bus.h"
 #include "console/console.h"
 #if FAULT == 1
-#include "process/program.h"
+#include "screens/screens.h"
+#elif FAULT == 2
+#include "backends/ppdev_port.h"
+#endif
+
+#elif LAYER_SCREENS
+#include "board/board_state.h"
+#include "screens/screens.h"
+#if FAULT == 1
+#include "terminal/terminfo_terminal.h"
+#elif FAULT == 2
+#include "commands/program.h"
+#endif
+
+#elif LAYER_PROCESS
+#include "process/exit_status.h"
+#include "terminal/terminfo_terminal.h"
+#if FAULT == 1
+#include "commands/program.h"
+#elif FAULT == 2
+#include "screens/screens.h"
 #endif
 #endif

@@ -8,10 +8,10 @@
 #include <csignal>
 #include <nlohmann/json.hpp>
 
-#include "bus/simulated_board_file.h"
 #include "e2e/board_run.h"
 #include "e2e/command_process.h"
 #include "e2e/e2e_support.h"
+#include "simulator/simulated_board_file.h"
 
 #ifndef PPITERM_PORT_HOLDER
 #error "PPITERM_PORT_HOLDER must name the program that holds the port"

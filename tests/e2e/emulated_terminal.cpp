@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/palette.h"
-#include "console/utf8.h"
+#include "terminal/palette.h"
+#include "util/utf8.h"
 
 namespace ppiterm {
 

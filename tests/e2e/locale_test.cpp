@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
 #include "e2e/e2e_support.h"
 #include "support/screen_fixture.h"
+#include "util/utf8.h"
 
 namespace ppiterm {
 namespace {

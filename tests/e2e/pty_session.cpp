@@ -18,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/utf8.h"
+#include "util/utf8.h"
 
 #ifndef PPITERM_BINARY
 #error "PPITERM_BINARY must name the program under test"

@@ -2,7 +2,7 @@
 // screen of the fixtures to every other, with each terminal type's
 // capabilities, in a window of the screen's size and of 24 rows, what the
 // terminal shows afterwards is the new screen.
-#include "console/screen_output.h"
+#include "terminal/screen_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "console/terminfo.h"
 #include "e2e/e2e_support.h"
 #include "e2e/pty_session.h"
 #include "support/screen_fixture.h"
+#include "terminal/terminfo.h"
 
 // From <term.h>, whose capability macros (lines, columns, ...) would clash
 // with the names here.

@@ -9,9 +9,9 @@
 #include <memory>
 #include <sstream>
 
-#include "bus/simulated_board_file.h"
 #include "e2e/command_process.h"
 #include "e2e/e2e_support.h"
+#include "simulator/simulated_board_file.h"
 
 namespace ppiterm {
 namespace {

@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
 #include "console/keys.h"
-#include "console/utf8.h"
+#include "terminal/key_decoder.h"
+#include "util/utf8.h"
 
 namespace {
 

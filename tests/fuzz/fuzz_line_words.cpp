@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process/command_line.h"
+#include "commands/command_line.h"
 
 namespace {
 

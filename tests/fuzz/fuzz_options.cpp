@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "process/command_line.h"
-#include "process/command_table.h"
-#include "process/command_value.h"
-#include "process/options.h"
+#include "commands/command_line.h"
+#include "commands/command_table.h"
+#include "commands/command_value.h"
+#include "commands/options.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_parsing.h"
+#include "screens/number_parsing.h"
 
 namespace {
 

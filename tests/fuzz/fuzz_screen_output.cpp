@@ -13,9 +13,9 @@
 #include <map>
 #include <string>
 
-#include "console/screen_output.h"
-#include "console/window_layout.h"
 #include "e2e/emulated_terminal.h"
+#include "terminal/screen_output.h"
+#include "terminal/window_layout.h"
 
 // From <term.h>, whose capability macros would clash with the names here.
 extern "C" {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/terminal_keys.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

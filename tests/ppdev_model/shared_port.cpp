@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/cable_fault.h"
-#include "bus/simulated_board.h"
-#include "bus/unplugged_port.h"
 #include "raw_io.h"
+#include "simulator/cable_fault.h"
+#include "simulator/simulated_board.h"
+#include "simulator/unplugged_port.h"
 
 namespace ppdev_model {
 namespace {

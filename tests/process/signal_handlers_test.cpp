@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/terminal_restore.h"
 #include "support/pseudo_terminal.h"
+#include "terminal/terminal_restore.h"
 
 namespace ppiterm {
 namespace {

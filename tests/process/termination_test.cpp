@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/cp437_text.h"
-#include "console/number_parsing.h"
+#include "screens/number_parsing.h"
 #include "support/console_text.h"
 #include "support/fatal_errors.h"
 #include "support/headless_terminal.h"

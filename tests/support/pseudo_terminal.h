@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "console/terminal_restore.h"
+#include "terminal/terminal_restore.h"
 
 namespace ppiterm {
 

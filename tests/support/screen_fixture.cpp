@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
 #include "support/hex_byte.h"
+#include "util/utf8.h"
 
 #ifndef PPITERM_FIXTURES
 #error "PPITERM_FIXTURES must name the fixture directory"

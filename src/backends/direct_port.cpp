@@ -1,0 +1,105 @@
+#include "backends/direct_port.h"
+
+#include <cerrno>
+#include <string>
+
+#include "bus/bus_error.h"
+#include "util/system_error_text.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr int kFirstRegister = static_cast<int>(PortRegister::kStatus);
+constexpr int kRegisterCount = static_cast<int>(PortRegister::kEppData) - kFirstRegister + 1;
+
+// The EPP idle state: INIT high, no strobe; for a read the data lines
+// reversed (bit 5).
+constexpr std::uint8_t kEppWriteIdle = 0x04;
+constexpr std::uint8_t kEppReadIdle = 0x24;
+
+constexpr const char* kHint =
+    " Tipp: Starten Sie ohne --direct über /dev/parport0 (Gruppe lp) oder mit --simulate ohne "
+    "Hardware.";
+
+}  // namespace
+
+DirectPort DirectPort::open(std::uint16_t base, DirectIoSystem& system, bool idleState) {
+  auto first = static_cast<std::uint16_t>(base + kFirstRegister);
+  auto last = static_cast<std::uint16_t>(first + kRegisterCount - 1);
+  if (system.ioperm(first, kRegisterCount, 1) < 0) {
+    int error = errno;
+    if (error == ENOSYS) {
+      throw BusOpenError(
+          "Direkter Portzugriff ist auf diesem System nicht möglich (keine I/O-Ports: kein "
+          "x86-Rechner oder eine Umgebung ohne ioperm)." +
+          std::string(kHint));
+    }
+    std::string reason = systemErrorText(error);
+    if (error == EPERM) {
+      reason +=
+          " (nötig sind Root-Rechte, etwa mit sudo ppiterm --direct; unter Kernel-Lockdown "
+          "geht es gar nicht)";
+    }
+    throw BusOpenError("Kein direkter Zugriff auf die Ports 0x" + ioAddressText(first) + "-0x" +
+                       ioAddressText(last) + ": " + reason + "." + kHint);
+  }
+  return DirectPort(system, base, idleState);
+}
+
+PortRead DirectPort::readStatus() {
+  return {system_.inb(address(PortRegister::kStatus)), true};
+}
+
+bool DirectPort::writeControl(std::uint8_t value) {
+  system_.outb(value, address(PortRegister::kControl));
+  control_ = value;
+  return true;
+}
+
+void DirectPort::prepareCycle(bool reading) {
+  if (!idleState_) return;
+  const std::uint8_t needed = reading ? kEppReadIdle : kEppWriteIdle;
+  if (control_ == needed) return;
+  if (controlObserver_) controlObserver_(needed);
+  system_.outb(needed, address(PortRegister::kControl));
+  control_ = needed;
+}
+
+bool DirectPort::writeEppAddress(std::uint8_t value) {
+  prepareCycle(false);
+  system_.outb(value, address(PortRegister::kEppAddress));
+  return cycleAnswered();
+}
+
+bool DirectPort::writeEppData(std::uint8_t value) {
+  prepareCycle(false);
+  system_.outb(value, address(PortRegister::kEppData));
+  return cycleAnswered();
+}
+
+PortRead DirectPort::readEppData() {
+  prepareCycle(true);
+  const std::uint8_t value = system_.inb(address(PortRegister::kEppData));
+  // The byte read stays what the port gave, as on ppdev's screens.
+  return {value, cycleAnswered()};
+}
+
+bool DirectPort::cycleAnswered() {
+  if (!(system_.inb(address(PortRegister::kStatus)) & kEppTimeoutBit)) return true;
+  clearEppTimeout();
+  return false;
+}
+
+// As parport_pc's clear_epp_timeout: some chips clear the bit on a read
+// (two are needed on some), some on a write of 1, others on a write of 0.
+void DirectPort::clearEppTimeout() {
+  const std::uint16_t status = address(PortRegister::kStatus);
+  if (!(system_.inb(status) & kEppTimeoutBit)) return;
+  system_.inb(status);
+  const std::uint8_t value = system_.inb(status);
+  system_.outb(static_cast<std::uint8_t>(value | kEppTimeoutBit), status);
+  system_.outb(static_cast<std::uint8_t>(value & ~kEppTimeoutBit), status);
+  system_.inb(status);
+}
+
+}  // namespace ppiterm

@@ -1,0 +1,383 @@
+#include "backends/ppdev_port.h"
+
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+
+#include "backends/port_modes.h"
+#include "bus/bus_error.h"
+#include "util/system_error_text.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr std::uint8_t kNoAnswer = 0xFF;
+// Control bits 0-3, the lines EPP strobes with (nStrobe = nWrite, nAutoFd =
+// nDataStrobe, nSelectIn = nAddrStrobe) and INIT.
+constexpr std::uint8_t kStrobeLines =
+    PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD | PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
+
+// The port open at this moment and whether it is claimed, for
+// releaseForExit(); -1 when none is open. The system's calls on it are
+// async-signal-safe where it is the real one.
+std::atomic<int> openForExit{-1};
+std::atomic<bool> claimedForExit{false};
+std::atomic<PpdevSystem*> systemForExit{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<PpdevSystem*>::is_always_lock_free);
+
+enum Step { kOpen, kClaim, kAnyStep };
+constexpr int kAnyError = 0;
+
+constexpr const char* kLpGroupHint =
+    "Nehmen Sie den Benutzer in die Gruppe lp auf (sudo adduser $USER lp, danach neu "
+    "anmelden), oder starten Sie mit --simulate ohne Hardware.";
+constexpr const char* kMissingHint =
+    "Laden Sie den Treiber (sudo modprobe ppdev), wählen Sie mit --device ein anderes Gerät, "
+    "oder starten Sie mit --simulate ohne Hardware.";
+constexpr const char* kExclusiveHint =
+    "Prüfen Sie mit ls /proc/sys/dev/parport, welche Ports der Kernel kennt, und wählen Sie mit "
+    "--device das Gerät des Ports; beenden Sie ein Programm, das den Port für sich allein "
+    "angemeldet hat (der Druckertreiber lp tut das nicht), oder starten Sie mit --simulate ohne "
+    "Hardware.";
+constexpr const char* kOtherDriverHint =
+    "Beenden Sie das andere Programm, oder starten Sie mit --simulate ohne Hardware.";
+constexpr const char* kWrongDeviceHint =
+    "Wählen Sie mit --device das Gerät des Druckerports (/dev/parportN), oder starten Sie mit "
+    "--simulate ohne Hardware.";
+constexpr const char* kSimulateHint = "Starten Sie mit --simulate ohne Hardware.";
+
+// Why opening failed, for the operator; the first matching row wins. A null
+// reason stands for the system's own text of the error.
+struct OpenFailure {
+  int step;
+  int errorNumber;
+  const char* reason;
+  const char* hint;
+};
+
+constexpr OpenFailure kOpenFailures[] = {
+    {kAnyStep, EACCES, nullptr, kLpGroupHint},
+    {kAnyStep, EPERM, nullptr, kLpGroupHint},
+    {kOpen, ENOENT, "Gerät nicht vorhanden", kMissingHint},
+    {kOpen, ENODEV, "Gerät nicht vorhanden", kMissingHint},
+    {kOpen, ENXIO, "Kein solcher Druckerport", kMissingHint},
+    // ppdev registers its device at the first claim (register_device() in
+    // ppdev.c): ENXIO when the kernel has no port of the device's number
+    // (parport_find_number()), or when parport_register_dev_model() refuses
+    // because another device has the port exclusively (PARPORT_DEV_EXCL, a
+    // ppdev user after PPEXCL among them). lp registers without that flag and
+    // shares the port (drivers/char/lp.c).
+    {kClaim, ENXIO,
+     "Kein Druckerport zu diesem Gerät, oder ein anderes Programm oder ein anderer Treiber hat "
+     "den Port für sich allein angemeldet",
+     kExclusiveHint},
+    {kAnyStep, EBUSY, "Port ist belegt", kOtherDriverHint},
+    {kAnyStep, ENOTTY, "Kein ppdev-Gerät eines Druckerports", kWrongDeviceHint},
+    {kAnyStep, kAnyError, nullptr, kSimulateHint},
+};
+
+// The device meant by a path that lacks /dev/ ("parport0", "dev/parport0",
+// a port's number alone); empty for any other path.
+std::string meantDevice(const std::string& device) {
+  if (device.empty() || device.starts_with("/")) return "";
+  if (device.find_first_not_of("0123456789") == std::string::npos) return "/dev/parport" + device;
+  if (device.starts_with("dev/")) return "/" + device;
+  if (device.find('/') == std::string::npos) return "/dev/" + device;
+  return "";
+}
+
+std::string openFailureText(const std::string& device, int step, int errorNumber) {
+  for (const OpenFailure& row : kOpenFailures) {
+    if ((row.step == kAnyStep || row.step == step) &&
+        (row.errorNumber == kAnyError || row.errorNumber == errorNumber)) {
+      std::string reason = row.reason ? row.reason : systemErrorText(errorNumber);
+      std::string hint = row.hint;
+      if (const std::string meant = meantDevice(device);
+          !meant.empty() && row.hint == kMissingHint) {
+        hint = "--device braucht den ganzen Pfad des Geräts, etwa --device " + meant + ".";
+      }
+      return "Kein Zugriff auf " + device + ": " + reason + ". Tipp: " + hint;
+    }
+  }
+  return "Kein Zugriff auf " + device;  // not reached: the last row matches all
+}
+
+std::string busyText(const std::string& device, std::chrono::milliseconds patience) {
+  return "Kein Zugriff auf " + device +
+         ": Der Druckerport ist belegt; ein anderes Programm hält ihn seit mehr als " +
+         std::to_string(patience.count() / 1000) +
+         " Sekunden. Tipp: Beenden Sie das andere Programm, oder setzen Sie es fort, wenn es "
+         "angehalten ist (kill -CONT), und wiederholen Sie den Aufruf.";
+}
+
+}  // namespace
+
+PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
+                     std::chrono::milliseconds claimPatience)
+    : device_(std::move(device)), system_(system), claimPatience_(claimPatience) {
+  fd_ = openDevice();
+  if (fd_ < 0) failOpening(kOpen, errno);
+  // Asked before any claim: PPGETMODES needs none.
+  modes_ = portModes(system_, fd_);
+  // The first claim registers this program on the port, which fails while
+  // another driver has it exclusively, and writes 0x0C (0x1C where the port
+  // has an interrupt) to the control register: INIT stays high, the board
+  // is not reset. The mode is still COMPAT.
+  int error = 0;
+  switch (takePort(error)) {
+    case Taken::kYes:
+      break;
+    case Taken::kBusy: {
+      const std::string message = busyText(device_, claimPatience_);
+      system_.close(fd_);
+      fd_ = -1;
+      throw BusOpenError(message);
+    }
+    case Taken::kStopped:
+    case Taken::kFailed:
+      failOpening(kClaim, error);
+  }
+  system_.ioctl(fd_, PPRELEASE, nullptr);
+  system_.flock(fd_, LOCK_UN);
+  mode_ = IEEE1284_MODE_COMPAT;
+  systemForExit.store(&system_);
+  openForExit.store(fd_);
+}
+
+int PpdevPort::openDevice() {
+  // Non-blocking, so that a data read no board answers returns at once.
+  return system_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool PpdevPort::stopped() const {
+  return stopRequested_ && stopRequested_();
+}
+
+PpdevPort::Taken PpdevPort::takePort(int& error) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + claimPatience_;
+  const auto left = [&deadline] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  };
+  // First among our own programs: they queue on the device's flock, so that
+  // none of them ever sleeps in PPCLAIM while another of them holds the port
+  // (the sleeping claim would hold the driver's mutex, and the holder could
+  // not even release).
+  for (;;) {
+    if (left().count() <= 0) return Taken::kBusy;
+    if (system_.lock(fd_, left()) == 0) break;
+    error = errno;
+    if (error == ETIMEDOUT) return Taken::kBusy;
+    if (error != EINTR) return Taken::kFailed;
+    if (stopped()) return Taken::kStopped;
+    // Another signal: wait on, to the same deadline.
+  }
+  // Then the driver's claim, which waits only while a program of another
+  // kind (no flock: lp printing, another tool) holds the port; within what is
+  // left of the same patience.
+  for (;;) {
+    if (left().count() <= 0) {
+      system_.flock(fd_, LOCK_UN);
+      return Taken::kBusy;
+    }
+    if (system_.claim(fd_, left()) == 0) return Taken::kYes;
+    error = errno;
+    if (error == EINTR && !stopped()) continue;
+    system_.flock(fd_, LOCK_UN);
+    if (error != ETIMEDOUT && error != EINTR) return Taken::kFailed;
+    leaveQueue();
+    return error == EINTR ? Taken::kStopped : Taken::kBusy;
+  }
+}
+
+// A PPCLAIM cut short leaves this program's device in the kernel's queue for
+// the port (parport_claim_or_block() returns -EINTR with dev->waiting still
+// set), and the holder's release would hand the port to it all the same
+// (parport_release()): it would then hold the port unseen while the others
+// wait. Closing the file unregisters the device, which takes it off the
+// queue and gives on a port it was handed (parport_unregister_device());
+// the device is then opened afresh for the next operation.
+void PpdevPort::leaveQueue() {
+  int registered = fd_;
+  openForExit.compare_exchange_strong(registered, -1);
+  system_.close(fd_);
+  fd_ = openDevice();
+  if (fd_ < 0) {
+    lostError_ = errno;
+    return;
+  }
+  dataReversed_ = false;
+  openForExit.store(fd_);
+}
+
+void PpdevPort::releaseForExit() noexcept {
+  const int fd = openForExit.exchange(-1);
+  PpdevSystem* system = systemForExit.load();
+  if (fd < 0 || !system) return;
+  if (claimedForExit.exchange(false)) {
+    int mode = IEEE1284_MODE_COMPAT;
+    system->ioctl(fd, PPSETMODE, &mode);
+    system->ioctl(fd, PPRELEASE, nullptr);
+  }
+  system->close(fd);
+}
+
+PpdevPort::~PpdevPort() {
+  if (fd_ < 0) return;
+  if (claimed_) release();
+  int registered = fd_;
+  openForExit.compare_exchange_strong(registered, -1);
+  system_.close(fd_);
+}
+
+void PpdevPort::failOpening(int step, int errorNumber) {
+  std::string message = openFailureText(device_, step, errorNumber);
+  if (fd_ >= 0) {
+    system_.close(fd_);
+    fd_ = -1;
+  }
+  throw BusOpenError(message);
+}
+
+void PpdevPort::claim() {
+  if (claimed_) return;
+  claimOrThrow();
+  claimed_ = true;
+  claimedForExit.store(true);
+}
+
+void PpdevPort::claimOrThrow() {
+  if (fd_ < 0) throw PortBusyError(openFailureText(device_, kOpen, lostError_));
+  int error = 0;
+  switch (takePort(error)) {
+    case Taken::kYes:
+      // The claim restored the control register as this device's last
+      // release left it: the strobe lines not known to be idle, the data
+      // lines as released.
+      controlIdle_ = false;
+      return;
+    case Taken::kBusy:
+      throw PortBusyError(busyText(device_, claimPatience_));
+    case Taken::kStopped:
+      throw PortClaimInterrupted();
+    case Taken::kFailed:
+      break;
+  }
+  throw PortBusyError("Kein Zugriff auf " + device_ + ": " + systemErrorText(error) +
+                      ". Tipp: " + kSimulateHint);
+}
+
+void PpdevPort::release() {
+  if (!claimed_) return;
+  // PPRELEASE itself sends nothing to the port, but the driver keeps the
+  // mode, and closing the device in a mode other than COMPAT (also after
+  // the release: pp_release() claims the port again for it) negotiates back
+  // to COMPAT: from EPP with an INIT pulse (parport_ieee1284_terminate()),
+  // which resets the board. So COMPAT before every release.
+  if (mode_ != IEEE1284_MODE_COMPAT) setMode(IEEE1284_MODE_COMPAT);
+  // The release saves the control register for this device's next claim:
+  // the data lines driven by the port again, as after the first claim.
+  if (dataReversed_ != false) setDataReversed(false);
+  // A signal from here on finds the port in COMPAT: closing it is safe.
+  claimedForExit.store(false);
+  system_.ioctl(fd_, PPRELEASE, nullptr);
+  system_.flock(fd_, LOCK_UN);
+  claimed_ = false;
+}
+
+bool PpdevPort::setDataReversed(bool reversed) {
+  int direction = reversed ? 1 : 0;
+  if (system_.ioctl(fd_, PPDATADIR, &direction) < 0) {
+    dataReversed_ = std::nullopt;
+    return false;
+  }
+  dataReversed_ = reversed;
+  return true;
+}
+
+// What the kernel's own EPP users do before their cycles (parport_pc's
+// parport_pc_ecpepp_read_data() and _write_data(), the paride protocols'
+// w2(4)): control bits 0-3 at 0x04, no strobe asserted, INIT high; for a
+// read the data lines reversed as well (bit 5, which PPWCONTROL cannot
+// reach). A freshly claimed device has 0x0C: nSelectIn asserted, which is
+// the EPP address strobe, and its cycles would never reach the board.
+bool PpdevPort::prepareCycle(bool reading) {
+  if (!controlIdle_) {
+    ppdev_frob_struct idle{kStrobeLines, PARPORT_CONTROL_INIT};
+    if (system_.ioctl(fd_, PPFCONTROL, &idle) < 0) return false;
+    controlIdle_ = true;
+  }
+  return dataReversed_ == reading || setDataReversed(reading);
+}
+
+bool PpdevPort::setMode(int mode) {
+  if (mode_ == mode) return true;
+  if (system_.ioctl(fd_, PPSETMODE, &mode) < 0) {
+    mode_ = -1;
+    return false;
+  }
+  mode_ = mode;
+  return true;
+}
+
+bool PpdevPort::eppRefused() const {
+  return modes_ && !modesHaveEpp(*modes_);
+}
+
+void PpdevPort::refuseWithoutEpp() const {
+  if (eppRefused()) throw PortBusyError(noEppText(device_, *modes_));
+}
+
+PortRead PpdevPort::readStatus() {
+  std::uint8_t value = kNoAnswer;
+  if (system_.ioctl(fd_, PPRSTATUS, &value) < 0) return {kNoAnswer, false};
+  return {value, true};
+}
+
+bool PpdevPort::writeControl(std::uint8_t value) {
+  // Only the board's reset goes through the control register, and EPP
+  // cycles follow it: refused with them.
+  refuseWithoutEpp();
+  // PPWCONTROL reaches bits 0-3 only: with the data lines turned around for
+  // a read, the register would not hold the value written (bit 5 set).
+  if (dataReversed_ != false && !setDataReversed(false)) return false;
+  if (system_.ioctl(fd_, PPWCONTROL, &value) < 0) {
+    controlIdle_ = false;
+    return false;
+  }
+  controlIdle_ = (value & kStrobeLines) == PARPORT_CONTROL_INIT;
+  return true;
+}
+
+bool PpdevPort::writeEppAddress(std::uint8_t value) {
+  refuseWithoutEpp();
+  return prepareCycle(false) && setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) &&
+         system_.write(fd_, &value, 1) == 1;
+}
+
+bool PpdevPort::writeEppData(std::uint8_t value) {
+  refuseWithoutEpp();
+  // A write that times out returns 0 and is lost, like on the bare port.
+  return prepareCycle(false) && setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
+}
+
+PortRead PpdevPort::readEppData() {
+  refuseWithoutEpp();
+  std::uint8_t value = kNoAnswer;
+  // A time-out fails with EAGAIN on the non-blocking descriptor.
+  if (!prepareCycle(true) || !setMode(IEEE1284_MODE_EPP) || system_.read(fd_, &value, 1) != 1) {
+    return {kNoAnswer, false};
+  }
+  return {value, true};
+}
+
+}  // namespace ppiterm

@@ -1,0 +1,5 @@
+#include "commands/program.h"
+
+int main(int argc, char** argv) {
+  return ppiterm::runProgram(argc, argv);
+}

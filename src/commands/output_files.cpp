@@ -1,0 +1,43 @@
+#include "commands/output_files.h"
+
+#include "util/same_file.h"
+
+namespace ppiterm {
+
+std::vector<OutputFile> optionOutputs(const Options& options) {
+  std::vector<OutputFile> files;
+  if (options.traceFile) files.push_back({*options.traceFile, "--trace"});
+  if (options.simulatedStateFile) {
+    files.push_back({*options.simulatedStateFile, "--sim-state"});
+    files.push_back({*options.simulatedStateFile + ".lock", "--sim-state (als ihre Sperre)"});
+  }
+  return files;
+}
+
+std::string sameOutputText(const OutputFile& file, const std::vector<OutputFile>& others) {
+  for (const OutputFile& other : others) {
+    if (!sameFile(file.path, other.path)) continue;
+    return "Die Datei " + file.path + " ist zweimal als Ausgabe genannt, mit " + file.namedBy +
+           " und mit " + other.namedBy +
+           "; die eine Ausgabe würde die andere zerstören. Tipp: Wählen Sie für jede Ausgabe eine "
+           "eigene Datei.";
+  }
+  return "";
+}
+
+std::string outputConflict(const Options& options, const std::vector<Command>& commands) {
+  std::vector<OutputFile> seen;
+  for (const OutputFile& file : optionOutputs(options)) {
+    std::string text = sameOutputText(file, seen);
+    if (!text.empty()) return text;
+    seen.push_back(file);
+  }
+  for (const Command& command : commands) {
+    if (!command.vcdFile) continue;
+    std::string text = sameOutputText({*command.vcdFile, "--vcd"}, optionOutputs(options));
+    if (!text.empty()) return text;
+  }
+  return "";
+}
+
+}  // namespace ppiterm

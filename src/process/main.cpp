@@ -1,5 +1,0 @@
-#include "process/program.h"
-
-int main(int argc, char** argv) {
-  return ppiterm::runProgram(argc, argv);
-}

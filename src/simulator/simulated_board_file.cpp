@@ -1,0 +1,359 @@
+#include "simulator/simulated_board_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <stdexcept>
+
+#include "util/hex_digits.h"
+#include "util/read_to_end.h"
+#include "util/system_error_text.h"
+#include "util/write_all.h"
+
+namespace ppiterm {
+namespace {
+
+constexpr std::string_view kHeader = "ppiterm-simulated-board 1\n";
+// Far more than a board takes; a larger file is no board of ours.
+constexpr std::size_t kMaxFileSize = 4096;
+constexpr const char* kOtherFileHint = " Tipp: Wählen Sie mit --sim-state eine andere Datei.";
+
+std::string hexByte(std::uint8_t value) {
+  return hexDigits(value, 2);
+}
+
+std::string chipLine(std::string_view name, const SimulatedBoard::ChipState& chip) {
+  return std::string(name) + " " + hexByte(chip.controlWord) + " " + hexByte(chip.latches[0]) +
+         " " + hexByte(chip.latches[1]) + " " + hexByte(chip.latches[2]) + "\n";
+}
+
+std::string faultLines(const std::vector<CableFault>& faults) {
+  std::string lines;
+  for (const CableFault& fault : faults) lines += "fault " + cableFaultText(fault) + "\n";
+  return lines;
+}
+
+// Reads the fields of format() back; the caller checks the text against
+// format() of the result, so this may be lenient about the layout.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view text) : text_(text) {}
+
+  bool word(std::string_view expected) {
+    skipSeparators();
+    if (!text_.starts_with(expected)) return false;
+    text_.remove_prefix(expected.size());
+    return true;
+  }
+  bool byte(std::uint8_t& value) {
+    skipSeparators();
+    unsigned number = 0;
+    auto [end, error] = std::from_chars(text_.data(), text_.data() + text_.size(), number, 16);
+    if (error != std::errc() || number > 0xFF) return false;
+    text_.remove_prefix(static_cast<std::size_t>(end - text_.data()));
+    value = static_cast<std::uint8_t>(number);
+    return true;
+  }
+  // The rest of a line after `name` and a blank, up to its end.
+  bool rest(std::string_view name, std::string_view& value) {
+    if (!text_.starts_with(name) || !text_.substr(name.size()).starts_with(' ')) return false;
+    text_.remove_prefix(name.size() + 1);
+    const std::size_t end = text_.find('\n');
+    value = text_.substr(0, end);
+    text_.remove_prefix(end == text_.npos ? text_.size() : end);
+    return true;
+  }
+  bool chip(std::string_view name, SimulatedBoard::ChipState& chip) {
+    return word(name) && byte(chip.controlWord) && byte(chip.latches[0]) && byte(chip.latches[1]) &&
+           byte(chip.latches[2]);
+  }
+
+  void skipSeparators() {
+    while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\n')) {
+      text_.remove_prefix(1);
+    }
+  }
+
+ private:
+  std::string_view text_;
+};
+
+std::string damagedText(const std::string& path) {
+  return "Die Zustandsdatei " + path +
+         " ist beschädigt oder keine Zustandsdatei von ppiterm; sie bleibt unverändert. Tipp: "
+         "Wählen Sie mit --sim-state eine andere Datei, oder löschen Sie die Datei; dann beginnt "
+         "die simulierte Karte neu.";
+}
+
+// Without the full stop, so that a detail may follow.
+std::string systemText(const std::string& path, std::string_view what, int errorNumber) {
+  return "Die Zustandsdatei " + path + " lässt sich nicht " + std::string(what) + ": " +
+         systemErrorText(errorNumber);
+}
+
+// The process's umask, without changing it.
+mode_t fileCreationMask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+std::string notRegularText(const std::string& path) {
+  return "Die Zustandsdatei " + path + " ist keine gewöhnliche Datei." + kOtherFileHint;
+}
+
+// What a save's temporary file adds to the path: PATH.tmp.XXXXXX.
+constexpr const char* kTemporaryInfix = ".tmp.";
+
+// Whether `name` is `prefix` and the six characters mkostemp puts there.
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
+    const bool alphanumeric =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+// A lock on the whole of a file for as long as this descriptor is open.
+bool lockWhole(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+// Every signal that can be held back, while the object lives; not the
+// faults of the program itself, which must act at once, nor SIGXFSZ, which
+// its own write past a file-size limit raises.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, SIGXFSZ}) {
+      sigdelset(&all, fault);
+    }
+    sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+}  // namespace
+
+SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint8_t> statusLines,
+                                       std::optional<std::vector<CableFault>> faults)
+    : path_(std::move(path)), statusLines_(statusLines), faults_(std::move(faults)) {
+  // Anything but a regular file is refused before its lock is made beside
+  // it (no /dev/null.lock); reading the file checks again.
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    throw StateFileError(notRegularText(path_));
+  }
+  const std::string lockPath = path_ + ".lock";
+  // Not through a symbolic link: another user's link must not make this run
+  // create or lock a file of its choice.
+  lockFd_ = ::open(lockPath.c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
+  if (lockFd_ < 0) {
+    throw StateFileError(systemText(path_, "benutzen", errno) + " (" + lockPath + ")." +
+                         kOtherFileHint);
+  }
+  lock_ = std::make_unique<FileTicketLock>(lockFd_);
+}
+
+SimulatedBoardFile::~SimulatedBoardFile() {
+  unlock();
+  ::close(lockFd_);
+}
+
+void SimulatedBoardFile::unlock() {
+  if (!taken_) return;
+  lock_->release();
+  taken_ = false;
+}
+
+SimulatedBoardFile::Take SimulatedBoardFile::take(SimulatedBoard& board,
+                                                  std::chrono::milliseconds patience,
+                                                  const std::function<bool()>& stopRequested) {
+  if (taken_) throw std::logic_error("the simulated board is taken already");
+  const FileTicketLock::Result locked = lock_->take(patience, stopRequested);
+  switch (locked.outcome) {
+    case FileTicketLock::Outcome::kTaken:
+      break;
+    case FileTicketLock::Outcome::kTimedOut:
+      return Take::kBusy;
+    case FileTicketLock::Outcome::kStopped:
+      return Take::kStopped;
+    case FileTicketLock::Outcome::kFailed:
+      throw StateFileError(systemText(path_, "sperren", locked.errorNumber) + "." + kOtherFileHint);
+  }
+  taken_ = true;
+  try {
+    std::optional<std::string> text = readFile();
+    stored_.reset();
+    if (text) {
+      std::optional<SimulatedBoard::State> state = parse(*text);
+      if (!state || !board.restore(*state)) throw StateFileError(damagedText(path_));
+      stored_ = state;
+    }
+  } catch (...) {
+    unlock();
+    throw;
+  }
+  if (statusLines_) board.setStatusLines(*statusLines_);
+  if (faults_) board.cable().setFaults(*faults_);
+  return Take::kTaken;
+}
+
+void SimulatedBoardFile::give(const SimulatedBoard& board) {
+  if (!taken_) return;
+  const SimulatedBoard::State state = board.state();
+  if (stored_ == state) {
+    unlock();
+    return;
+  }
+  // Every signal that can wait waits until the new board is in place and
+  // the lock is given back: an end by a signal comes after the save.
+  SignalsHeld held;
+  removeStaleTemporaries();
+  // A name of its own, made by this call alone in the same directory: a
+  // file another user has put at any fixed name cannot stop the save.
+  std::string temporary = path_ + kTemporaryInfix + "XXXXXX";
+  const std::string text = format(state);
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  // Locked while it is written, so that no other save takes it for the
+  // leftover of a run that has ended; mkostemp makes the file 0600, the
+  // board is as readable as a new file.
+  bool written = fd >= 0 && lockWhole(fd) && ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 &&
+                 writeAll(fd, text) && ::fsync(fd) == 0;
+  int errorNumber = errno;
+  if (written && ::rename(temporary.c_str(), path_.c_str()) < 0) {
+    written = false;
+    errorNumber = errno;
+  }
+  if (!written && fd >= 0) ::unlink(temporary.c_str());
+  // Closed (and so unlocked) only after the rename; the data reached the
+  // disk with fsync before it.
+  if (fd >= 0) ::close(fd);
+  if (!written) {
+    unlock();
+    throw StateFileError(systemText(path_, "schreiben", errorNumber) +
+                         ". Die vorige bleibt erhalten." + kOtherFileHint);
+  }
+  stored_ = state;
+  unlock();
+}
+
+void SimulatedBoardFile::removeStaleTemporaries() const {
+  const std::size_t slash = path_.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+  const std::string prefix =
+      (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + kTemporaryInfix;
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return;
+  const int dirFd = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!isTemporaryName(name, prefix)) continue;
+    // The caller's own regular file, with no other name, not a state file in
+    // use (it would have its lock file beside it).
+    struct stat status {};
+    if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
+      continue;
+    }
+    struct stat lockStatus {};
+    if (::fstatat(dirFd, (std::string(name) + ".lock").c_str(), &lockStatus, AT_SYMLINK_NOFOLLOW) ==
+        0) {
+      continue;
+    }
+    const int fd =
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    struct stat opened {};
+    const bool stale = ::fstat(fd, &opened) == 0 && opened.st_ino == status.st_ino &&
+                       opened.st_dev == status.st_dev && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 &&
+                       probe.l_type == F_UNLCK;
+    ::close(fd);
+    if (stale) ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
+std::optional<std::string> SimulatedBoardFile::readFile() {
+  // Non-blocking, so that a FIFO in its place cannot hold the run up.
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw StateFileError(systemText(path_, "lesen", errno) + "." + kOtherFileHint);
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) < 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw StateFileError(notRegularText(path_));
+  }
+  // A longer file is read no further; it fails as damaged.
+  ReadToEnd read = readToEnd(fd, kMaxFileSize);
+  ::close(fd);
+  if (read.errorNumber != 0) {
+    throw StateFileError(systemText(path_, "lesen", read.errorNumber) + "." + kOtherFileHint);
+  }
+  // An empty file (as mktemp makes one) holds no board yet: one from power-on.
+  if (read.text.empty()) return std::nullopt;
+  return std::move(read.text);
+}
+
+std::string SimulatedBoardFile::format(const SimulatedBoard::State& state) {
+  return std::string(kHeader) + "status-lines " + hexByte(state.statusLines) + "\n" + "data " +
+         hexByte(state.dataRegister) + "\n" + "control " + hexByte(state.control) + "\n" +
+         "address " + hexByte(state.addressLatch) + "\n" + "timeout " +
+         (state.timedOut ? "1" : "0") + "\n" + chipLine("ic01", state.ic01) +
+         chipLine("ic02", state.ic02) + faultLines(state.faults);
+}
+
+std::optional<SimulatedBoard::State> SimulatedBoardFile::parse(std::string_view text) {
+  if (!text.starts_with(kHeader)) return std::nullopt;
+  FieldReader reader(text.substr(kHeader.size()));
+  SimulatedBoard::State state;
+  std::uint8_t timedOut = 0;
+  bool read = reader.word("status-lines") && reader.byte(state.statusLines) &&
+              reader.word("data") && reader.byte(state.dataRegister) && reader.word("control") &&
+              reader.byte(state.control) && reader.word("address") &&
+              reader.byte(state.addressLatch) && reader.word("timeout") && reader.byte(timedOut) &&
+              timedOut <= 1 && reader.chip("ic01", state.ic01) && reader.chip("ic02", state.ic02);
+  if (!read) return std::nullopt;
+  state.timedOut = timedOut == 1;
+  reader.skipSeparators();
+  std::string_view faultText;
+  while (reader.rest("fault", faultText)) {
+    CableFaultParse fault = parseCableFault(faultText);
+    if (!fault.fault) return std::nullopt;
+    state.faults.push_back(*fault.fault);
+    reader.skipSeparators();
+  }
+  // Exactly the text this program writes: nothing cut off, nothing added.
+  if (format(state) != text) return std::nullopt;
+  return state;
+}
+
+}  // namespace ppiterm

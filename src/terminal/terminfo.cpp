@@ -1,0 +1,87 @@
+#include "terminal/terminfo.h"
+
+// term.h defines macros for every capability (lines, columns, bell, ...):
+// included here alone, so that nothing else sees them. curses.h only
+// declares use_env, which libtinfo holds; nothing of ncurses' screen is used.
+#include <curses.h>
+#include <term.h>
+
+#include <cctype>
+
+namespace ppiterm::terminfo {
+namespace {
+
+// $< digits [. digit] [*] [/] > from `at` (which is at the '$'): its length,
+// or 0 where no delay starts there.
+std::size_t paddingAt(const std::string& text, std::size_t at) {
+  std::size_t i = at + 2;
+  if (text.compare(at, 2, "$<") != 0) return 0;
+  const std::size_t digits = i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == digits) return 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  while (i < text.size() && (text[i] == '*' || text[i] == '/')) ++i;
+  if (i >= text.size() || text[i] != '>') return 0;
+  return i + 1 - at;
+}
+
+}  // namespace
+
+Loaded load(int fd) {
+  // The size is the window's own (TIOCGWINSZ), never LINES or COLUMNS.
+  use_env(FALSE);
+  // A second load (the start-up's check, then the terminal's) frees the
+  // first description rather than dropping it.
+  if (cur_term != nullptr) del_curterm(cur_term);
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) == OK) return Loaded::kFound;
+  return error == 1 ? Loaded::kHardCopy : Loaded::kUnknown;
+}
+
+std::string withoutPadding(std::string text) {
+  std::size_t at = text.find("$<");
+  if (at == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = text.find("$<", at + 1)) {
+    const std::size_t length = paddingAt(text, at);
+    if (length == 0) continue;
+    out.append(text, from, at - from);
+    from = at + length;
+    at = from - 1;
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+std::string name() {
+  const char* loaded = termname();
+  return loaded != nullptr ? loaded : "";
+}
+
+std::string text(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  return withoutPadding(value);
+}
+
+int number(const char* name) {
+  const int value = tigetnum(name);
+  return value < 0 ? -1 : value;
+}
+
+bool flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
+std::string expand(const std::string& capability, int first, int second) {
+  if (capability.empty()) return "";
+  const char* value = tiparm(capability.c_str(), first, second);
+  return value == nullptr ? std::string() : withoutPadding(value);
+}
+
+}  // namespace ppiterm::terminfo
