@@ -48,8 +48,6 @@ constexpr const char* kExclusiveHint =
     "--device das Gerät des Ports; beenden Sie ein Programm, das den Port für sich allein "
     "angemeldet hat (der Druckertreiber lp tut das nicht), oder starten Sie mit --simulate ohne "
     "Hardware.";
-constexpr const char* kOtherDriverHint =
-    "Beenden Sie das andere Programm, oder starten Sie mit --simulate ohne Hardware.";
 constexpr const char* kWrongDeviceHint =
     "Wählen Sie mit --device das Gerät des Druckerports (/dev/parportN), oder starten Sie mit "
     "--simulate ohne Hardware.";
@@ -80,7 +78,6 @@ constexpr OpenFailure kOpenFailures[] = {
      "Kein Druckerport zu diesem Gerät, oder ein anderes Programm oder ein anderer Treiber hat "
      "den Port für sich allein angemeldet",
      kExclusiveHint},
-    {kAnyStep, EBUSY, "Port ist belegt", kOtherDriverHint},
     {kAnyStep, ENOTTY, "Kein ppdev-Gerät eines Druckerports", kWrongDeviceHint},
     {kAnyStep, kAnyError, nullptr, kSimulateHint},
 };
@@ -125,26 +122,22 @@ PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
                      std::chrono::milliseconds claimPatience)
     : device_(std::move(device)), system_(system), claimPatience_(claimPatience) {
   fd_ = openDevice();
-  if (fd_ < 0) failOpening(kOpen, errno);
+  if (fd_ < 0) closeAndThrow(openFailureText(device_, kOpen, errno));
   // Asked before any claim: PPGETMODES needs none.
   modes_ = portModes(system_, fd_);
   // The first claim registers this program on the port, which fails while
   // another driver has it exclusively, and writes 0x0C (0x1C where the port
   // has an interrupt) to the control register: INIT stays high, the board
   // is not reset. The mode is still COMPAT.
+  // No stop check yet: only the deadline ends the wait.
   int error = 0;
   switch (takePort(error)) {
     case Taken::kYes:
       break;
-    case Taken::kBusy: {
-      const std::string message = busyText(device_, claimPatience_);
-      system_.close(fd_);
-      fd_ = -1;
-      throw BusOpenError(message);
-    }
-    case Taken::kStopped:
-    case Taken::kFailed:
-      failOpening(kClaim, error);
+    case Taken::kBusy:
+      closeAndThrow(busyText(device_, claimPatience_));
+    default:
+      closeAndThrow(openFailureText(device_, kClaim, error));
   }
   system_.ioctl(fd_, PPRELEASE, nullptr);
   system_.flock(fd_, LOCK_UN);
@@ -165,36 +158,35 @@ bool PpdevPort::stopped() const {
 PpdevPort::Taken PpdevPort::takePort(int& error) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + claimPatience_;
-  const auto left = [&deadline] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  };
-  // First among our own programs: they queue on the device's flock, so that
-  // none of them ever sleeps in PPCLAIM while another of them holds the port
-  // (the sleeping claim would hold the driver's mutex, and the holder could
-  // not even release).
+  // First the device's flock, on which our own programs queue, so that none
+  // of them ever sleeps in PPCLAIM while another of them holds the port (the
+  // sleeping claim would hold the driver's mutex, and the holder could not
+  // even release); then the driver's claim, which waits only while a program
+  // of another kind (no flock: lp printing, another tool) holds the port.
+  // Both within the one deadline: a signal that does not end the wait leaves
+  // less of it.
+  bool locked = false;
+  bool queued = false;  // a claim of ours was made: it may wait in the kernel's queue
   for (;;) {
-    if (left().count() <= 0) return Taken::kBusy;
-    if (system_.lock(fd_, left()) == 0) break;
-    error = errno;
-    if (error == ETIMEDOUT) return Taken::kBusy;
-    if (error != EINTR) return Taken::kFailed;
-    if (stopped()) return Taken::kStopped;
-    // Another signal: wait on, to the same deadline.
-  }
-  // Then the driver's claim, which waits only while a program of another
-  // kind (no flock: lp printing, another tool) holds the port; within what is
-  // left of the same patience.
-  for (;;) {
-    if (left().count() <= 0) {
-      system_.flock(fd_, LOCK_UN);
-      return Taken::kBusy;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      error = ETIMEDOUT;
+    } else if (!locked) {
+      if (system_.lock(fd_, left) == 0) {
+        locked = true;
+        continue;
+      }
+      error = errno;
+    } else {
+      queued = true;
+      if (system_.claim(fd_, left) == 0) return Taken::kYes;
+      error = errno;
     }
-    if (system_.claim(fd_, left()) == 0) return Taken::kYes;
-    error = errno;
     if (error == EINTR && !stopped()) continue;
-    system_.flock(fd_, LOCK_UN);
+    if (locked) system_.flock(fd_, LOCK_UN);
     if (error != ETIMEDOUT && error != EINTR) return Taken::kFailed;
-    leaveQueue();
+    if (queued) leaveQueue();
     return error == EINTR ? Taken::kStopped : Taken::kBusy;
   }
 }
@@ -239,12 +231,9 @@ PpdevPort::~PpdevPort() {
   system_.close(fd_);
 }
 
-void PpdevPort::failOpening(int step, int errorNumber) {
-  std::string message = openFailureText(device_, step, errorNumber);
-  if (fd_ >= 0) {
-    system_.close(fd_);
-    fd_ = -1;
-  }
+void PpdevPort::closeAndThrow(const std::string& message) {
+  if (fd_ >= 0) system_.close(fd_);
+  fd_ = -1;
   throw BusOpenError(message);
 }
 

@@ -112,8 +112,9 @@ class PpdevPort : public PortIo {
 
   int openDevice();
   bool stopped() const;
-  // Waits for the port, no longer than claimPatience_ in all; kFailed with
-  // `error` for a failure that is no wait.
+  // Waits for the port, the flock and then the claim, in one loop to one
+  // deadline claimPatience_ from now (the opening's claim and every
+  // operation's); kFailed with `error` for a failure that is no wait.
   Taken takePort(int& error);
   void leaveQueue();
   bool setMode(int mode);
@@ -122,7 +123,7 @@ class PpdevPort : public PortIo {
   bool eppRefused() const;
   void refuseWithoutEpp() const;
   void claimOrThrow();
-  [[noreturn]] void failOpening(int step, int errorNumber);
+  [[noreturn]] void closeAndThrow(const std::string& message);
 
   std::string device_;
   PpdevSystem& system_;

@@ -157,11 +157,13 @@ class FakePpdev : public PpdevSystem {
     calls.push_back("lock");
     return 0;
   }
+  int lock(int fd, std::chrono::milliseconds patience) override {
+    wait(patience, lockTakes);
+    return flock(fd, LOCK_EX);
+  }
   int claim(int fd, std::chrono::milliseconds patience) override {
     EXPECT_EQ(fd, kFd);
-    EXPECT_GT(patience.count(), 0);
-    patiences.push_back(patience);
-    std::this_thread::sleep_for(claimTakes);
+    wait(patience, claimTakes);
     if (!claimAnswers.empty()) {
       const int error = claimAnswers.front();
       claimAnswers.pop_front();
@@ -183,7 +185,8 @@ class FakePpdev : public PpdevSystem {
   std::deque<int> claimAnswers;         // errno of the next claims' waits, 0 for success
   std::deque<int> lockAnswers;          // errno of the next flocks' waits, 0 for success
   bool locked = false;
-  std::vector<std::chrono::milliseconds> patiences;  // of each claim's wait
+  std::vector<std::chrono::milliseconds> patiences;  // of each flock's and claim's wait
+  std::chrono::milliseconds lockTakes{0};            // how long each flock's wait lasts
   std::chrono::milliseconds claimTakes{0};           // how long each claim's wait lasts
   std::uint8_t control = 0x0C;                       // what the first claim restores
   std::uint8_t savedControl = 0x0C;  // a release saves the register for the next claim
@@ -199,6 +202,11 @@ class FakePpdev : public PpdevSystem {
   static constexpr std::uint8_t kReversed = 0x20;
   static constexpr std::uint8_t kEppLines = 0x2F;
 
+  void wait(std::chrono::milliseconds patience, std::chrono::milliseconds takes) {
+    EXPECT_GT(patience.count(), 0);
+    patiences.push_back(patience);
+    std::this_thread::sleep_for(takes);
+  }
   int claimNow() {
     EXPECT_FALSE(claimed) << "claimed twice";
     EXPECT_TRUE(locked) << "a claim without the flock: it could sleep in the driver";
@@ -402,15 +410,31 @@ TEST(PpdevPort, ClaimsUnderTheFlockAndSetsTheEppIdleStateBeforeTheFirstCycle) {
 }
 
 // One deadline for the whole wait: each signal that does not end it leaves
-// less of the patience, for the flock and the claim together.
+// less of the patience, for the flock and the claim together, at the opening
+// and at each operation's claim.
 TEST(PpdevPort, SignalsDuringTheWaitDoNotLengthenIt) {
+  const auto expectShrinking = [](const std::vector<std::chrono::milliseconds>& patiences) {
+    ASSERT_EQ(patiences.size(), 5u);
+    for (std::size_t i = 1; i < patiences.size(); ++i) {
+      EXPECT_LE(patiences[i], patiences[0] - std::chrono::milliseconds(40 * static_cast<int>(i)))
+          << i;
+    }
+  };
   FakePpdev system;
+  system.lockAnswers = {EINTR, 0};
   system.claimAnswers = {EINTR, EINTR};
-  system.claimTakes = std::chrono::milliseconds(40);
+  system.lockTakes = system.claimTakes = std::chrono::milliseconds(40);
   PpdevPort port("/dev/parport0", system, std::chrono::milliseconds(1000));
-  ASSERT_EQ(system.patiences.size(), 3u);
-  EXPECT_LE(system.patiences[1], std::chrono::milliseconds(960));
-  EXPECT_LE(system.patiences[2], std::chrono::milliseconds(920));
+  expectShrinking(system.patiences);
+
+  port.setStopCheck([] { return false; });
+  EppBus bus(port);
+  system.patiences.clear();
+  system.lockAnswers = {EINTR, 0};
+  system.claimAnswers = {EINTR, EINTR};
+  BusOperation operation(bus);
+  EXPECT_TRUE(system.claimed);
+  expectShrinking(system.patiences);
 }
 
 // A flock that waits too long (another of our programs holds the port) or
@@ -453,6 +477,21 @@ TEST(PpdevPort, AClaimCutShortLeavesTheKernelsQueue) {
     BusOperation operation(bus);
     EXPECT_TRUE(system.claimed);
   }
+}
+
+// Also when a signal that does not end the wait cut the claim short just
+// before the deadline.
+TEST(PpdevPort, AClaimInterruptedAtTheDeadlineLeavesTheKernelsQueueToo) {
+  FakePpdev system;
+  PpdevPort port("/dev/parport0", system, std::chrono::milliseconds(500));
+  port.setStopCheck([] { return false; });
+  EppBus bus(port);
+  system.calls.clear();
+  system.claimAnswers = {EINTR};
+  system.claimTakes = std::chrono::milliseconds(600);
+  EXPECT_THROW(BusOperation operation(bus), PortBusyError);
+  EXPECT_EQ(system.calls, (std::vector<std::string>{"lock", "unlock", "close"}));
+  EXPECT_TRUE(system.opened) << "opened again";
 }
 
 TEST(PpdevPort, AClaimThatWaitsTooLongEndsWithTheBusyMessageAndHoldsNothing) {
