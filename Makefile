@@ -81,14 +81,22 @@ fuzz: deps-test
 # BENCH_ARGS=--help lists its settings. bench-model: the screens drawn on the
 # console model alone.
 # Then the time of the kernel bench (tests/kernel): the boot and each of the
-# plain port's scenarios that need only the program.
+# plain port's scenarios that need only the program. The kernel bench runs even
+# when the first part failed (an instruction count over its guard); make bench
+# then fails at the end.
 KERNEL_BENCH_SCENARIOS ?= status_lines direct_trace status_loops three_sessions watch_beside_calls
 
 bench: build-bench/build.ninja
 	cmake --build build-bench -j $(JOBS) --target ppiterm_bench
-	build-bench/bench/ppiterm_bench $(BENCH_ARGS)
+	@status=0; \
+	build-bench/bench/ppiterm_bench $(BENCH_ARGS) || status=$$?; \
 	tests/kernel/vm_bench.py run --rig plain --program build-bench/ppiterm \
-	  --results build-bench/kernel/plain.json $(addprefix --scenario ,$(KERNEL_BENCH_SCENARIOS))
+	  --results build-bench/kernel/plain.json $(addprefix --scenario ,$(KERNEL_BENCH_SCENARIOS)) \
+	  || status=$$?; \
+	if [ $$status -ne 0 ]; then \
+	  echo "make bench: FAILED (an instruction guard over, or a part that did not run; see above)" >&2; \
+	fi; \
+	exit $$status
 
 bench-model: build-bench/build.ninja
 	cmake --build build-bench -j $(JOBS) --target ppiterm_model_bench
@@ -99,7 +107,7 @@ build-bench/build.ninja: deps-bench
 	  -DPPITERM_BENCH=ON
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	clang-format -i $$(git ls-files '*.cpp' '*.h' '*.c')
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench

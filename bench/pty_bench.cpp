@@ -19,6 +19,7 @@
 
 #include "byte_floor.h"
 #include "e2e/pty_session.h"
+#include "guards.h"
 #include "instruction_count.h"
 #include "process_stats.h"
 #include "report.h"
@@ -156,14 +157,20 @@ UpdateFigure updateFigure(const std::string& name, const PtySession& session, st
   return figure;
 }
 
-// Returns the first complete screen, which the start-up figures wait for.
-Snapshot measureUpdates(const Settings& settings, Results& results) {
+// The first complete screen, which the start-up figures wait for, and the
+// bytes the program wrote for it, which one of their floors writes.
+struct FirstScreen {
+  Snapshot cells;
+  std::string bytes;
+};
+
+FirstScreen measureUpdates(const Settings& settings, Results& results) {
   progress("bytes and writes of every kind of update");
   auto session = start(settings, ppitermCommand());
   settleAfter(*session, 0);
   const EmulatedTerminal fresh(kScreenRows, kScreenColumns);
-  const Snapshot first = snapshot(*session);
-  results.updates.push_back(updateFigure("first draw", *session, 0, fresh.snapshot(), first,
+  const FirstScreen first{snapshot(*session), session->output()};
+  results.updates.push_back(updateFigure("first draw", *session, 0, fresh.snapshot(), first.cells,
                                          ioCounts(session->pid()).writes,
                                          settings.backColourErase));
   for (const Step& step : kUpdates) {
@@ -576,6 +583,7 @@ void measureIdle(const Settings& settings, Results& results) {
 
 // ---------------------------------------------------------------- start-up
 
+// The cells for the ncurses floor, one a line.
 void writeScreenFile(const Snapshot& screen, const std::string& path) {
   std::ofstream out(path);
   for (const Cell& cell : screen.cells) {
@@ -586,13 +594,20 @@ void writeScreenFile(const Snapshot& screen, const std::string& path) {
   }
 }
 
-void measureStartup(const Settings& settings, const Snapshot& first, Results& results) {
+// Three programs that draw the same first screen, started in turn: ppiterm,
+// a plain C program with ncursesw drawing the same cells, and a plain C
+// program with no library writing ppiterm's own bytes of that screen.
+void measureStartup(const Settings& settings, const FirstScreen& firstScreen, Results& results) {
   progress("start-up and memory");
+  const Snapshot& first = firstScreen.cells;
   TempFile screenFile;
   writeScreenFile(first, screenFile.path());
+  TempFile bytesFile;
+  std::ofstream(bytesFile.path(), std::ios::binary) << firstScreen.bytes;
   const EmulatedTerminal fresh(first.rows, first.columns);
   const std::vector<int> order = changedCells(fresh.snapshot(), first);
-  auto timeStart = [&](std::vector<std::string> argv, Memory& memory, long& bytes) {
+  auto timeStart = [&](std::vector<std::string> argv, StartFigure& figure,
+                       std::vector<double>& times) {
     const auto started = Clock::now();
     auto session = start(settings, std::move(argv));
     double elapsed = -1;
@@ -605,22 +620,25 @@ void measureStartup(const Settings& settings, const Snapshot& first, Results& re
         })) {
       throw std::runtime_error("the first screen never appeared:\n" + session->screenText());
     }
-    memory = memoryOf(session->pid());
-    bytes = static_cast<long>(session->output().size());
+    figure.memory = memoryOf(session->pid());
+    figure.bytes = static_cast<long>(session->output().size());
     session->send("q");
     session->waitForExit();
-    return elapsed;
+    times.push_back(elapsed);
   };
   std::vector<double> program;
-  std::vector<double> floor;
+  std::vector<double> ncurses;
+  std::vector<double> written;
   for (int i = 0; i < settings.starts; ++i) {
-    program.push_back(timeStart(ppitermCommand(), results.memoryAtStart, results.startupBytes));
-    floor.push_back(timeStart({floorProgram("bench_ncurses_screen"), std::to_string(first.rows),
-                               std::to_string(first.columns), screenFile.path()},
-                              results.memoryFloor, results.startupFloorBytes));
+    timeStart(ppitermCommand(), results.startup, program);
+    timeStart({floorProgram("bench_ncurses_screen"), std::to_string(first.rows),
+               std::to_string(first.columns), screenFile.path()},
+              results.ncursesFloor, ncurses);
+    timeStart({floorProgram("bench_write_screen"), bytesFile.path()}, results.writeFloor, written);
   }
-  results.startup = percentilesOf(program);
-  results.startupFloor = percentilesOf(floor);
+  results.startup.time = percentilesOf(program);
+  results.ncursesFloor.time = percentilesOf(ncurses);
+  results.writeFloor.time = percentilesOf(written);
 }
 
 // ---------------------------------------------------------------- main
@@ -671,7 +689,7 @@ int run(int argc, char** argv) {
   results.term = settings.term;
   settings.backColourErase = erasesInBackground(settings.term);
   results.backColourErase = settings.backColourErase;
-  const Snapshot first = measureUpdates(settings, results);
+  const FirstScreen first = measureUpdates(settings, results);
   measureUpdateCounts(settings, results);
   measureIdle(settings, results);
   std::vector<Loop> allLoops = loops();
@@ -684,7 +702,10 @@ int run(int argc, char** argv) {
   progress("done");
   printTable(results, std::cout);
   printJson(results, std::cout);
-  return 0;
+  const std::vector<std::string> over =
+      guardFailures(results.instructions, results.instructionsMissing);
+  for (const std::string& failure : over) std::cerr << "bench: guard failed: " << failure << "\n";
+  return over.empty() ? 0 : 1;
 }
 
 }  // namespace

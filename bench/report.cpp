@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "guards.h"
+
 namespace ppiterm::bench {
 
 namespace {
@@ -27,7 +29,7 @@ void row(std::ostream& out, const std::string& name, const std::string& value,
          const std::string& floor, const std::string& times, const std::string& target,
          const std::string& verdict) {
   char text[256];
-  std::snprintf(text, sizeof text, "  %-34s %14s %14s %8s %8s  %s", name.c_str(), value.c_str(),
+  std::snprintf(text, sizeof text, "  %-38s %14s %14s %8s %8s  %s", name.c_str(), value.c_str(),
                 floor.c_str(), times.c_str(), target.c_str(), verdict.c_str());
   std::string line = text;
   line.erase(line.find_last_not_of(' ') + 1);
@@ -83,9 +85,27 @@ bool latencyMet(const Results& r, const Percentiles& p) {
   return p.median <= kLatencyTarget * r.latencyFloor.median;
 }
 
-bool instructionsMet(const std::pair<std::string, long>& figure) {
-  const long target = instructionTarget(figure.first);
-  return target == 0 || figure.second <= target;
+bool withinGuard(const std::pair<std::string, long>& figure) {
+  return figure.second <= instructionGuard(figure.first);
+}
+
+// The floors, named for what they are.
+constexpr const char* kOneByteEcho = "    floor: echo of one byte";
+constexpr const char* kSameBytesEcho = "    floor: echo of the same bytes";
+constexpr const char* kNcursesFloor = "    floor: C with ncursesw, same cells";
+constexpr const char* kWriteFloor = "    floor: C with write(2), same bytes";
+
+// The latency of a kind beyond the same-bytes echo's, in microseconds: the
+// program's own work, which the ratio hides as the machine's load changes.
+double excessMicroseconds(const Results& r, const std::string& kind, const Percentiles& p) {
+  for (const auto& [name, same] : r.latencySameBytes) {
+    if (name == kind) return (p.median - same.median) * 1000.0;
+  }
+  return NAN;
+}
+
+std::string medianAndP99(const Percentiles& p, const char* pattern) {
+  return format(pattern, p.median) + " / " + format(pattern, p.p99);
 }
 
 // Each update one write: the updates the key makes, or one where they could
@@ -104,7 +124,6 @@ struct Verdicts {
   bool bytes = true;
   bool writes = true;
   bool systemCalls = true;
-  bool instructions = true;
   bool startup = true;
   bool session = true;
 };
@@ -121,24 +140,13 @@ Verdicts verdictsOf(const Results& r) {
     v.systemCalls = v.systemCalls && s.perKey <= kSystemCallsTarget;
   }
   v.systemCalls = v.systemCalls && r.systemCallsMissing.empty();
-  for (const auto& figure : r.instructions)
-    v.instructions = v.instructions && instructionsMet(figure);
-  v.instructions = v.instructions && r.instructionsMissing.empty();
-  v.startup = r.startup.median <= kStartupTarget * r.startupFloor.median;
+  v.startup = r.startup.time.median <= kStartupTarget * r.ncursesFloor.time.median;
   v.session = r.scripting.sessionAccessesPerSecond >=
               kSessionTarget * r.scripting.separateAccessesPerSecond;
   return v;
 }
 
 }  // namespace
-
-long instructionTarget(const std::string& kind) {
-  if (kind == "screen switch") return 150000;
-  if (kind == "toggle" || kind == "port read" || kind == "status read" || kind == "entry digit") {
-    return 10000;
-  }
-  return 0;
-}
 
 Percentiles percentilesOf(std::vector<double> values) {
   Percentiles p;
@@ -169,18 +177,19 @@ void printTable(const Results& r, std::ostream& out) {
   row(out, "(a program blocked in read)", format("%.4f", r.idleBlocked), "", "", "", "");
   row(out, "(a loop polling without blocking)", format("%.4f", r.idlePolling), "", "", "", "");
 
-  heading(out, "Key to screen, ms median / 99th percentile (floor: one-byte echo)");
+  heading(out, "Key to screen, ms median / 99th percentile");
   for (const auto& [name, p] : r.latency) {
-    row(out, name + " (" + std::to_string(p.count) + " keys)",
-        format("%.3f", p.median) + " / " + format("%.3f", p.p99),
-        format("%.3f", r.latencyFloor.median) + " / " + format("%.3f", r.latencyFloor.p99),
+    row(out, name + " (" + std::to_string(p.count) + " keys)", medianAndP99(p, "%.3f"), "", "", "",
+        "");
+    row(out, kOneByteEcho, "", medianAndP99(r.latencyFloor, "%.3f"),
         ratio(p.median, r.latencyFloor.median), format("%.1fx", kLatencyTarget),
         met(latencyMet(r, p)));
     for (const auto& [kind, same] : r.latencySameBytes) {
       if (kind != name) continue;
-      row(out, "  beside an echo of as many bytes", "",
-          format("%.3f", same.median) + " / " + format("%.3f", same.p99),
-          ratio(p.median, same.median), "", "");
+      row(out, kSameBytesEcho, "", medianAndP99(same, "%.3f"), ratio(p.median, same.median), "",
+          "");
+      row(out, "    excess over the same-bytes echo",
+          format("%+.0f us", excessMicroseconds(r, name, p)), "", "", "", "");
     }
   }
 
@@ -231,37 +240,41 @@ void printTable(const Results& r, std::ostream& out) {
     out << "  not measured: " << r.systemCallsMissing << "\n";
   }
 
-  heading(out, "Instructions per key in user space (callgrind; median of 3 rounds)");
+  heading(out,
+          "Instructions per key in user space (callgrind; median of 3 rounds; over a guard fails "
+          "the run)");
   for (const auto& figure : r.instructions) {
-    const long target = instructionTarget(figure.first);
     row(out, figure.first, std::to_string(figure.second), "", "",
-        target == 0 ? "-" : std::to_string(target),
-        target == 0 ? "" : met(instructionsMet(figure)));
+        std::to_string(instructionGuard(figure.first)),
+        withinGuard(figure) ? "within guard" : "OVER GUARD");
   }
-  if (!r.instructionsMissing.empty()) out << "  not measured: " << r.instructionsMissing << "\n";
+  if (!r.instructionsMissing.empty()) out << "  not counted: " << r.instructionsMissing << "\n";
 
-  heading(out, "Start-up to the first complete screen, ms (floor: a trivial ncurses program)");
-  row(out, "median of " + std::to_string(r.startup.count) + " starts",
-      format("%.2f", r.startup.median), format("%.2f", r.startupFloor.median),
-      ratio(r.startup.median, r.startupFloor.median), format("%.1fx", kStartupTarget),
-      met(r.startup.median <= kStartupTarget * r.startupFloor.median));
-  row(out, "99th percentile", format("%.2f", r.startup.p99), format("%.2f", r.startupFloor.p99), "",
-      "", "");
-  row(out, "bytes until then", std::to_string(r.startupBytes), std::to_string(r.startupFloorBytes),
-      "", "", "");
+  heading(out, "Start-up to the first complete screen, ms median / 99th percentile of " +
+                   std::to_string(r.startup.time.count) + " starts");
+  row(out, "ppiterm", medianAndP99(r.startup.time, "%.2f"), "", "", "", "");
+  row(out, kNcursesFloor, "", medianAndP99(r.ncursesFloor.time, "%.2f"),
+      ratio(r.startup.time.median, r.ncursesFloor.time.median), format("%.1fx", kStartupTarget),
+      met(r.startup.time.median <= kStartupTarget * r.ncursesFloor.time.median));
+  row(out, kWriteFloor, "", medianAndP99(r.writeFloor.time, "%.2f"),
+      ratio(r.startup.time.median, r.writeFloor.time.median), "", "");
+  row(out, "bytes until then", std::to_string(r.startup.bytes), "", "", "", "");
+  row(out, kNcursesFloor, "", std::to_string(r.ncursesFloor.bytes), "", "", "");
+  row(out, kWriteFloor, "", std::to_string(r.writeFloor.bytes), "", "", "");
 
-  heading(out, "Memory, KiB (floor: the same ncurses program)");
-  row(out, "peak resident (VmHWM), at start", std::to_string(r.memoryAtStart.peakKb),
-      std::to_string(r.memoryFloor.peakKb),
-      ratio(static_cast<double>(r.memoryAtStart.peakKb), static_cast<double>(r.memoryFloor.peakKb)),
-      "", "");
-  row(out, "  after every screen", std::to_string(r.memoryAfterSession.peakKb), "", "", "", "");
-  row(out, "private resident, at start", std::to_string(r.memoryAtStart.privateKb),
-      std::to_string(r.memoryFloor.privateKb),
-      ratio(static_cast<double>(r.memoryAtStart.privateKb),
-            static_cast<double>(r.memoryFloor.privateKb)),
-      "", "");
-  row(out, "  after every screen", std::to_string(r.memoryAfterSession.privateKb), "", "", "", "");
+  heading(out, "Memory, KiB");
+  auto memoryRows = [&](const std::string& name, long Memory::*field) {
+    const long value = r.startup.memory.*field;
+    row(out, name + ", at start", std::to_string(value), "", "", "", "");
+    for (const auto& [floorName, figure] :
+         {std::pair{kNcursesFloor, &r.ncursesFloor}, std::pair{kWriteFloor, &r.writeFloor}}) {
+      row(out, floorName, "", std::to_string(figure->memory.*field),
+          ratio(static_cast<double>(value), static_cast<double>(figure->memory.*field)), "", "");
+    }
+    row(out, "  after every screen", std::to_string(r.memoryAfterSession.*field), "", "", "", "");
+  };
+  memoryRows("peak resident (VmHWM)", &Memory::peakKb);
+  memoryRows("private resident", &Memory::privateKb);
 
   const Verdicts v = verdictsOf(r);
   heading(out, "A script's port accesses per second (floor: one call per command)");
@@ -276,8 +289,11 @@ void printTable(const Results& r, std::ostream& out) {
 
   out << "\ntargets: idle 0 " << met(v.idle) << "; latency " << met(v.latency) << "; bytes "
       << met(v.bytes) << "; writes " << met(v.writes) << "; system calls " << met(v.systemCalls)
-      << "; instructions " << met(v.instructions) << "; start-up " << met(v.startup) << "; session "
-      << met(v.session) << "\n";
+      << "; start-up " << met(v.startup) << "; session " << met(v.session) << "\n";
+  const std::vector<std::string> failures = guardFailures(r.instructions, r.instructionsMissing);
+  out << "guards: instructions per key " << (failures.empty() ? "held" : "FAILED");
+  for (const std::string& failure : failures) out << "; " << failure;
+  out << "\n";
 }
 
 void printJson(const Results& r, std::ostream& out) {
@@ -300,6 +316,10 @@ void printJson(const Results& r, std::ostream& out) {
   line += ",\"latency_same_bytes_echo_ms\":" + object(r.latencySameBytes, [](const auto& entry) {
             return json(entry.first) + ":" + json(entry.second);
           });
+  line +=
+      ",\"latency_excess_over_same_bytes_echo_us\":" + object(r.latency, [&](const auto& entry) {
+        return json(entry.first) + ":" + json(excessMicroseconds(r, entry.first, entry.second));
+      });
   line += ",\"bytes\":" + object(r.updates, [](const UpdateFigure& u) {
             return json(u.name) + ":" + std::to_string(u.bytes);
           });
@@ -339,26 +359,29 @@ void printJson(const Results& r, std::ostream& out) {
                                                                 std::to_string(figure.second);
                                                        })
                                               : std::string("null"));
-  line += ",\"instructions_per_key_target\":" + object(r.instructions, [](const auto& figure) {
-            const long target = instructionTarget(figure.first);
-            return json(figure.first) + ":" + (target == 0 ? "null" : std::to_string(target));
+  line += ",\"instructions_per_key_guard\":" + object(r.instructions, [](const auto& figure) {
+            return json(figure.first) + ":" + std::to_string(instructionGuard(figure.first));
           });
-  line += ",\"startup_ms\":" + json(r.startup.median);
+  line += ",\"startup_ms\":" + json(r.startup.time.median);
+  line += ",\"startup_ncurses_floor_ms\":" + json(r.ncursesFloor.time.median);
+  line += ",\"startup_write_floor_ms\":" + json(r.writeFloor.time.median);
   line += ",\"script_accesses_per_s\":{\"session\":" + json(r.scripting.sessionAccessesPerSecond) +
           ",\"separate_calls\":" + json(r.scripting.separateAccessesPerSecond) + "}";
-  line += ",\"startup_floor_ms\":" + json(r.startupFloor.median);
   auto memory = [&](long Memory::*field) {
-    return "{\"start\":" + std::to_string(r.memoryAtStart.*field) +
+    return "{\"start\":" + std::to_string(r.startup.memory.*field) +
            ",\"after_session\":" + std::to_string(r.memoryAfterSession.*field) +
-           ",\"floor\":" + std::to_string(r.memoryFloor.*field) + "}";
+           ",\"ncurses_floor\":" + std::to_string(r.ncursesFloor.memory.*field) +
+           ",\"write_floor\":" + std::to_string(r.writeFloor.memory.*field) + "}";
   };
   line += ",\"peak_rss_kb\":" + memory(&Memory::peakKb);
   line += ",\"private_kb\":" + memory(&Memory::privateKb);
   auto flag = [](bool yes) { return std::string(yes ? "true" : "false"); };
   line += ",\"targets_met\":{\"idle\":" + flag(v.idle) + ",\"latency\":" + flag(v.latency) +
           ",\"bytes\":" + flag(v.bytes) + ",\"writes\":" + flag(v.writes) +
-          ",\"syscalls\":" + flag(v.systemCalls) + ",\"instructions\":" + flag(v.instructions) +
-          ",\"startup\":" + flag(v.startup) + ",\"session\":" + flag(v.session) + "}";
+          ",\"syscalls\":" + flag(v.systemCalls) + ",\"startup\":" + flag(v.startup) +
+          ",\"session\":" + flag(v.session) + "}";
+  line += std::string(",\"guards_held\":") +
+          (guardFailures(r.instructions, r.instructionsMissing).empty() ? "true" : "false");
   line += "}";
   out << line << "\n";
 }

@@ -17,11 +17,6 @@ inline constexpr double kSystemCallsTarget = 4;  // system calls per key
 inline constexpr double kLatencyTarget = 1.3;    // median latency / the echo program's
 inline constexpr double kStartupTarget = 1.5;    // start-up / the trivial ncurses program's
 
-// User-space instructions per key of a kind, where the kind has a target (a
-// toggle, a read or a digit costs little; a screen switch composes a whole
-// screen); 0 for none.
-long instructionTarget(const std::string& kind);
-
 struct Percentiles {
   double median = 0;
   double p99 = 0;
@@ -43,6 +38,14 @@ struct UpdateFigure {
   // The floor of writes: the updates the key makes (runs of terminal writes
   // between port accesses); 0 where they could not be counted.
   long updates = 0;
+};
+
+// A program started until its first screen is complete: the time that took,
+// its memory then and the bytes it had written.
+struct StartFigure {
+  Percentiles time;
+  Memory memory;
+  long bytes = 0;
 };
 
 struct SystemCallFigure {
@@ -72,13 +75,13 @@ struct Results {
   long floorWritesPerKey = 0;
   std::vector<std::pair<std::string, long>> instructions;  // per key, by kind
   std::string instructionsMissing;  // why there are no counts, if there are none
-  Percentiles startup;
-  Percentiles startupFloor;
-  long startupBytes = 0;  // written until the first screen was complete
-  long startupFloorBytes = 0;
-  Memory memoryAtStart;
+  StartFigure startup;
+  // The floors of start-up and memory, each drawing the same first screen:
+  // plain C with ncursesw drawing its cells, and plain C with no library
+  // writing the program's own bytes of it in one write(2).
+  StartFigure ncursesFloor;
+  StartFigure writeFloor;
   Memory memoryAfterSession;
-  Memory memoryFloor;
   ScriptFigure scripting;
 };
 

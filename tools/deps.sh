@@ -18,9 +18,11 @@ test_packages=(lintian libgtest-dev libvterm-dev nlohmann-json3-dev clang libcla
   locales sigrok-cli python3 screen tmux xvfb xterm rxvt-unicode xdotool imagemagick ncurses-term
   "${kernel_bench_packages[@]}")
 # strace: system calls per key; valgrind: instructions per key (callgrind);
+# gcc: the start-up and memory floors, plain C programs;
 # libbenchmark-dev: `make bench-model`; python3 and the kernel bench's packages:
 # the time of the kernel bench.
-bench_packages=(libvterm-dev strace valgrind libbenchmark-dev python3 "${kernel_bench_packages[@]}")
+bench_packages=(libvterm-dev strace valgrind gcc libbenchmark-dev python3
+  "${kernel_bench_packages[@]}")
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
