@@ -31,12 +31,10 @@ struct BoardState {
   ControlWord modeSetValue = 128;
   std::uint16_t lptBase = kPrinterPortBase;
   std::array<Direction, 7> directions{0, kInput, kInput, kInput, kInput, kInput, kInput};  // [1..6]
-  std::array<std::int16_t, 7> dataValues{};                                                // [1..6]
   ControlWord ic01ControlWord = 0x9B;
   ControlWord ic02ControlWord = 0x9B;
 
   Direction direction(int pn) const { return directions[static_cast<std::size_t>(pn)]; }
-  std::int16_t& dataValue(int pn) { return dataValues[static_cast<std::size_t>(pn)]; }
 };
 
 // Recomputes both control words from the directions.

@@ -9,7 +9,7 @@ namespace ppiterm {
 // One operation on the board: a key's action on the screens, one command,
 // one sample of a watch, one step of a wait. The port is claimed while the
 // object lives, so every access made meanwhile (the address and data cycle
-// of a transfer, the six accesses of the initialisation, the read and the
+// of a transfer, a chip's address byte and control word, the read and the
 // write of a read-modify-write) reaches the board without another program's
 // access between them. Operations nest: only the outermost one claims.
 //

@@ -54,7 +54,6 @@ CommandStep changeBits(CommandContext& context, const Command& command,
       })) {
     return context.noAnswer(CommandContext::portText(pn) + ": keine Antwort beim Ändern der Bits");
   }
-  context.env.board.dataValue(pn) = after;
   return context.report({command.name, pn, after});
 }
 

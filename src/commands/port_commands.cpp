@@ -90,7 +90,6 @@ std::string parseWrite(const Arguments& arguments, Command& command) {
 CommandStep runWrite(CommandContext& context, const Command& command) {
   if (command.mask != 0xFF) return runMaskedWrite(context, command);
   const int pn = command.ports.front();
-  context.env.board.dataValue(pn) = command.value;
   if (!context.answered([&] { writePortByte(context.env.bus, pn, command.value); })) {
     return context.noAnswer(CommandContext::portText(pn) + ": keine Antwort beim Schreiben");
   }

@@ -19,9 +19,6 @@ inline constexpr int foregroundOf(TextAttribute a) {
 inline constexpr int backgroundOf(TextAttribute a) {
   return (a >> 4) & 0x07;
 }
-inline constexpr bool blinks(TextAttribute a) {
-  return (a & 0x80) != 0;
-}
 
 struct ScreenCell {
   std::uint8_t character = ' ';  // CP437 code

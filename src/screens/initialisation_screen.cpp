@@ -1,6 +1,4 @@
 #include "board/board_sequences.h"
-#include "bus/bus_operation.h"
-#include "bus/epp_bus.h"
 #include "screens/screen_text.h"
 #include "screens/screens.h"
 
@@ -40,33 +38,32 @@ ScreenId show(AppContext& app) {
   Console& console = app.console;
   EppBus& bus = app.bus;
 
-  {
-    // The six accesses in one claim of the port: no other program's access
-    // comes between the reset and the two control words.
-    BusOperation operation(bus);
-    // The board's /RESET is the port's INIT line: low for one register write.
-    resetBoard(bus);
+  // Each access group in a claim of its own and the screen shown between
+  // them, never while the port is held: on a slow terminal the drawing
+  // takes seconds, longer than another program waits for the port. Each
+  // chip's row is on the screen before the chip is written.
+  // The board's /RESET is the port's INIT line: low for one register write.
+  inOperation(bus, [&] { resetBoard(bus); });
 
-    console.setColour(10, 1);
-    console.clearScreen();
-    console.writeLine(""_cp);
-    console.writeLine(" Reset der Ports von IC01/02 wurde durchgeführt"_cp);
-    console.writeLine(" ----------------------------------------------"_cp);
-    console.writeLine(resetRow(board, 0));
-    console.writeLine(resetRow(board, 4));
-    console.writeLine(""_cp);
-    console.writeLine(""_cp);
-    console.writeLine(" Initialisierung der Ports für Aus- oder Eingabe laut Tabelle"_cp);
-    console.writeLine(" ------------------------------------------------------------"_cp);
-    console.writeLine(chipRow("IC01"_cp, board.ic01ControlAddress, board.ic01ControlWord));
-    console.present();  // each chip's row is on the screen before the chip is written
-    programChip(bus, board, Chip::IC01);
+  console.setColour(10, 1);
+  console.clearScreen();
+  console.writeLine(""_cp);
+  console.writeLine(" Reset der Ports von IC01/02 wurde durchgeführt"_cp);
+  console.writeLine(" ----------------------------------------------"_cp);
+  console.writeLine(resetRow(board, 0));
+  console.writeLine(resetRow(board, 4));
+  console.writeLine(""_cp);
+  console.writeLine(""_cp);
+  console.writeLine(" Initialisierung der Ports für Aus- oder Eingabe laut Tabelle"_cp);
+  console.writeLine(" ------------------------------------------------------------"_cp);
+  console.writeLine(chipRow("IC01"_cp, board.ic01ControlAddress, board.ic01ControlWord));
+  console.present();
+  inOperation(bus, [&] { programChip(bus, board, Chip::IC01); });
 
-    console.writeLine(chipRow("IC02"_cp, board.ic02ControlAddress, board.ic02ControlWord));
-    console.writeLine(""_cp);
-    console.present();
-    programChip(bus, board, Chip::IC02);
-  }
+  console.writeLine(chipRow("IC02"_cp, board.ic02ControlAddress, board.ic02ControlWord));
+  console.writeLine(""_cp);
+  console.present();
+  inOperation(bus, [&] { programChip(bus, board, Chip::IC02); });
 
   for (const auto& placed : kQuestionBox) writeAt(console, placed);
   console.setColour(15, 1);

@@ -211,20 +211,6 @@ Failure checkTypeMark(char mark, const Scanned& number) {
   }
 }
 
-template <typename Int>
-Int roundHalfEven(double x, SourceLocation where) {
-  const double below = std::floor(x);
-  const double fraction = x - below;  // exact for every finite double
-  double rounded = below;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
-  // Written so that NaN fails the test as well.
-  if (!(rounded >= static_cast<double>(std::numeric_limits<Int>::min()) &&
-        rounded <= static_cast<double>(std::numeric_limits<Int>::max()))) {
-    raiseFatalError(FatalError::kOverflow, where);
-  }
-  return static_cast<Int>(rounded);
-}
-
 }  // namespace
 
 ParsedNumber parseNumber(std::string_view text) {
@@ -238,11 +224,16 @@ ParsedNumber parseNumber(std::string_view text) {
 }
 
 std::int16_t roundToInteger(double x, SourceLocation where) {
-  return roundHalfEven<std::int16_t>(x, where);
-}
-
-std::int32_t roundToLong(double x, SourceLocation where) {
-  return roundHalfEven<std::int32_t>(x, where);
+  const double below = std::floor(x);
+  const double fraction = x - below;  // exact for every finite double
+  double rounded = below;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) rounded = below + 1.0;
+  // Written so that NaN fails the test as well.
+  if (!(rounded >= static_cast<double>(std::numeric_limits<std::int16_t>::min()) &&
+        rounded <= static_cast<double>(std::numeric_limits<std::int16_t>::max()))) {
+    raiseFatalError(FatalError::kOverflow, where);
+  }
+  return static_cast<std::int16_t>(rounded);
 }
 
 }  // namespace ppiterm

@@ -31,6 +31,5 @@ ParsedNumber parseNumber(std::string_view text);
 // The nearest integer, halves to the even neighbour. A result out of range
 // (NaN included) raises FatalError 6.
 std::int16_t roundToInteger(double x, SourceLocation where = SourceLocation::current());
-std::int32_t roundToLong(double x, SourceLocation where = SourceLocation::current());
 
 }  // namespace ppiterm

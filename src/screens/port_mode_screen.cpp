@@ -40,20 +40,6 @@ Cp437String portLine(const MenuRow& line, Direction direction) {
   return line.text + "   Status "_cp + numberText(direction) + "  ║"_cp;
 }
 
-// The port lines for both directions, put together once: a key that toggles
-// a port only picks the other one.
-const Cp437String& portLineText(std::size_t index, Direction direction) {
-  static const auto kLines = [] {
-    std::array<std::array<Cp437String, 2>, std::size(kBody)> lines;
-    for (std::size_t i = 0; i < std::size(kBody); ++i) {
-      if (kBody[i].pn == 0) continue;
-      lines[i] = {portLine(kBody[i], kOutput), portLine(kBody[i], kInput)};
-    }
-    return lines;
-  }();
-  return kLines[index][direction == kInput ? 1 : 0];
-}
-
 void drawMenu(AppContext& app) {
   Console& console = app.console;
   for (const auto& placed : kHead) writeAt(console, placed);
@@ -63,12 +49,7 @@ void drawMenu(AppContext& app) {
       writeAt(console, line.row, kBoxColumn, line.text);
       continue;
     }
-    const Direction direction = app.board.direction(line.pn);
-    if (direction == kInput || direction == kOutput) {
-      writeAt(console, line.row, kBoxColumn, portLineText(i, direction));
-    } else {
-      writeAt(console, line.row, kBoxColumn, portLine(line, direction));
-    }
+    writeAt(console, line.row, kBoxColumn, portLine(line, app.board.direction(line.pn)));
   }
   writeAt(console, {17, kBoxColumn, "╠═════════════════════════════════╣"_cp});
   writeAt(console, {18, kBoxColumn, "║   DW-IC01: "_cp});

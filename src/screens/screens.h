@@ -1,11 +1,11 @@
 #pragma once
 
 #include "board/board_state.h"
+#include "bus/bus_operation.h"
 
 namespace ppiterm {
 
 class Console;
-class EppBus;
 
 // What every screen works on: the one board state, the console and the bus.
 struct AppContext {
@@ -13,6 +13,15 @@ struct AppContext {
   Console& console;
   EppBus& bus;
 };
+
+// `accesses` in one claim of the port, and what they give. The screens
+// claim the port for their accesses only, never while they draw or wait for
+// a key: a slow terminal takes seconds, longer than another program waits.
+template <typename Accesses>
+auto inOperation(EppBus& bus, Accesses&& accesses) {
+  BusOperation operation(bus);
+  return accesses();
+}
 
 // The screens are states of one loop: each show() draws, runs its key loop
 // and names the next screen; only runScreens() calls them.

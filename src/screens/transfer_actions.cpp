@@ -33,27 +33,14 @@ ByteEntryVerdict judgeByteEntry(Cp437View item) {
   return {Kind::kAccepted, static_cast<std::uint8_t>(roundToInteger(number.value))};
 }
 
-namespace {
-
-// One byte from the board in an operation of its own.
-template <typename Read>
-std::int16_t readInOperation(EppBus& bus, Read&& read) {
-  BusOperation operation(bus);
-  return static_cast<std::int16_t>(read());
-}
-
-}  // namespace
-
 void readInputPort(AppContext& app, int pn) {
-  const std::int16_t value = readInOperation(app.bus, [&] { return readPortByte(app.bus, pn); });
-  app.board.dataValue(pn) = value;
+  const std::uint8_t value = inOperation(app.bus, [&] { return readPortByte(app.bus, pn); });
   markSelectedPort(app.console, pn);
   showPortValue(app.console, portRow(pn), value);
 }
 
 void readStatusLines(AppContext& app) {
-  const std::int16_t statusValue =
-      readInOperation(app.bus, [&] { return readStatusValue(app.bus); });
+  const std::uint8_t statusValue = inOperation(app.bus, [&] { return readStatusValue(app.bus); });
   showPortValue(app.console, portRow(kStatusLinesPort), statusValue);
 }
 
@@ -104,12 +91,10 @@ void writeOutputPort(AppContext& app, int pn) {
         break;
     }
     clearEntryLine(console);
-    app.board.dataValue(pn) = verdict.byte;
     showPortValue(console, portRow(pn), verdict.byte);
     console.present();  // the byte is on the screen before it goes to the board
     // Claimed only now: not while the operator types.
-    BusOperation operation(app.bus);
-    writePortByte(app.bus, pn, verdict.byte);
+    inOperation(app.bus, [&] { writePortByte(app.bus, pn, verdict.byte); });
     return;
   }
 }

@@ -31,11 +31,9 @@ TEST(ByteEntry, EachFormIsWrittenOrRefusedAsTheTableSays) {
     if (c.byte) {
       EXPECT_EQ(port.log(), (std::vector<std::string>{
                                 "W 37B EA", "W 37C " + hexByte(static_cast<unsigned>(*c.byte))}));
-      EXPECT_EQ(board.dataValue(3), *c.byte);
       EXPECT_EQ(terminal.bells(), 0);
     } else {
       EXPECT_EQ(port.log(), std::vector<std::string>{});
-      EXPECT_EQ(board.dataValue(3), 0);
     }
   }
 }

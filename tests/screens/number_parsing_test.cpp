@@ -126,26 +126,12 @@ TEST(RoundToInteger, NearestWithHalvesToEven) {
   for (const RoundCase& c : cases) EXPECT_EQ(roundToInteger(c.x), c.expected) << c.x;
 }
 
-TEST(RoundToLong, NearestWithHalvesToEven) {
-  const RoundCase cases[] = {{2.5, 2},
-                             {70000.5, 70000},
-                             {-70001.5, -70002},
-                             {2147483647.4, 2147483647},
-                             {-2147483648.5, -2147483648L},
-                             {1e-300, 0}};
-  for (const RoundCase& c : cases) EXPECT_EQ(roundToLong(c.x), c.expected) << c.x;
-}
-
 TEST(Rounding, OutOfRangeRaisesOverflow) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (double x : {32767.5, 32768.0, -32768.51, 1e10, nan, inf, -inf}) {
     EXPECT_TRUE(raisesFatalError(FatalError::kOverflow, [x] { roundToInteger(x); }))
         << "roundToInteger(" << x << ")";
-  }
-  for (double x : {2147483647.5, -2147483649.0, 1e300, nan, inf}) {
-    EXPECT_TRUE(raisesFatalError(FatalError::kOverflow, [x] { roundToLong(x); }))
-        << "roundToLong(" << x << ")";
   }
 }
 

@@ -114,5 +114,56 @@ TEST(OutputOrder, EachChipsReportRowIsShownBeforeTheChipIsWritten) {
   }
 }
 
+// A terminal that notes every screen shown and every key waited for while
+// the port is claimed: a slow terminal takes seconds to draw, and a key
+// may never come, longer than another program waits for the port.
+class ClaimWatchingTerminal : public HeadlessTerminal {
+ public:
+  explicit ClaimWatchingTerminal(const RecordingPort& port) : port_(port) {}
+  void present(const Screen& screen) override {
+    if (port_.held()) ++presentsWhileClaimed;
+    HeadlessTerminal::present(screen);
+  }
+  std::string readKey(bool wait) override {
+    if (port_.held()) ++keyWaitsWhileClaimed;
+    return HeadlessTerminal::readKey(wait);
+  }
+  int presentsWhileClaimed = 0;
+  int keyWaitsWhileClaimed = 0;
+
+ private:
+  const RecordingPort& port_;
+};
+
+TEST(OutputOrder, NoScreenIsShownAndNoKeyAwaitedWhileThePortIsClaimed) {
+  const struct {
+    const char* what;
+    const char* keys;
+    std::size_t accesses;
+  } cases[] = {
+      {"the initialisation", "i", 6},           {"a port read", "in4", 8},
+      {"the status lines", "in7", 7},           {"a port write", "3in390\r", 8},
+      {"the initialisation again", "ijiq", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingPort port;
+    ClaimWatchingTerminal terminal(port);
+    Console console(terminal);
+    BoardState board;
+    EppBus bus(port);
+    AppContext app{board, console, bus};
+    terminal.type(c.keys);
+    try {
+      runApplication(app);
+    } catch (const InputEnded&) {
+    }
+    EXPECT_EQ(port.log().size(), c.accesses) << "every access made";
+    EXPECT_GT(terminal.presents(), 0);
+    EXPECT_EQ(terminal.presentsWhileClaimed, 0);
+    EXPECT_EQ(terminal.keyWaitsWhileClaimed, 0);
+  }
+}
+
 }  // namespace
 }  // namespace ppiterm

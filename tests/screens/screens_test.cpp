@@ -181,7 +181,6 @@ TEST(TransferScreen, ReadInputPortShowsTheByteAndMovesTheMarker) {
   EXPECT_EQ(app.accessesAfter(6), (Log{"W 37B D4", "R 37C 5A"}));
   EXPECT_EQ(app.text(12, 13, 13), "X");
   EXPECT_EQ(app.text(12, 36, 70), "  90   5A HEX     0 1 0 1  1 0 1 0 ");
-  EXPECT_EQ(app.board.dataValue(4), 90);
 
   App next;
   next.port.answer(0x5A);

@@ -168,7 +168,7 @@ std::string screenDifference(const ExpectedScreen& expected,
       if (same) {
         if (!comparison.blankForegrounds && want.character == ' ') {
           same = backgroundOf(want.attribute) == backgroundOf(got.attribute) &&
-                 blinks(want.attribute) == blinks(got.attribute);
+                 (want.attribute & 0x80) == (got.attribute & 0x80);  // the blink bit
         } else {
           same = want.attribute == got.attribute;
         }
