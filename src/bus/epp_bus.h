@@ -32,8 +32,6 @@ class EppBus {
 
   // The accesses so far that were not answered.
   std::uint64_t unanswered() const { return unanswered_; }
-  // Whether an operation holds the port.
-  bool claimed() const { return depth_ > 0; }
 
  private:
   friend class BusOperation;

@@ -11,19 +11,9 @@ namespace ppiterm {
 inline constexpr std::uint16_t kPrinterPortBase = 0x378;
 
 enum class PortRegister { kStatus = 1, kControl = 2, kEppAddress = 3, kEppData = 4 };
-enum class Access { kRead, kWrite };
 
 // Status bit 0: set by a cycle no one answered (EPP time-out).
 inline constexpr std::uint8_t kEppTimeoutBit = 0x01;
-
-// A read of the status register: the lines' levels with bit 0 replaced by
-// the time-out flag, which the read clears.
-inline std::uint8_t readStatus(std::uint8_t lines, bool& timedOut) {
-  const auto status =
-      static_cast<std::uint8_t>((lines & ~kEppTimeoutBit) | (timedOut ? kEppTimeoutBit : 0));
-  timedOut = false;
-  return status;
-}
 
 inline std::uint16_t registerAddress(std::uint16_t base, PortRegister reg) {
   return static_cast<std::uint16_t>(base + static_cast<int>(reg));

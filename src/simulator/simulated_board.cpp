@@ -5,6 +5,21 @@ namespace {
 
 constexpr std::uint8_t kFloatingBus = 0xFF;
 constexpr int kControlRegister = 3;
+constexpr std::uint8_t kChipIc01 = 0xE;
+constexpr std::uint8_t kChipIc02 = 0xD;
+
+std::uint8_t bitMask(int bit) {
+  return static_cast<std::uint8_t>(1u << bit);
+}
+
+// The lines no chip pulls down stay high.
+std::uint8_t pulledUp(const PinDrive& drive) {
+  return static_cast<std::uint8_t>(~drive.mask | drive.value);
+}
+
+std::uint8_t withBit(std::uint8_t levels, int bit, bool high) {
+  return static_cast<std::uint8_t>(high ? levels | bitMask(bit) : levels & ~bitMask(bit));
+}
 
 SimulatedBoard::ChipState chipState(const Ppi8255& chip) {
   return {chip.controlWord(),
@@ -21,23 +36,67 @@ void restoreChip(Ppi8255& chip, const SimulatedBoard::ChipState& state) {
 
 }  // namespace
 
-SimulatedBoard::SimulatedBoard(std::uint8_t statusLines, std::uint16_t base)
-    : base_(base), statusLines_(statusLines) {}
+std::optional<ChipRegister> BoardAddressDecoder::select(Access access) const {
+  const bool read = latched_ & kReadBit;
+  const bool write = latched_ & kWriteBit;
+  if (read == write || read != (access == Access::kRead)) return std::nullopt;
+  const int reg = latched_ & 3;
+  if (read && reg == kControlRegister) return std::nullopt;
+  switch (latched_ >> 4) {
+    case kChipIc01:
+      return ChipRegister{BoardChip::kIc01, reg};
+    case kChipIc02:
+      return ChipRegister{BoardChip::kIc02, reg};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::uint8_t LoopbackCable::levels(PpiPort port, const PinDrive& ic01, const PinDrive& ic02) const {
+  const auto sound = static_cast<std::uint8_t>(pulledUp(ic01) & pulledUp(ic02));
+  std::uint8_t result = sound;
+  for (const CableFault& fault : faults_) {
+    if (fault.port != port) continue;
+    switch (fault.kind) {
+      case CableFault::Kind::kStuckAt0:
+        result = withBit(result, fault.bit, false);
+        break;
+      case CableFault::Kind::kStuckAt1:
+      case CableFault::Kind::kOpen:
+        result = withBit(result, fault.bit, true);
+        break;
+      case CableFault::Kind::kBridge: {
+        const bool both = (sound & bitMask(fault.bit)) && (sound & bitMask(fault.otherBit));
+        result = withBit(withBit(result, fault.bit, both), fault.otherBit, both);
+        break;
+      }
+    }
+  }
+  return result;
+}
 
 std::uint8_t SimulatedBoard::inByte(std::uint16_t address) {
   switch (address - base_) {
     case 0:
       return dataRegister_;
-    case static_cast<int>(PortRegister::kStatus):
-      return readStatus(statusLines_, timedOut_);
+    case static_cast<int>(PortRegister::kStatus): {
+      // The lines' levels with bit 0 replaced by the time-out flag, which
+      // the read clears.
+      const auto status = static_cast<std::uint8_t>((statusLines_ & ~kEppTimeoutBit) |
+                                                    (timedOut_ ? kEppTimeoutBit : 0));
+      timedOut_ = false;
+      return status;
+    }
     case static_cast<int>(PortRegister::kControl):
       return control_;
     case static_cast<int>(PortRegister::kEppAddress):
-      // The board cannot give its address byte back.
-      timeOut();
+      timedOut_ = true;
       return kFloatingBus;
-    case static_cast<int>(PortRegister::kEppData):
-      return readData();
+    case static_cast<int>(PortRegister::kEppData): {
+      const std::optional<ChipRegister> reg = selected(Access::kRead);
+      if (!reg) return kFloatingBus;
+      return chip(reg->chip).read(reg->reg, pins(static_cast<PpiPort>(reg->reg)));
+    }
     default:
       return kFloatingBus;
   }
@@ -49,61 +108,37 @@ void SimulatedBoard::outByte(std::uint16_t address, std::uint8_t value) {
       dataRegister_ = value;
       break;
     case static_cast<int>(PortRegister::kControl):
-      writeControl(value);
+      control_ = value;
+      if (inReset()) {
+        for (Ppi8255& each : chips_) each.reset();
+      }
       break;
     case static_cast<int>(PortRegister::kEppAddress):
-      writeAddress(value);
+      if (!attached_ || inReset()) {
+        timedOut_ = true;
+      } else {
+        decoder_.latch(value);
+      }
       break;
     case static_cast<int>(PortRegister::kEppData):
-      writeData(value);
+      if (const std::optional<ChipRegister> reg = selected(Access::kWrite)) {
+        chip(reg->chip).write(reg->reg, value);
+      }
       break;
     default:
       break;
   }
 }
 
+std::optional<ChipRegister> SimulatedBoard::selected(Access access) {
+  const std::optional<ChipRegister> reg =
+      attached_ && !inReset() ? decoder_.select(access) : std::nullopt;
+  if (!reg) timedOut_ = true;
+  return reg;
+}
+
 std::uint8_t SimulatedBoard::pins(PpiPort port) const {
   return cable_.levels(port, ic01().drive(port), ic02().drive(port));
-}
-
-void SimulatedBoard::timeOut() {
-  timedOut_ = true;
-}
-
-void SimulatedBoard::writeAddress(std::uint8_t value) {
-  if (inReset()) {
-    timeOut();
-    return;
-  }
-  decoder_.latch(value);
-}
-
-std::uint8_t SimulatedBoard::readData() {
-  const std::optional<ChipRegister> selected =
-      inReset() ? std::nullopt : decoder_.select(Access::kRead);
-  if (!selected) {
-    timeOut();
-    return kFloatingBus;
-  }
-  return chip(selected->chip).read(selected->reg, pins(static_cast<PpiPort>(selected->reg)));
-}
-
-void SimulatedBoard::writeData(std::uint8_t value) {
-  const std::optional<ChipRegister> selected =
-      inReset() ? std::nullopt : decoder_.select(Access::kWrite);
-  if (!selected) {
-    timeOut();
-    return;
-  }
-  chip(selected->chip).write(selected->reg, value);
-}
-
-void SimulatedBoard::writeControl(std::uint8_t value) {
-  control_ = value;
-  resetLine_.follow(value);
-  if (inReset()) {
-    for (Ppi8255& each : chips_) each.reset();
-  }
 }
 
 SimulatedBoard::State SimulatedBoard::state() const {
@@ -115,13 +150,13 @@ bool SimulatedBoard::restore(const State& state) {
   if (!Ppi8255::isModeSet(state.ic01.controlWord) || !Ppi8255::isModeSet(state.ic02.controlWord)) {
     return false;
   }
-  const BoardResetLine resetLine(state.control);
-  if (resetLine.held() && (state.ic01 != ChipState{} || state.ic02 != ChipState{})) return false;
+  if (heldInReset(state.control) && (state.ic01 != ChipState{} || state.ic02 != ChipState{})) {
+    return false;
+  }
   if (!cableFaultConflict(state.faults).empty()) return false;
   statusLines_ = state.statusLines;
   dataRegister_ = state.dataRegister;
   control_ = state.control;
-  resetLine_ = resetLine;
   decoder_.latch(state.addressLatch);
   timedOut_ = state.timedOut;
   restoreChip(chip(BoardChip::kIc01), state.ic01);

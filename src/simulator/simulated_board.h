@@ -2,32 +2,90 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-#include "bus/io_space.h"
 #include "bus/port_registers.h"
-#include "simulator/board_address_decoder.h"
-#include "simulator/board_reset_line.h"
-#include "simulator/loopback_cable.h"
+#include "simulator/cable_fault.h"
 #include "simulator/ppi8255.h"
 
 namespace ppiterm {
 
+enum class BoardChip { kIc01 = 0, kIc02 = 1 };
+enum class Access { kRead, kWrite };
+
+// The chip register a data cycle reaches.
+struct ChipRegister {
+  BoardChip chip;
+  int reg;  // 0-2 ports A, B, C; 3 the control register
+  bool operator==(const ChipRegister&) const = default;
+};
+
+// The board's address decoder. An address cycle latches the address byte;
+// high nibble 0xE selects IC01 and 0xD IC02, bit 2 a read and bit 3 a write,
+// bits 1-0 the register (3 = control). The latch starts at 0, which selects
+// nothing, and keeps its byte across a board reset.
+//
+// A data cycle reaches a chip only if the latched byte selects one chip and
+// exactly one of bits 2/3, that bit matches the direction of the cycle, and
+// it is not a read of the control register (which the 8255 does not allow).
+class BoardAddressDecoder {
+ public:
+  static constexpr std::uint8_t kReadBit = 0x04;
+  static constexpr std::uint8_t kWriteBit = 0x08;
+
+  void latch(std::uint8_t addressByte) { latched_ = addressByte; }
+  std::uint8_t latched() const { return latched_; }
+
+  // The register a data cycle of direction `access` reaches; none when no
+  // chip answers it.
+  std::optional<ChipRegister> select(Access access) const;
+
+ private:
+  std::uint8_t latched_ = 0;
+};
+
+// The loopback cable: port A of IC01 to port A of IC02, B to B, C to C, one
+// wire per bit. A line that neither chip drives reads 1 (the pull-ups); one
+// driven by one chip carries that chip's level; one driven by both carries
+// the AND of the two (a low output sinks the other's high).
+//
+// Faults can be put on its lines (cable_fault.h): a line held at 0 or 1, a
+// broken line (it reads its pull-up whatever the other end drives), two lines
+// of one port pair bridged (each carries the AND of both).
+class LoopbackCable {
+ public:
+  // The levels on the eight lines of `port`, with IC01 and IC02 driving them
+  // as given.
+  std::uint8_t levels(PpiPort port, const PinDrive& ic01, const PinDrive& ic02) const;
+
+  // Replaces the faults; no two of them may concern the same line
+  // (cableFaultConflict).
+  void setFaults(std::vector<CableFault> faults) { faults_ = std::move(faults); }
+  const std::vector<CableFault>& faults() const { return faults_; }
+
+ private:
+  std::vector<CableFault> faults_;
+};
+
 // The printer port at `base` with the board on it, in software, built from
 // the board's parts: the port's status, control, EPP address and EPP data
-// registers, the address decoder (board_address_decoder.h), the reset line
-// (board_reset_line.h), the two 8255 chips IC01 and IC02 (ppi8255.h) and the
-// loopback cable between them (loopback_cable.h).
+// registers, the address decoder, the reset line, the two 8255 chips IC01
+// and IC02 (ppi8255.h) and the loopback cable between them. Or, unplugged(),
+// the same port with nothing attached, as on a PC whose board is unplugged
+// or unpowered: every EPP cycle times out.
 //
 // The model follows the hardware, not what the program expects of it:
 // - The port starts with control 0x0C, as the ppdev driver leaves it after
 //   its first claim: INIT high, so the chips run, in their power-on state
 //   (the same as after a reset).
-// - While the reset line is held, both chips stay in reset and the board
-//   answers no EPP cycle.
+// - The board's /RESET line is wired to INIT, control bit 2, which is not
+//   inverted at its pin: while the bit is 0 both chips are held in reset and
+//   the board answers no EPP cycle. The other control bits do not reach it.
 // - A data cycle that the decoder gives to no chip is not answered: no one
 //   completes the handshake and the cycle times out. A write is lost, a read
-//   yields 0xFF (the data lines float high).
+//   yields 0xFF (the data lines float high). The board cannot give its
+//   address byte back: an EPP address read times out too.
 // - A timed-out cycle sets status bit 0. The bit stays set until the status
 //   register is read: that read still shows it and then clears it.
 // - The status register reads `statusLines` with bit 0 replaced by the
@@ -35,16 +93,25 @@ namespace ppiterm {
 // - The data register at +0 is a plain latch. Any other I/O address,
 //   including the wide EPP data registers at +5 to +7, is not decoded: a
 //   read yields 0xFF, a write goes nowhere.
-class SimulatedBoard : public IoSpace {
+class SimulatedBoard {
  public:
   static constexpr std::uint8_t kDefaultStatus = 0x78;
   static constexpr std::uint8_t kInitialControl = 0x0C;
 
   explicit SimulatedBoard(std::uint8_t statusLines = kDefaultStatus,
-                          std::uint16_t base = kPrinterPortBase);
+                          std::uint16_t base = kPrinterPortBase)
+      : base_(base), statusLines_(statusLines) {}
+  // The port with no board on it.
+  static SimulatedBoard unplugged(std::uint8_t statusLines, std::uint16_t base = kPrinterPortBase) {
+    SimulatedBoard port(statusLines, base);
+    port.attached_ = false;
+    return port;
+  }
 
-  std::uint8_t inByte(std::uint16_t address) override;
-  void outByte(std::uint16_t address, std::uint8_t value) override;
+  // One byte in from or out to one I/O address, as the x86 IN and OUT
+  // instructions reach the port.
+  std::uint8_t inByte(std::uint16_t address);
+  void outByte(std::uint16_t address, std::uint8_t value);
 
   // Everything the board and its port hold, so that it can be kept between
   // two runs of the program.
@@ -77,33 +144,29 @@ class SimulatedBoard : public IoSpace {
   // The cable, for a test or a self-test that puts faults on its lines.
   LoopbackCable& cable() { return cable_; }
 
-  // For tests: the state of the board as it stands, read without side effects.
+  // The state of the board as it stands, read without side effects.
   const Ppi8255& ic01() const { return chip(BoardChip::kIc01); }
   const Ppi8255& ic02() const { return chip(BoardChip::kIc02); }
   const Ppi8255& chip(BoardChip which) const { return chips_[static_cast<std::size_t>(which)]; }
   // The levels on the cable's lines of one port.
   std::uint8_t pins(PpiPort port) const;
-  std::uint8_t controlRegister() const { return control_; }
-  std::uint8_t addressLatch() const { return decoder_.latched(); }
-  bool timedOut() const { return timedOut_; }
-  bool inReset() const { return resetLine_.held(); }
+  bool inReset() const { return heldInReset(control_); }
 
  private:
+  static constexpr std::uint8_t kInitBit = 0x04;
+  static bool heldInReset(std::uint8_t control) { return !(control & kInitBit); }
+
   Ppi8255& chip(BoardChip which) { return chips_[static_cast<std::size_t>(which)]; }
-  // A cycle no one answered.
-  void timeOut();
-  std::uint8_t readData();
-  void writeData(std::uint8_t value);
-  void writeAddress(std::uint8_t value);
-  void writeControl(std::uint8_t value);
+  // The register an EPP data cycle reaches; none when the cycle times out.
+  std::optional<ChipRegister> selected(Access access);
 
   std::uint16_t base_;
   std::uint8_t statusLines_;
+  bool attached_ = true;
   std::uint8_t dataRegister_ = 0;
   std::uint8_t control_ = kInitialControl;
   bool timedOut_ = false;
   BoardAddressDecoder decoder_;
-  BoardResetLine resetLine_{kInitialControl};
   std::array<Ppi8255, 2> chips_;  // IC01, IC02
   LoopbackCable cable_;
 };

@@ -510,7 +510,6 @@ TEST(PpdevPort, AClaimThatWaitsTooLongEndsWithTheBusyMessageAndHoldsNothing) {
         << error.what();
   }
   EXPECT_FALSE(system.claimed);
-  EXPECT_FALSE(bus.claimed());
   // The next operation claims afresh.
   BusOperation operation(bus);
   EXPECT_TRUE(system.claimed);

@@ -65,7 +65,6 @@ class PartlyAnsweringPort : public RecordingPort {
 TEST(BusOperation, ClaimsOnceForItselfAndWhatItHoldsAndTellsWhetherEachOfItsAccessesWasAnswered) {
   PartlyAnsweringPort port;
   EppBus bus(port);
-  EXPECT_FALSE(bus.claimed());
   {
     BusOperation operation(bus);
     EXPECT_TRUE(port.held());

@@ -15,7 +15,6 @@
 #include "raw_io.h"
 #include "simulator/cable_fault.h"
 #include "simulator/simulated_board.h"
-#include "simulator/unplugged_port.h"
 
 namespace ppdev_model {
 namespace {
@@ -194,7 +193,8 @@ PortSession::PortSession(SharedPort& port, pid_t pid) : port_(port), pid_(pid) {
           parseFaults(state_.cableFaults).value_or(std::vector<ppiterm::CableFault>{}));
       port_.board_ = std::move(board);
     } else {
-      port_.board_ = std::make_unique<ppiterm::UnpluggedPort>(state_.statusLines, kBase);
+      port_.board_ = std::make_unique<ppiterm::SimulatedBoard>(
+          ppiterm::SimulatedBoard::unplugged(state_.statusLines, kBase));
     }
   }
   // What the other processes did to the board since this one last looked.

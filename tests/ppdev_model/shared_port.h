@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "bus/io_space.h"
+#include "simulator/simulated_board.h"
 
 namespace ppdev_model {
 
@@ -129,7 +129,7 @@ class SharedPort {
   bool initialIrq_ = false;
   char initialFaults_[256] = {};
   std::uint32_t replayed_ = 0;
-  std::unique_ptr<ppiterm::IoSpace> board_;
+  std::unique_ptr<ppiterm::SimulatedBoard> board_;
 };
 
 // Exclusive use of the shared port for one call: signals held back (as the

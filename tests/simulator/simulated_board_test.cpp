@@ -21,6 +21,7 @@ struct BoardCase {
   int ic01Control = -1;
   int ic02Control = -1;
   std::uint8_t statusLines = SimulatedBoard::kDefaultStatus;
+  bool unplugged = false;  // the port with nothing attached
 };
 
 void PrintTo(const BoardCase& c, std::ostream* out) {
@@ -31,7 +32,8 @@ class SimulatedBoardSequence : public testing::TestWithParam<BoardCase> {};
 
 TEST_P(SimulatedBoardSequence, HoldsAndReturnsWhatTheHardwareWould) {
   const BoardCase& c = GetParam();
-  SimulatedBoard board(c.statusLines);
+  SimulatedBoard board =
+      c.unplugged ? SimulatedBoard::unplugged(c.statusLines) : SimulatedBoard(c.statusLines);
   std::istringstream steps(c.steps);
   std::string token;
   int index = 0;
@@ -128,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoardCase{"TimeOutBitOverridesTheGivenBitZero", "S7E A00 RFF S7F S7E", kUnchecked, -1, -1,
                   0x7F},
         BoardCase{"OtherStatusLines", "S40 AE4 RFF S40", kUnchecked, -1, -1, 0x40},
+        // Nothing attached: every EPP cycle times out, whatever came before.
+        BoardCase{"UnpluggedAnswersNoCycle",
+                  "AEB S79 W80 S79 AE8 W5A S79 AE4 RFF S79 S78 C00 C04 S78", kUnchecked, -1, -1,
+                  0x78, true},
         // Reset: control bit 2 low holds both chips in reset and the board answers nothing.
         BoardCase{"ResetRestoresPowerOnState",
                   "AEB W80 ADB W80 AE8 W12 AD9 W34 C00 C04 AE4 RFF AD5 RFF",
@@ -147,22 +153,139 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimulatedBoard, StartsWithChipsRunningAndTheControlRegisterAsTheDriverLeavesIt) {
   SimulatedBoard board;
-  EXPECT_EQ(board.controlRegister(), 0x0C);
+  EXPECT_EQ(board.state(), SimulatedBoard::State{});
+  EXPECT_EQ(board.state().control, 0x0C);
   EXPECT_FALSE(board.inReset());
-  EXPECT_FALSE(board.timedOut());
   EXPECT_EQ(board.ic01().controlWord(), 0x9B);
   EXPECT_EQ(board.ic02().latch(PpiPort::kC), 0x00);
 }
 
-TEST(SimulatedBoard, TheDataRegisterAndUndecodedAddressesStayApartFromTheBoard) {
-  SimulatedBoard board;
-  board.outByte(0x378, 0x42);
-  board.outByte(0x37D, 0x80);
-  EXPECT_EQ(board.inByte(0x378), 0x42);
-  EXPECT_EQ(board.inByte(0x37D), 0xFF);
-  EXPECT_EQ(board.inByte(0x278), 0xFF);
-  EXPECT_EQ(board.ic01().controlWord(), 0x9B);
-  EXPECT_EQ(board.addressLatch(), 0x00);
+// INIT is control bit 2 and not inverted at its pin: a 0 there holds the
+// board in reset, whatever the other bits are.
+TEST(SimulatedBoard, TheResetLineFollowsControlBitTwoOnly) {
+  struct Case {
+    std::uint8_t control;
+    bool held;
+  };
+  for (Case c : {Case{0x00, true}, Case{0x04, false}, Case{0x0C, false}, Case{0xFB, true},
+                 Case{0x2B, true}, Case{0xFF, false}}) {
+    SimulatedBoard board;
+    board.outByte(0x37A, c.control);
+    EXPECT_EQ(board.inReset(), c.held) << "control " << int(c.control);
+  }
+}
+
+struct DecoderCase {
+  std::uint8_t addressByte;
+  Access access;
+  std::optional<ChipRegister> selected;
+};
+
+void PrintTo(const DecoderCase& c, std::ostream* out) {
+  *out << "address byte " << std::hex << int(c.addressByte)
+       << (c.access == Access::kRead ? " read" : " write");
+}
+
+class BoardAddressDecoderCases : public testing::TestWithParam<DecoderCase> {};
+
+TEST_P(BoardAddressDecoderCases, SelectsOneChipRegisterOrNone) {
+  BoardAddressDecoder decoder;
+  decoder.latch(GetParam().addressByte);
+  EXPECT_EQ(decoder.select(GetParam().access), GetParam().selected);
+}
+
+constexpr auto kRead = Access::kRead;
+constexpr auto kWrite = Access::kWrite;
+constexpr auto kIc01 = BoardChip::kIc01;
+constexpr auto kIc02 = BoardChip::kIc02;
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, BoardAddressDecoderCases,
+    testing::Values(
+        // High nibble E is IC01, D is IC02; bits 1-0 the register.
+        DecoderCase{0xE4, kRead, ChipRegister{kIc01, 0}},
+        DecoderCase{0xE6, kRead, ChipRegister{kIc01, 2}},
+        DecoderCase{0xD5, kRead, ChipRegister{kIc02, 1}},
+        DecoderCase{0xE8, kWrite, ChipRegister{kIc01, 0}},
+        DecoderCase{0xEB, kWrite, ChipRegister{kIc01, 3}},
+        DecoderCase{0xDB, kWrite, ChipRegister{kIc02, 3}},
+        // The direction bit must match the cycle.
+        DecoderCase{0xE4, kWrite, std::nullopt}, DecoderCase{0xE8, kRead, std::nullopt},
+        // Both or neither of the direction bits.
+        DecoderCase{0xEC, kRead, std::nullopt}, DecoderCase{0xEC, kWrite, std::nullopt},
+        DecoderCase{0xE0, kRead, std::nullopt}, DecoderCase{0xE3, kWrite, std::nullopt},
+        // The 8255 has no read of its control register.
+        DecoderCase{0xE7, kRead, std::nullopt}, DecoderCase{0xD7, kRead, std::nullopt},
+        // Other high nibbles, and both chips' nibbles OR-ed together (0xF).
+        DecoderCase{0xF4, kRead, std::nullopt}, DecoderCase{0xC8, kWrite, std::nullopt},
+        DecoderCase{0x04, kRead, std::nullopt}));
+
+TEST(BoardAddressDecoder, StartsWithAByteThatSelectsNothing) {
+  BoardAddressDecoder decoder;
+  EXPECT_EQ(decoder.latched(), 0x00);
+  EXPECT_EQ(decoder.select(Access::kRead), std::nullopt);
+  EXPECT_EQ(decoder.select(Access::kWrite), std::nullopt);
+}
+
+struct CableCase {
+  PinDrive ic01;
+  PinDrive ic02;
+  std::uint8_t levels;
+};
+
+// Pull-ups on every line; a driven line carries its driver's level; a low
+// output wins over a high one.
+TEST(LoopbackCable, EachLineIsPulledUpDrivenOrTheAndOfBothDrivers) {
+  const CableCase cases[] = {
+      {{0x00, 0x00}, {0x00, 0x00}, 0xFF},  // nobody drives: pull-ups
+      {{0x00, 0xFF}, {0x00, 0x00}, 0x00},  // IC01 drives all low
+      {{0x00, 0x00}, {0x5A, 0xFF}, 0x5A},  // IC02 drives
+      {{0x00, 0x0F}, {0x00, 0x00}, 0xF0},  // half driven, half pulled up
+      {{0xF0, 0xFF}, {0x3C, 0xFF}, 0x30},  // both drive: the AND
+      {{0x0F, 0x0F}, {0x50, 0xF0}, 0x5F},  // each drives its own half
+      {{0x12, 0x00}, {0x00, 0x00}, 0xFF},  // a latch bit that is not an output drives nothing
+  };
+  LoopbackCable cable;
+  for (const CableCase& c : cases) {
+    for (PpiPort port : {PpiPort::kA, PpiPort::kB, PpiPort::kC}) {
+      EXPECT_EQ(cable.levels(port, c.ic01, c.ic02), c.levels)
+          << "IC01 " << int(c.ic01.value) << "/" << int(c.ic01.mask) << ", IC02 "
+          << int(c.ic02.value) << "/" << int(c.ic02.mask);
+    }
+  }
+}
+
+// A fault changes its own line (or the two bridged lines) of its own port
+// pair, whoever drives them.
+TEST(LoopbackCable, FaultsChangeTheirLinesOnly) {
+  const struct {
+    std::string_view faultText;
+    PinDrive ic01;
+    PinDrive ic02;
+    std::uint8_t levels;  // of port B; the other ports stay sound
+  } cases[] = {
+      {"5.3=0", {0xFF, 0xFF}, {0x00, 0x00}, 0xF7},
+      {"5.3=0", {0x00, 0x00}, {0x00, 0x00}, 0xF7},  // undriven: held at 0 all the same
+      {"5.3=1", {0x00, 0xFF}, {0x00, 0x00}, 0x08},
+      {"5.3=1", {0x00, 0x00}, {0x00, 0xFF}, 0x08},  // either end drives
+      {"2.3=open", {0x00, 0xFF}, {0x00, 0x00}, 0x08},
+      {"5.3=5.5", {0x08, 0xFF}, {0x00, 0x00}, 0x00},  // 3 high, 5 low: both low
+      {"5.3=5.5", {0x28, 0xFF}, {0x00, 0x00}, 0x28},  // both high: both high
+      {"5.3=5.5", {0xD7, 0xFF}, {0x00, 0x00}, 0xD7},  // both low: both low
+      {"5.3=5.5", {0x20, 0xFF}, {0x00, 0x00}, 0x00},
+      {"5.3=5.5", {0x00, 0xF7}, {0x00, 0x00}, 0x00},  // 3 undriven (pulled up), 5 low: both low
+  };
+  for (const auto& c : cases) {
+    LoopbackCable cable;
+    cable.setFaults({*parseCableFault(c.faultText).fault});
+    EXPECT_EQ(cable.levels(PpiPort::kB, c.ic01, c.ic02), c.levels) << c.faultText;
+    EXPECT_EQ(cable.levels(PpiPort::kA, c.ic01, c.ic02),
+              LoopbackCable().levels(PpiPort::kA, c.ic01, c.ic02))
+        << c.faultText;
+    EXPECT_EQ(cable.levels(PpiPort::kC, c.ic01, c.ic02),
+              LoopbackCable().levels(PpiPort::kC, c.ic01, c.ic02))
+        << c.faultText;
+  }
 }
 
 }  // namespace
