@@ -1,32 +1,16 @@
 #include "bus/wait_timer.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace ppiterm {
-namespace {
 
-std::atomic<bool> timerFired{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void noteTimer(int) {
-  timerFired.store(true);
-}
-
-}  // namespace
-
-WaitTimer::WaitTimer(int signo, Clock::time_point deadline) : signo_(signo) {
-  struct sigaction action {};
-  action.sa_handler = noteTimer;
-  sigemptyset(&action.sa_mask);
-  sigaction(signo_, &action, &previous_);
+WaitTimer::WaitTimer(int signo, Clock::time_point deadline) : signo_(signo), claim_(signo) {
   sigemptyset(&timerOnly_);
   sigaddset(&timerOnly_, signo_);
   sigprocmask(SIG_UNBLOCK, &timerOnly_, &previousMask_);
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = signo_;
-  timerFired.store(false);
   armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
   if (!armed_) return;
   const auto left = std::max(deadline - Clock::now(), Clock::duration(std::chrono::nanoseconds(1)));
@@ -45,12 +29,11 @@ WaitTimer::~WaitTimer() {
   const timespec now{0, 0};
   while (sigtimedwait(&timerOnly_, nullptr, &now) == signo_) {
   }
-  sigaction(signo_, &previous_, nullptr);
   sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 bool WaitTimer::fired() const {
-  return timerFired.load();
+  return claim_.timedOut();
 }
 
 }  // namespace ppiterm

@@ -5,11 +5,13 @@
 
 #include <chrono>
 
+#include "signals/signal_table.h"
+
 namespace ppiterm {
 
 // A timer that ends a blocking system call at `deadline`: it sends `signo`,
-// whose action, installed without SA_RESTART for the timer's life alone,
-// only notes that it came, so that the call returns with EINTR. The
+// whose action for the timer's life alone is a claim's (signals::ClaimPhase:
+// noted, without SA_RESTART), so that the call returns with EINTR. The
 // program's own action and signal mask are back when the timer is gone, and a
 // timer signal still on its way is taken here, not by the program's action.
 // One at a time.
@@ -29,7 +31,7 @@ class WaitTimer {
 
  private:
   int signo_;
-  struct sigaction previous_ {};
+  signals::ClaimPhase claim_;  // the phase's action back after the destructor's body
   sigset_t timerOnly_{};
   sigset_t previousMask_{};
   timer_t timer_{};

@@ -7,7 +7,7 @@
 #include "commands/output_files.h"
 #include "process/message_charset.h"
 #include "process/privilege_drop.h"
-#include "process/stop_signals.h"
+#include "signals/signal_table.h"
 #include "simulator/simulated_port.h"
 
 namespace ppiterm {
@@ -26,7 +26,7 @@ std::unique_ptr<PortIo> openDevice(const Options& options) {
   if (options.backEnd == BackEnd::kDirect) return std::make_unique<DirectPort>(DirectPort::open());
   auto port = std::make_unique<PpdevPort>(options.device);
   // A stop signal ends a claim's wait for the port; other signals do not.
-  port->setStopCheck([] { return stop_signals::received() != 0; });
+  port->setStopCheck([] { return signals::noted() != 0; });
   return port;
 }
 
@@ -58,7 +58,7 @@ OpenBackEnd openBackEnd(const Options& options, const std::vector<Command>& comm
         std::make_unique<SimulatedBoardFile>(*options.simulatedStateFile, options.simulatedStatus,
                                              options.simulatedFaults));
     // A stop signal ends the wait for the board; other signals do not.
-    board->setStopCheck([] { return stop_signals::received() != 0; });
+    board->setStopCheck([] { return signals::noted() != 0; });
     opened.sharedBoard = board.get();
     opened.device = std::move(board);
   } else if (simulated) {

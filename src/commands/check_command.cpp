@@ -19,8 +19,8 @@
 #include "process/exit_status.h"
 #include "process/message_charset.h"
 #include "process/privilege_drop.h"
-#include "process/stop_signals.h"
 #include "process/trace_report.h"
+#include "signals/signal_table.h"
 #include "simulator/simulated_board_file.h"
 #include "util/hex_digits.h"
 
@@ -163,7 +163,7 @@ int runCheck(const Options& options, const Command& command, SetupSystem& system
     return kStatusBadCommand;
   }
   const bool throughSudo = runsAsRootForAnotherUser();
-  stop_signals::install();
+  signals::enter(signals::Phase::kCommands);
   // Opened as the commands open it; a port that cannot be had is a finding.
   std::optional<OpenBackEnd> backEnd;
   std::optional<std::string> openFailure;
@@ -212,7 +212,7 @@ int runCheck(const Options& options, const Command& command, SetupSystem& system
     }
   }
   if (std::optional<int> ended = out.flush(); ended && status == kStatusDone) status = *ended;
-  if (int signo = stop_signals::received()) return kStatusSignalBase + signo;
+  if (int signo = signals::noted()) return kStatusSignalBase + signo;
   std::ostringstream traceLoss;
   const int traceStatus = backEnd ? reportTrace(backEnd->trace.get(), traceLoss) : kStatusDone;
   reportLines(traceLoss.str());

@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "process/error_report.h"
-#include "process/stop_signals.h"
+#include "signals/signal_table.h"
+#include "signals/signal_waits.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -43,7 +44,7 @@ int writeWhatFits(int fd, std::string_view text) {
 // that failed it.
 int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
-    if (!stop_signals::waitWritable(fd)) return writeWhatFits(fd, text);
+    if (!signals::waitWritable(fd)) return writeWhatFits(fd, text);
     // At most PIPE_BUF at a time: a pipe that poll() calls writable takes
     // that much without blocking.
     ssize_t written = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
@@ -76,7 +77,7 @@ std::optional<int> CommandOutput::flush() {
   pending_.clear();
   if (result == 0) return std::nullopt;
   // A reader that does not read cannot hold the end up.
-  if (result < 0) return ended_ = kStatusSignalBase + stop_signals::received();
+  if (result < 0) return ended_ = kStatusSignalBase + signals::noted();
   // A reader that has had enough (`| head`) ends the run as done.
   if (result == EPIPE) return ended_ = kStatusDone;
   reportError("Die Ausgabe lässt sich nicht schreiben: " + systemErrorText(result));

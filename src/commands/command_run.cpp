@@ -15,12 +15,11 @@
 #include "commands/command_table.h"
 #include "commands/options.h"
 #include "commands/script_file.h"
-#include "process/ending_signals.h"
 #include "process/error_report.h"
-#include "process/signal_handlers.h"
-#include "process/stop_signals.h"
 #include "process/time_stamp.h"
 #include "process/trace_report.h"
+#include "signals/signal_table.h"
+#include "signals/signal_waits.h"
 
 namespace ppiterm {
 namespace {
@@ -38,7 +37,7 @@ CommandStep runOne(CommandContext& context, const Command& command) {
 // whatever state it came (asleep, reading, waiting for the port or the
 // board's file, waiting for its output or its waveform file to take more).
 int signalStatus(const Command& underWay, int signo) {
-  if (underWay.name == "watch" && ending_signals::isStopSignal(signo)) return kStatusDone;
+  if (underWay.name == "watch" && signals::isStopSignal(signo)) return kStatusDone;
   return kStatusSignalBase + signo;
 }
 
@@ -129,7 +128,7 @@ int runCommandLine(const Options& options) {
   // Until the commands' own handling of signals is installed, a signal ends
   // the program at once; for a watch as a stop signal ends it later.
   if (!list.commands.empty() && signalStatus(list.commands.front(), SIGTERM) == kStatusDone) {
-    signal_handlers::setStopSignalStatus(kStatusDone);
+    signals::enter(signals::Phase::kStartOfWatch);
   }
   OpenBackEnd backEnd;
   bool opened = false;
@@ -165,7 +164,7 @@ int runCommandLine(const Options& options) {
     return kStatusBadCommand;
   }
 
-  stop_signals::install();
+  signals::enter(signals::Phase::kCommands);
   BoardState board;
   EppBus bus(backEnd.port());
   CommandOutput out(STDOUT_FILENO);
@@ -186,9 +185,9 @@ int runCommandLine(const Options& options) {
             out.flush();
             reportError(message);
           },
-      .pause = stop_signals::pause,
-      .pauseUntil = stop_signals::pauseUntil,
-      .stopSignal = stop_signals::received,
+      .pause = signals::pause,
+      .pauseUntil = signals::pauseUntil,
+      .stopSignal = signals::noted,
       .now = [] { return std::chrono::system_clock::now(); },
       .clock = [] { return std::chrono::steady_clock::now(); },
   };

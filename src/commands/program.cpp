@@ -26,11 +26,11 @@
 #include "process/error_report.h"
 #include "process/message_charset.h"
 #include "process/privilege_drop.h"
-#include "process/signal_handlers.h"
 #include "process/standard_descriptors.h"
 #include "process/termination.h"
 #include "process/trace_report.h"
 #include "screens/screens.h"
+#include "signals/signal_table.h"
 #include "terminal/terminfo_terminal.h"
 #include "util/text_layout.h"
 
@@ -145,8 +145,8 @@ bool checkSharedBoard(SharedBoardPort& board) {
 int runProgram(int argc, char** argv) {
   if (!standard_descriptors::openMissing()) return 1;
   message_charset::detectUnlessPrivileged();
-  signal_handlers::install();
-  signal_handlers::setExitAction(&PpdevPort::releaseForExit);
+  signals::enter(signals::Phase::kStart);
+  signals::onLeaving(signals::Leaving::kPort, &PpdevPort::releaseForExit);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const OptionsResult parsed = parseOptions(arguments);
   if (std::optional<int> status = answerCommandLine(parsed)) return *status;
@@ -188,12 +188,12 @@ int runProgram(int argc, char** argv) {
   if (backEnd->trace) {
     endReport.emplace(*backEnd->trace);
     endReport->install();
-    signal_handlers::setEndReport(TraceEndReport::handlerAction());
   }
   // The board of --sim-state is taken for each key's action; a file that is
   // refused, or a board another program holds too long, is told now, before
   // the screens start.
   if (backEnd->sharedBoard && !checkSharedBoard(*backEnd->sharedBoard)) return kStatusNoPort;
+  signals::enter(signals::Phase::kScreens);
   std::unique_ptr<TerminfoTerminal> terminal = openTerminal();
   if (!terminal) return kStatusNoPort;
 

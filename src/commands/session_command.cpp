@@ -12,7 +12,6 @@
 #include "commands/command_words.h"
 #include "process/escaped_text.h"
 #include "process/line_reader.h"
-#include "process/stop_signals.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {

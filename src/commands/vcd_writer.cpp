@@ -8,7 +8,8 @@
 
 #include "board/board_sequences.h"
 #include "process/exit_status.h"
-#include "process/stop_signals.h"
+#include "signals/signal_table.h"
+#include "signals/signal_waits.h"
 #include "util/output_file_kind.h"
 #include "util/output_link.h"
 #include "util/system_error_text.h"
@@ -192,7 +193,7 @@ std::string VcdWriter::failureText() const {
 
 int VcdWriter::failure(const std::function<void(std::string_view)>& report) const {
   // A signal ends the watch as it would have ended it asleep.
-  if (gaveWay_ == GaveWay::kSignal) return kStatusSignalBase + stop_signals::received();
+  if (gaveWay_ == GaveWay::kSignal) return kStatusSignalBase + signals::noted();
   report(failureText());
   return kStatusNoPort;
 }
@@ -205,12 +206,12 @@ bool VcdWriter::writeEntry(std::string_view text) {
       done += static_cast<std::size_t>(written);
       continue;
     }
-    if (written < 0 && errno == EINTR && stop_signals::received() == 0) continue;
+    if (written < 0 && errno == EINTR && signals::noted() == 0) continue;
     if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A reader that does not read: wait for it, but not past a noted
       // signal or the end of the watch.
-      if (errno != EINTR && stop_signals::waitWritableUntil(fd_, giveUpAt_)) continue;
-      gaveWay_ = stop_signals::received() != 0 ? GaveWay::kSignal : GaveWay::kDeadline;
+      if (errno != EINTR && signals::waitWritableUntil(fd_, giveUpAt_)) continue;
+      gaveWay_ = signals::noted() != 0 ? GaveWay::kSignal : GaveWay::kDeadline;
     } else {
       // A full disk or a size limit (after the part that went out), or another error.
       errorNumber_ = written < 0 ? errno : EIO;

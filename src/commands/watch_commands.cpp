@@ -9,7 +9,7 @@
 #include "commands/output_files.h"
 #include "commands/port_commands.h"
 #include "commands/vcd_writer.h"
-#include "process/ending_signals.h"
+#include "signals/signal_table.h"
 #include "util/hex_digits.h"
 
 namespace ppiterm {
@@ -31,7 +31,7 @@ CommandOption millisecondsOption(std::string_view name, long low,
 // ending signal ends it with 128 + its number.
 int endOfWatch(const CommandContext& context) {
   const int signo = context.env.stopSignal();
-  return ending_signals::isStopSignal(signo) ? kStatusDone : kStatusSignalBase + signo;
+  return signals::isStopSignal(signo) ? kStatusDone : kStatusSignalBase + signo;
 }
 
 // One read of every port of a watch; a signal while waiting for the board

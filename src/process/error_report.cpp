@@ -7,7 +7,7 @@
 
 #include "process/escaped_text.h"
 #include "process/message_charset.h"
-#include "process/stop_signals.h"
+#include "signals/signal_table.h"
 #include "util/text_layout.h"
 
 namespace ppiterm {
@@ -28,7 +28,7 @@ void writeError(const std::string& text) {
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR && stop_signals::received() == 0) continue;
+    if (written < 0 && errno == EINTR && signals::noted() == 0) continue;
     if (written <= 0) return;
     rest.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -10,6 +10,7 @@
 #include "process/error_report.h"
 #include "process/escaped_text.h"
 #include "process/message_charset.h"
+#include "signals/signal_table.h"
 #include "util/system_error_text.h"
 #include "util/text_layout.h"
 
@@ -198,14 +199,11 @@ void TraceEndReport::writeNow() const noexcept {
 
 void TraceEndReport::install() const {
   installedReport = this;
+  signals::onLeaving(signals::Leaving::kReport, &writeInstalledReport);
 }
 
 void TraceEndReport::uninstall() {
   installedReport = nullptr;
-}
-
-void (*TraceEndReport::handlerAction())() noexcept {
-  return &writeInstalledReport;
 }
 
 }  // namespace ppiterm

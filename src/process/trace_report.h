@@ -34,12 +34,10 @@ class TraceEndReport {
   // error when the trace has lost lines, else nothing. Async-signal-safe.
   void writeNow() const noexcept;
 
-  // Makes this the report that handlerAction() writes, until uninstall()
-  // or the report's end.
+  // Makes this the report that an ending signal writes (signals::Leaving),
+  // until uninstall() or the report's end.
   void install() const;
   static void uninstall();
-  // For signal_handlers::setEndReport: writes the installed report, if any.
-  static void (*handlerAction())() noexcept;
 
  private:
   const TracePort& trace_;

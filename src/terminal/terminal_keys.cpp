@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "terminal/terminal_restore.h"
+#include "signals/signal_table.h"
+#include "signals/signal_waits.h"
 #include "terminal/terminfo.h"
-#include "terminal/window_resize.h"
 
 namespace ppiterm {
 namespace {
@@ -27,17 +27,12 @@ constexpr int kRestOfCharacterMs = 50;
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks,
-                           const std::string& codeset)
-    : input_(input),
-      resizeFd_(resizeFd),
-      continueFd_(continueFd),
-      hooks_(std::move(hooks)),
-      decoder_(codeset) {}
+TerminalKeys::TerminalKeys(int input, Hooks hooks, const std::string& codeset)
+    : input_(input), hooks_(std::move(hooks)), decoder_(codeset) {}
 
 void TerminalKeys::actOnSignals() {
-  if (window_resize::takeChanged()) hooks_.resized();
-  if (terminal_restore::takeContinued()) hooks_.continued();
+  if (signals::takeResized()) hooks_.resized();
+  if (signals::takeContinued()) hooks_.continued();
 }
 
 void TerminalKeys::bindTerminalKeys() {
@@ -49,21 +44,15 @@ void TerminalKeys::bindTerminalKeys() {
 
 bool TerminalKeys::fetch(int timeoutMs) {
   if (atEnd_) return false;
+  std::optional<signals::Clock::time_point> until;
+  if (timeoutMs >= 0) until = signals::Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    // A descriptor of -1 is left out by poll().
-    pollfd fds[3] = {{input_, POLLIN, 0}, {resizeFd_, POLLIN, 0}, {continueFd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 3, timeoutMs);
-    if (ready < 0) {
-      if (errno != EINTR) atEnd_ = true;
-      actOnSignals();
-      return false;  // a signal: the caller looks at what it brought
-    }
-    if (ready == 0) return false;
+    // A resize or a continue is acted on, and the wait goes on.
+    const signals::Woken woken = signals::waitFor(input_, POLLIN, until);
     actOnSignals();
-    if (fds[0].revents == 0) {
-      if (timeoutMs < 0) continue;  // only the window changed or a continue: wait on
-      return false;
-    }
+    if (woken == signals::Woken::kSignal) continue;
+    if (woken == signals::Woken::kFailed) atEnd_ = true;
+    if (woken != signals::Woken::kReady) return false;
     char bytes[kMaxPending];
     const std::size_t room =
         std::max<std::size_t>(1, kMaxPending - std::min(kMaxPending, pending_.size()));

@@ -23,12 +23,9 @@ class TerminalKeys {
     std::function<void(const KeyDecoder::Decoded&)> reported;
   };
 
-  // `input` is read; `resizeFd` (console/window_resize.h, -1 for none)
-  // becomes readable when the window changes, `continueFd`
-  // (console/terminal_restore.h, -1 for none) after a SIGCONT. Typed
-  // characters come in `codeset`, the locale's character set (KeyDecoder).
-  TerminalKeys(int input, int resizeFd, int continueFd, Hooks hooks,
-               const std::string& codeset = "UTF-8");
+  // `input` is read. Typed characters come in `codeset`, the locale's
+  // character set (KeyDecoder).
+  TerminalKeys(int input, Hooks hooks, const std::string& codeset = "UTF-8");
 
   // Binds this terminal's own key sequences: the keys of its terminfo entry.
   void bindTerminalKeys();
@@ -63,8 +60,6 @@ class TerminalKeys {
   void actOnSignals();
 
   int input_;
-  int resizeFd_;
-  int continueFd_;
   Hooks hooks_;
   KeyDecoder decoder_;
   std::string pending_;

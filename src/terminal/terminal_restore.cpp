@@ -11,7 +11,7 @@
 #include <array>
 #include <cstring>
 
-#include "terminal/signal_wake.h"
+#include "signals/signal_table.h"
 
 namespace ppiterm::terminal_restore {
 namespace {
@@ -27,8 +27,6 @@ ResetBytes buffers[2];
 volatile sig_atomic_t activeBuffer = 0;
 volatile sig_atomic_t registered = 0;
 volatile sig_atomic_t restored = 0;
-// Noted by noteContinued(), polled by the wait for keys (watchContinued()).
-SignalWake continues;
 int terminalFd = -1;
 termios previousModes{};
 
@@ -70,18 +68,6 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
 
 }  // namespace
 
-void noteContinued() noexcept {
-  continues.note();
-}
-
-int watchContinued() {
-  return continues.watch();
-}
-
-bool takeContinued() {
-  return continues.take();
-}
-
 void registerTerminal(int fd, const termios& previous, std::string_view resetBytes) {
   registered = 0;
   terminalFd = fd;
@@ -89,6 +75,7 @@ void registerTerminal(int fd, const termios& previous, std::string_view resetByt
   restored = 0;
   setResetBytes(resetBytes);
   registered = 1;
+  signals::onLeaving(signals::Leaving::kTerminal, &restoreNow);
 }
 
 void setResetBytes(std::string_view bytes) {

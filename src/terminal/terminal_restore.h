@@ -32,22 +32,6 @@ void unregisterTerminal();
 // also usable from a std::terminate handler.
 void restoreNow() noexcept;
 
-// A SIGCONT has come (from its handler): after a stop from outside the
-// shell has had the terminal and set its own modes. Also writes one byte into
-// the pipe of watchContinued(), so that a wait for keys ends at once, even
-// where the signal comes just before the wait begins.
-void noteContinued() noexcept;
-
-// Makes the pipe (once; later calls return the same end) and returns its end
-// to poll for reading; -1 where no pipe could be made (a continue is then
-// noticed with the next key).
-int watchContinued();
-
-// Whether a SIGCONT has come since the last call; empties the pipe. The
-// terminal back end then applies the program's modes again and repaints the
-// whole screen.
-bool takeContinued();
-
 inline constexpr std::size_t kMaxResetBytes = 256;
 
 }  // namespace ppiterm::terminal_restore

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "signals/signal_table.h"
 #include "terminal/screen_output.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_restore.h"
@@ -39,7 +40,7 @@ struct TerminfoTerminal::Parts {
   explicit Parts(std::unique_ptr<TerminalSession> opened)
       : session(std::move(opened)),
         output(session->capabilities(), session->glyphs()),
-        keys(session->input(), window_resize::watch(), terminal_restore::watchContinued(),
+        keys(session->input(),
              {[this] {
                 window = windowSize();
                 show();
@@ -109,7 +110,7 @@ std::unique_ptr<TerminfoTerminal> TerminfoTerminal::open() {
 void TerminfoTerminal::present(const Screen& screen) {
   Parts& p = *parts_;
   if (closed_ || p.session->lost()) return;
-  if (terminal_restore::takeContinued()) p.resume();
+  if (signals::takeContinued()) p.resume();
   p.latest = &screen;
   p.show();
 }
@@ -121,7 +122,7 @@ std::string TerminfoTerminal::readKey(bool wait) {
       if (wait || p.session->lost()) throw InputEnded();
       return "";
     }
-    if (terminal_restore::takeContinued()) p.resume();
+    if (signals::takeContinued()) p.resume();
     if (std::optional<std::string> key = p.keys.next(wait)) return *key;
     if (!wait) {
       if (!p.keys.fetch(0)) return "";

@@ -15,12 +15,4 @@ struct Size {
 // The size of the terminal on `fd`; 0x0 where it cannot tell.
 Size sizeOf(int fd);
 
-// Installs the handler (once; later calls do nothing) and returns the pipe's
-// end to poll for reading; -1 where no pipe could be made (a resize is then
-// noticed with the next key).
-int watch();
-
-// Whether the window has changed since the last call; empties the pipe.
-bool takeChanged();
-
 }  // namespace ppiterm::window_resize

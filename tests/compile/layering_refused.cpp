@@ -9,6 +9,15 @@
 #include "console/console.h"
 #endif
 
+#elif LAYER_SIGNALS
+#include "signals/signal_table.h"
+#include "signals/signal_waits.h"
+#if FAULT == 1
+#include "util/hex_digits.h"
+#elif FAULT == 2
+#include "terminal/terminfo_terminal.h"
+#endif
+
 #elif LAYER_CONSOLE
 #include "console/console.h"
 #if FAULT == 1
@@ -21,6 +30,7 @@
 
 #elif LAYER_TERMINAL
 #include "console/console.h"
+#include "signals/signal_table.h"
 #include "terminal/terminfo_terminal.h"
 #if FAULT == 1
 #include "bus/epp_bus.h"

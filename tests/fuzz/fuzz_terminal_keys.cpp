@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   Seen seen;
-  TerminalKeys keys(fds[0], -1, -1,
+  TerminalKeys keys(fds[0],
                     {[] {}, [] {}, [] { return false; }, [] {},
                      [&seen](const KeyDecoder::Decoded& decoded) {
                        seen.reports.push_back(reportCode(decoded));

@@ -36,13 +36,5 @@ TEST_F(TerminalRestore, OverlongBytesAreCut) {
   EXPECT_EQ(output(), std::string(terminal_restore::kMaxResetBytes, 'x'));
 }
 
-// Passed on by the SIGCONT handler, taken once by the terminal back end.
-TEST_F(TerminalRestore, AContinueIsTakenOnce) {
-  EXPECT_FALSE(terminal_restore::takeContinued());
-  terminal_restore::noteContinued();
-  EXPECT_TRUE(terminal_restore::takeContinued());
-  EXPECT_FALSE(terminal_restore::takeContinued());
-}
-
 }  // namespace
 }  // namespace ppiterm

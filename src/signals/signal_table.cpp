@@ -1,0 +1,251 @@
+#include "signals/signal_table.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <initializer_list>
+
+namespace ppiterm::signals {
+namespace {
+
+using enum Action;
+
+// A group of signals and its action in each phase, in the order of Phase.
+struct Row {
+  std::initializer_list<int> signals;
+  bool realTime;  // the real-time signals the C library leaves to programs too
+  std::array<Action, 5> actions;
+};
+
+// The keyboard raises none of these while the screens run: in raw mode
+// Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys, and SIGTSTP is ignored because
+// the program cannot be suspended from outside with the terminal in raw mode
+// (SIGSTOP still stops it; SIGCONT then redraws). During the commands a
+// signal is only noted, so that the command under way finishes its bus
+// sequence and the port is released the orderly way.
+//
+// clang-format off
+//      signals                                         start       start of a watch  screens    commands   a claim
+const Row kTable[] = {
+    {{SIGINT, SIGTERM, SIGHUP}, false,                  {kEnd,      kEndAsDone,       kEnd,      kNote,     kKeep}},
+    {{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT}, true,
+                                                        {kEnd,      kEnd,             kEnd,      kNote,     kKeep}},
+    {{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}, false,
+                                                        {kFatal,    kFatal,           kFatal,    kFatal,    kKeep}},
+    {{SIGTSTP}, false,                                  {kIgnore,   kIgnore,          kIgnore,   kDefault,  kKeep}},
+    {{SIGCONT}, false,                                  {kContinue, kContinue,        kContinue, kContinue, kKeep}},
+    {{SIGWINCH}, false,                                 {kDefault,  kDefault,         kResize,   kDefault,  kKeep}},
+    {{SIGPIPE, SIGXFSZ}, false,                         {kIgnore,   kIgnore,          kIgnore,   kIgnore,   kKeep}},
+};
+// The signal a claim's timer sends, which the claim names (ClaimPhase).
+// Outside a claim it is one of the real-time signals above.
+constexpr Row kClaimTimer = {{}, false,                 {kEnd,      kEnd,             kEnd,      kNote,     kTimer}};
+// clang-format on
+
+bool inRow(const Row& row, int signo) {
+  for (int member : row.signals) {
+    if (member == signo) return true;
+  }
+  return row.realTime && signo >= SIGRTMIN && signo <= SIGRTMAX;
+}
+
+template <typename Each>
+void forEachSignal(const Row& row, Each each) {
+  for (int signo : row.signals) each(signo);
+  if (row.realTime) {
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) each(signo);
+  }
+}
+
+// Set by the first enter(), before any handler can run.
+sigset_t endingMask;      // while one handler runs, no ending signal starts another
+sigset_t ignoredAtStart;  // ending signals ignored when the program started
+bool started = false;
+int wakePipe[2] = {-1, -1};  // the self-pipe: written by the handlers that note
+
+void (*volatile leaving[static_cast<int>(Leaving::kCount)])() noexcept = {};
+volatile sig_atomic_t notedSignal = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t timerFired = 0;
+
+void leave(bool withReport) {
+  for (Leaving what : {Leaving::kPort, Leaving::kTerminal, Leaving::kReport}) {
+    if (what == Leaving::kReport && !withReport) break;
+    if (auto action = leaving[static_cast<int>(what)]) action();
+  }
+}
+
+// The flag is set before the byte is written, so that a wait woken by the
+// byte finds the flag.
+void wake() {
+  const int savedErrno = errno;
+  [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], "", 1);
+  errno = savedErrno;
+}
+
+// 128 + n, the shell's status of a signal; 0, done.
+void onEnd(int signo) {
+  leave(true);
+  _exit(128 + signo);
+}
+void onEndAsDone(int) {
+  leave(true);
+  _exit(0);
+}
+void onFatal(int signo) {
+  // SA_RESETHAND has put back the default action; SA_NODEFER lets it act now.
+  leave(false);
+  raise(signo);
+}
+void onNote(int signo) {
+  if (notedSignal == 0) notedSignal = signo;
+  wake();
+}
+void onContinue(int) {
+  continued = 1;
+  wake();
+}
+void onResize(int) {
+  resized = 1;
+  wake();
+}
+void onTimer(int) {
+  timerFired = 1;
+}
+
+bool ends(Action action) {
+  return action == kEnd || action == kEndAsDone || action == kNote;
+}
+
+struct sigaction actionFor(Action action) {
+  struct sigaction result {};
+  result.sa_mask = endingMask;
+  switch (action) {
+    case kKeep:
+    case kDefault:
+      result.sa_handler = SIG_DFL;
+      break;
+    case kIgnore:
+      result.sa_handler = SIG_IGN;
+      break;
+    case kEnd:
+      result.sa_handler = onEnd;
+      break;
+    case kEndAsDone:
+      result.sa_handler = onEndAsDone;
+      break;
+    case kFatal:
+      result.sa_handler = onFatal;
+      result.sa_flags = SA_RESETHAND | SA_NODEFER;
+      break;
+    // No SA_RESTART: a write that blocks (a reader that does not read)
+    // ends with EINTR, so that the command can end.
+    case kNote:
+      result.sa_handler = onNote;
+      break;
+    case kContinue:
+      result.sa_handler = onContinue;
+      break;
+    case kResize:
+      result.sa_handler = onResize;
+      result.sa_flags = SA_RESTART;
+      break;
+    case kTimer:
+      result.sa_handler = onTimer;
+      break;
+  }
+  return result;
+}
+
+void start() {
+  started = true;
+  sigemptyset(&endingMask);
+  sigemptyset(&ignoredAtStart);
+  for (const Row& row : kTable) {
+    if (!ends(row.actions[static_cast<int>(Phase::kStart)])) continue;
+    forEachSignal(row, [](int signo) {
+      sigaddset(&endingMask, signo);
+      struct sigaction current {};
+      if (sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        sigaddset(&ignoredAtStart, signo);
+      }
+    });
+  }
+  if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
+}
+
+}  // namespace
+
+Action actionOf(int signo, Phase phase) {
+  for (const Row& row : kTable) {
+    if (inRow(row, signo)) return row.actions[static_cast<int>(phase)];
+  }
+  return phase == Phase::kClaim ? kKeep : kDefault;
+}
+
+void enter(Phase phase) {
+  if (!started) start();
+  for (const Row& row : kTable) {
+    const Action action = row.actions[static_cast<int>(phase)];
+    if (action == kKeep) continue;
+    forEachSignal(row, [action](int signo) {
+      if (ends(action) && sigismember(&ignoredAtStart, signo)) return;
+      const struct sigaction installed = actionFor(action);
+      sigaction(signo, &installed, nullptr);
+    });
+  }
+}
+
+bool isStopSignal(int signo) {
+  return inRow(kTable[0], signo);
+}
+
+void onLeaving(Leaving what, void (*action)() noexcept) {
+  leaving[static_cast<int>(what)] = action;
+}
+
+int noted() {
+  return notedSignal;
+}
+
+bool takeContinued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
+
+bool takeResized() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+int wakeDescriptor() {
+  return wakePipe[0];
+}
+
+void drainWake() {
+  char bytes[64];
+  while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+ClaimPhase::ClaimPhase(int signo) : signo_(signo) {
+  timerFired = 0;
+  const struct sigaction installed =
+      actionFor(kClaimTimer.actions[static_cast<int>(Phase::kClaim)]);
+  sigaction(signo_, &installed, &previous_);
+}
+
+ClaimPhase::~ClaimPhase() {
+  sigaction(signo_, &previous_, nullptr);
+}
+
+bool ClaimPhase::timedOut() const {
+  return timerFired != 0;
+}
+
+}  // namespace ppiterm::signals
