@@ -16,7 +16,7 @@ namespace ppiterm {
 // open() asks the kernel for exactly the four registers at base+1 to base+4
 // (ioperm, which needs root or CAP_SYS_RAWIO). The permission outlives the
 // change of user, so the program gives up root right after it (see
-// process/privilege_drop.h), before the terminal or any file is opened.
+// process/privileges.h), before the terminal or any file is opened.
 //
 // After each EPP cycle the back end does what the kernel's parport driver
 // does: it reads the status register, and where the time-out bit is set it

@@ -5,7 +5,8 @@
 #include "board/board_sequences.h"
 #include "board/value_rendering.h"
 #include "console/text.h"
-#include "util/hex_digits.h"
+#include "util/number_text.h"
+#include "util/utf8.h"
 
 namespace ppiterm {
 namespace {
@@ -131,12 +132,8 @@ std::string reportFormatError(std::string_view format) {
         return "--format: Der letzte \\ steht allein (\\\\ für einen Rückstrich)";
       }
       if (std::string_view("nt\\").find(format[++i]) == std::string_view::npos) {
-        std::size_t length = 1;
-        while (i + length < format.size() &&
-               (static_cast<unsigned char>(format[i + length]) & 0xC0) == 0x80) {
-          ++length;
-        }
-        return "--format: Unbekannte Folge \\" + std::string(format.substr(i, length)) +
+        return "--format: Unbekannte Folge \\" +
+               std::string(format.substr(i, utf8::characterEnd(format, i) - i)) +
                " (bekannt sind \\n für einen Zeilenwechsel, \\t für einen Tabulator und \\\\ "
                "für einen Rückstrich)";
       }
@@ -149,12 +146,8 @@ std::string reportFormatError(std::string_view format) {
     const char field = format[++i];
     if (std::string_view("pndxbPcts%").find(field) == std::string_view::npos) {
       // A field letter may be the first byte of a UTF-8 character: show it whole.
-      std::size_t length = 1;
-      while (i + length < format.size() &&
-             (static_cast<unsigned char>(format[i + length]) & 0xC0) == 0x80) {
-        ++length;
-      }
-      return "--format: Unbekanntes Feld %" + std::string(format.substr(i, length)) +
+      return "--format: Unbekanntes Feld %" +
+             std::string(format.substr(i, utf8::characterEnd(format, i) - i)) +
              " (bekannt sind %p %n %d %x %b %P %c %t %s und %%)";
     }
   }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "util/hex_digits.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 

@@ -6,8 +6,7 @@
 #include <cerrno>
 
 #include "bus/bus_error.h"
-#include "util/output_file_kind.h"
-#include "util/output_link.h"
+#include "util/output_path.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {

@@ -5,8 +5,8 @@
 #include "backends/direct_port.h"
 #include "backends/ppdev_port.h"
 #include "commands/output_files.h"
-#include "process/message_charset.h"
-#include "process/privilege_drop.h"
+#include "process/messages.h"
+#include "process/privileges.h"
 #include "signals/signal_table.h"
 #include "simulator/simulated_port.h"
 

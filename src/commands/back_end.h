@@ -7,7 +7,7 @@
 #include "commands/command.h"
 #include "commands/options.h"
 #include "commands/shared_board.h"
-#include "process/privilege_system.h"
+#include "process/privileges.h"
 #include "simulator/simulated_board.h"
 
 namespace ppiterm {

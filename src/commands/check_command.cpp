@@ -15,14 +15,13 @@
 #include "commands/command_output.h"
 #include "commands/output_files.h"
 #include "commands/setup_check.h"
-#include "process/error_report.h"
 #include "process/exit_status.h"
-#include "process/message_charset.h"
-#include "process/privilege_drop.h"
+#include "process/messages.h"
+#include "process/privileges.h"
 #include "process/trace_report.h"
 #include "signals/signal_table.h"
 #include "simulator/simulated_board_file.h"
-#include "util/hex_digits.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 namespace {

@@ -14,7 +14,7 @@
 #include "commands/output_files.h"
 #include "commands/shared_board.h"
 #include "process/exit_status.h"
-#include "process/time_stamp.h"
+#include "util/time_stamp.h"
 
 namespace ppiterm {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "process/error_report.h"
+#include "process/messages.h"
 #include "signals/signal_table.h"
 #include "signals/signal_waits.h"
 #include "util/system_error_text.h"

@@ -15,11 +15,11 @@
 #include "commands/command_table.h"
 #include "commands/options.h"
 #include "commands/script_file.h"
-#include "process/error_report.h"
-#include "process/time_stamp.h"
+#include "process/messages.h"
 #include "process/trace_report.h"
 #include "signals/signal_table.h"
 #include "signals/signal_waits.h"
+#include "util/time_stamp.h"
 
 namespace ppiterm {
 namespace {

@@ -1,6 +1,6 @@
 #include "commands/command_value.h"
 
-#include "util/whole_number.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "commands/command_value.h"
-#include "process/escaped_text.h"
-#include "util/whole_number.h"
+#include "process/messages.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 

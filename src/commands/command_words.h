@@ -13,7 +13,7 @@ namespace ppiterm {
 // What the parsers of the commands share.
 
 // A word of the command line as a message shows it: an empty one as "",
-// control characters and bytes that are no UTF-8 escaped (escaped_text.h).
+// control characters and bytes that are no UTF-8 escaped (process/messages.h).
 std::string shown(std::string_view word);
 
 // A whole word of decimal digits from `low` to `high`.

@@ -8,7 +8,7 @@
 #include "commands/command_table.h"
 #include "commands/command_value.h"
 #include "commands/getopt_words.h"
-#include "util/whole_number.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 namespace {

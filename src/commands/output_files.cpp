@@ -1,6 +1,6 @@
 #include "commands/output_files.h"
 
-#include "util/same_file.h"
+#include "util/output_path.h"
 
 namespace ppiterm {
 

@@ -19,7 +19,7 @@ struct OutputFile {
 // the simulated board and its lock.
 std::vector<OutputFile> optionOutputs(const Options& options);
 
-// The message when `file` is one of `others` (util/same_file.h); empty
+// The message when `file` is one of `others` (util/output_path.h); empty
 // when it is none of them.
 std::string sameOutputText(const OutputFile& file, const std::vector<OutputFile>& others);
 

@@ -10,8 +10,8 @@
 #include "commands/command_run.h"
 #include "commands/command_table.h"
 #include "commands/command_words.h"
-#include "process/escaped_text.h"
 #include "process/line_reader.h"
+#include "process/messages.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {

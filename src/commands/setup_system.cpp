@@ -7,7 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "util/read_to_end.h"
+#include "util/descriptor_io.h"
 
 namespace ppiterm {
 namespace {

@@ -10,8 +10,7 @@
 #include "process/exit_status.h"
 #include "signals/signal_table.h"
 #include "signals/signal_waits.h"
-#include "util/output_file_kind.h"
-#include "util/output_link.h"
+#include "util/output_path.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process/time_stamp.h"
+#include "util/time_stamp.h"
 
 namespace ppiterm {
 
@@ -28,7 +28,7 @@ namespace ppiterm {
 // until a stop signal comes or the watch's time is up. A new file is
 // created exclusively, an existing regular file emptied; a symlink as the
 // last component is followed only as the link rule allows
-// (util/output_link.h).
+// (util/output_path.h).
 class VcdWriter {
  public:
   using SteadyTime = std::chrono::steady_clock::time_point;

@@ -10,7 +10,7 @@
 #include "commands/port_commands.h"
 #include "commands/vcd_writer.h"
 #include "signals/signal_table.h"
-#include "util/hex_digits.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 namespace {

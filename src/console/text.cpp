@@ -4,7 +4,7 @@
 
 #include "console/ascii.h"
 #include "console/fatal_error.h"
-#include "util/hex_digits.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 

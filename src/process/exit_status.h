@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iterator>
+
 namespace ppiterm {
 
 // The exit statuses of the program, the screens' and the commands'.
@@ -22,6 +24,18 @@ inline constexpr int kStatusSignalBase = 128;  // 128 + n: ended by signal n
 // lines ends with 4 whatever else failed (its message is on standard error
 // all the same): a run is read back from its trace, and a script must not
 // take a trace for whole.
-int worseStatus(int a, int b);
+inline int worseStatus(int a, int b) {
+  // From the least wrong to the most; any other (a signal, or a status of
+  // its own) outweighs them all.
+  constexpr int kOrder[] = {kStatusDone,       kStatusTimedOut,       kStatusFaultFound,
+                            kStatusBadCommand, kStatusLineCutOff,     kStatusNoAnswer,
+                            kStatusNoPort,     kStatusTraceIncomplete};
+  auto weight = [&kOrder](int status) {
+    int rank = 0;
+    while (rank < static_cast<int>(std::size(kOrder)) && kOrder[rank] != status) ++rank;
+    return rank;
+  };
+  return weight(b) > weight(a) ? b : a;
+}
 
 }  // namespace ppiterm

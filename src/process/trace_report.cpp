@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <ostream>
 
-#include "process/error_report.h"
-#include "process/escaped_text.h"
-#include "process/message_charset.h"
+#include "process/messages.h"
 #include "signals/signal_table.h"
+#include "util/descriptor_io.h"
 #include "util/system_error_text.h"
 #include "util/text_layout.h"
 
@@ -184,16 +183,15 @@ void TraceEndReport::writeNow() const noexcept {
   std::string_view rest = text.text();
   // On a terminal broken at blanks to its width, as every other message.
   char laidOut[2 * sizeof(FixedText)];
-  if (const std::size_t width = text_layout::terminalWidthNow(STDERR_FILENO); width > 0) {
+  if (const std::size_t width = text_layout::terminalWidth(STDERR_FILENO); width > 0) {
     rest = std::string_view(laidOut, text_layout::laidOutInto(rest, width, kMessagePrefix.size(),
                                                               laidOut, sizeof laidOut));
   }
-  // Bounded: a standard error that takes nothing gives up after a few tries.
-  for (int attempts = 0; !rest.empty() && attempts < 16; ++attempts) {
-    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written > 0) rest.remove_prefix(static_cast<std::size_t>(written));
-    if (written < 0 && errno != EINTR) break;
-  }
+  // Bounded: a standard error that signals keep interrupting is given up
+  // after a few tries.
+  int interruptions = 0;
+  writeAll(STDERR_FILENO, rest,
+           [&interruptions]() noexcept { return errno == EINTR && ++interruptions < 16; });
   errno = savedErrno;
 }
 

@@ -10,10 +10,9 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "util/hex_digits.h"
-#include "util/read_to_end.h"
+#include "util/descriptor_io.h"
+#include "util/number_text.h"
 #include "util/system_error_text.h"
-#include "util/write_all.h"
 
 namespace ppiterm {
 namespace {

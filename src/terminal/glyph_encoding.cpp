@@ -142,7 +142,7 @@ std::string environmentCodeset() {
   std::setlocale(LC_CTYPE, "C");
   // A locale of plain ASCII (C, POSIX: no locale set up) says nothing of the
   // terminal, which then is UTF-8 as good as always: the screens keep UTF-8,
-  // as the messages do (process/message_charset.h).
+  // as the messages do (process/messages.h).
   if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset.empty()) return "UTF-8";
   return codeset;
 }

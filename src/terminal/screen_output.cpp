@@ -118,12 +118,6 @@ int runStart(const ScreenCell* cells, const ScreenCell& cell, int from, int to) 
   return to;
 }
 
-std::size_t codePoints(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
-
 }  // namespace
 
 TerminalCapabilities TerminalCapabilities::fromTerminfo() {
@@ -791,7 +785,7 @@ void ScreenOutput::showNotice(const std::vector<std::string>& lines, int windowR
   const int count = static_cast<int>(lines.size());
   const int top = std::max(0, (windowRows - count) / 2);
   for (int i = 0; i < count && top + i < windowRows; ++i) {
-    const int width = static_cast<int>(codePoints(lines[static_cast<std::size_t>(i)]));
+    const int width = static_cast<int>(utf8::characterCount(lines[static_cast<std::size_t>(i)]));
     moveTo(top + i, std::max(0, (windowColumns - width) / 2), out);
     out += glyphs_.encode(lines[static_cast<std::size_t>(i)]);
     line_ = column_ = -1;

@@ -6,8 +6,8 @@
 
 #include "terminal/terminal_restore.h"
 #include "terminal/terminfo.h"
+#include "util/descriptor_io.h"
 #include "util/text_layout.h"
-#include "util/write_all.h"
 
 namespace ppiterm {
 namespace {

@@ -1,24 +1,18 @@
 #include "util/text_layout.h"
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+#include "util/utf8.h"
 
 namespace ppiterm::text_layout {
 namespace {
 
 constexpr std::size_t kUnknownWidth = 80;
 constexpr std::string_view kHint = "Tipp: ";
-
-// Characters of UTF-8 in `text`: the bytes that are no continuation bytes.
-std::size_t columnsOf(std::string_view text) {
-  std::size_t columns = 0;
-  for (const char byte : text) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return columns;
-}
 
 // One line (no line break in it) broken at blanks into lines of at most
 // `width` columns, the further ones after `indent` blanks.
@@ -38,7 +32,7 @@ void appendBroken(std::string& out, std::string_view line, std::size_t width, st
     std::size_t next = end;
     while (next < line.size() && line[next] == ' ') ++next;
     const std::string_view gap = line.substr(end, next - end);
-    const std::size_t wordColumns = columnsOf(word);
+    const std::size_t wordColumns = utf8::characterCount(word);
     if (wordOnLine && columns + wordColumns > width) {
       while (!current.empty() && current.back() == ' ') current.pop_back();
       out += current;
@@ -76,13 +70,7 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 
 }  // namespace
 
-std::size_t terminalWidth(int fd) {
-  if (!::isatty(fd)) return 0;
-  const std::size_t width = terminalWidthNow(fd);
-  return width != 0 ? width : kUnknownWidth;
-}
-
-std::size_t terminalWidthNow(int fd) noexcept {
+std::size_t terminalWidth(int fd) noexcept {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col != 0 ? size.ws_col : kUnknownWidth;
@@ -113,7 +101,7 @@ std::size_t laidOutInto(std::string_view text, std::size_t width, std::size_t in
     std::size_t end = at;
     while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
     const std::string_view word = text.substr(at, end - at);
-    const std::size_t wordColumns = columnsOf(word);
+    const std::size_t wordColumns = utf8::characterCount(word);
     if (wordOnLine && column + 1 + wordColumns > width) {
       put('\n');
       for (std::size_t i = 0; i < indent; ++i) put(' ');
@@ -133,7 +121,7 @@ std::size_t laidOutInto(std::string_view text, std::size_t width, std::size_t in
 std::string laidOutMessage(std::string_view text, std::size_t width, std::string_view prefix) {
   std::string out;
   for (const std::string_view line : linesOf(text)) {
-    const std::size_t indent = line.starts_with(prefix) ? columnsOf(prefix) : 0;
+    const std::size_t indent = line.starts_with(prefix) ? utf8::characterCount(prefix) : 0;
     // The message, then each hint on a line of its own, as far in as the
     // message's text.
     std::vector<std::string> pieces;
@@ -157,7 +145,7 @@ std::string laidOutMessage(std::string_view text, std::size_t width, std::string
 std::string laidOutColumns(std::string_view text, std::size_t width) {
   const std::vector<std::string_view> lines = linesOf(text);
   std::size_t widest = 0;
-  for (const std::string_view line : lines) widest = std::max(widest, columnsOf(line));
+  for (const std::string_view line : lines) widest = std::max(widest, utf8::characterCount(line));
   if (widest <= width) return std::string(text);
 
   // An entry ("  --json   description", its description going on in lines
@@ -217,7 +205,8 @@ std::string laidOutColumns(std::string_view text, std::size_t width) {
       while (description < line.size() && line[description] == ' ') ++description;
       flush();
       block = Block{lead, std::string(line.substr(lead, gap - lead)),
-                    columnsOf(line.substr(0, description)), std::string(line.substr(description))};
+                    utf8::characterCount(line.substr(0, description)),
+                    std::string(line.substr(description))};
       continue;
     }
     if (continues) {

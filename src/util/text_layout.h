@@ -10,8 +10,8 @@
 namespace ppiterm::text_layout {
 
 // The columns of the terminal on `fd`; 0 when `fd` is no terminal, 80 when
-// the terminal does not say.
-std::size_t terminalWidth(int fd);
+// the terminal does not say. Async-signal-safe: ioctl() alone.
+std::size_t terminalWidth(int fd) noexcept;
 
 // A message of one or more lines as it goes to a terminal `width` columns
 // wide: each hint ("Tipp: ...") begins a line of its own, and every line
@@ -26,10 +26,6 @@ std::string laidOutMessage(std::string_view text, std::size_t width, std::string
 // bytes written.
 std::size_t laidOutInto(std::string_view text, std::size_t width, std::size_t indent, char* out,
                         std::size_t capacity) noexcept;
-
-// The columns of the terminal on `fd` as ioctl() alone tells them, for a
-// signal handler: 0 when `fd` is no terminal, 80 when it does not say.
-std::size_t terminalWidthNow(int fd) noexcept;
 
 // A text of two columns (--help: "  --json   description", the description
 // going on in lines indented as far), unchanged where it fits the width.

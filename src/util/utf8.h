@@ -8,6 +8,28 @@
 // only, at compile time for constant texts as at run time.
 namespace ppiterm::utf8 {
 
+// Whether `byte` goes on a character (10xxxxxx) rather than beginning one.
+constexpr bool isContinuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The characters of `text`, counted by the bytes that begin one: for a width
+// where every character takes one column.
+constexpr std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) count += isContinuation(byte) ? 0 : 1;
+  return count;
+}
+
+// Where the character that begins at `at` ends: after its first byte and the
+// continuation bytes that follow it, as many as there are (so that a message
+// shows a character of a malformed text whole too).
+constexpr std::size_t characterEnd(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  while (end < text.size() && isContinuation(text[end])) ++end;
+  return end;
+}
+
 // One decoded character: its code point and how many bytes it took. A
 // malformed sequence (a stray continuation byte, a truncated or overlong
 // sequence, a surrogate or a value above U+10FFFF) is `valid` false with a
@@ -41,9 +63,8 @@ constexpr Decoded decode(std::string_view text, std::size_t at) {
   }
   if (text.size() - at <= extra) return {};
   for (std::size_t k = 1; k <= extra; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return {};
-    character = (character << 6) | (next & 0x3F);
+    if (!isContinuation(text[at + k])) return {};
+    character = (character << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
   }
   if (character < least || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
     return {};
@@ -70,6 +91,23 @@ constexpr bool isTruncated(std::string_view text, std::size_t at) {
 }
 
 // Appends the UTF-8 form of `character` to `out`.
-void append(std::string& out, char32_t character);
+inline void append(std::string& out, char32_t c) {
+  auto put = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
 
 }  // namespace ppiterm::utf8

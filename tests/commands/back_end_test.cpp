@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "process/privilege_drop.h"
+#include "process/privileges.h"
 
 namespace ppiterm {
 namespace {

@@ -2,7 +2,7 @@
 // once as it is, which must succeed, and once with each FAULT, an include
 // against the arrows of src/CMakeLists.txt, which must not.
 #if LAYER_UTIL
-#include "util/hex_digits.h"
+#include "util/number_text.h"
 #if FAULT == 1
 #include "bus/epp_bus.h"
 #elif FAULT == 2
@@ -13,7 +13,7 @@
 #include "signals/signal_table.h"
 #include "signals/signal_waits.h"
 #if FAULT == 1
-#include "util/hex_digits.h"
+#include "util/number_text.h"
 #elif FAULT == 2
 #include "terminal/terminfo_terminal.h"
 #endif
@@ -35,7 +35,7 @@
 #if FAULT == 1
 #include "bus/epp_bus.h"
 #elif FAULT == 2
-#include "process/error_report.h"
+#include "process/messages.h"
 #endif
 
 #elif LAYER_BUS

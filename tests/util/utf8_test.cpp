@@ -54,5 +54,27 @@ TEST(Utf8, AppendIsTheInverseOfDecode) {
   }
 }
 
+TEST(Utf8, CountsAndSkipsCharactersByTheirFirstBytes) {
+  const struct {
+    std::string text;
+    std::size_t count;
+    std::size_t firstEnd;  // where the first character ends
+  } cases[] = {
+      {"Größe", 5, 1},
+      {"\u00e4x", 2, 2},
+      {"\u2554\u2550", 2, 3},
+      {"\U0001F600", 1, 4},
+      // Malformed: a first byte takes the continuation bytes after it along.
+      {"\xFC\x80\x80"
+       "a",
+       2, 3},
+      {"\x80\x80", 0, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::characterCount(c.text), c.count) << c.text;
+    EXPECT_EQ(utf8::characterEnd(c.text, 0), c.firstEnd) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace ppiterm

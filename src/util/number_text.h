@@ -2,10 +2,20 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
+// Numbers as text: the one hex formatting of the program's texts, and the
+// one strict reading of a whole number.
 namespace ppiterm {
+
+enum class HexCase { kUpper, kLower };
+
+// `value` as at least `digits` hex digits: hexDigits(0x37C, 3) is "37C",
+// hexDigits(10, 2) "0A", hexDigits(0x1B, 2, HexCase::kLower) "1b". The
+// screens' CP437 hex is built from it too.
+std::string hexDigits(unsigned value, int digits, HexCase letters = HexCase::kUpper);
 
 // `text` as one number of digits in `base` and nothing else: no sign, no
 // blank, no prefix, and a value that fits `Number`. Unsigned only, so that

@@ -1,5 +1,9 @@
-#include "process/privilege_drop.h"
+#include "process/privileges.h"
 
+#include <grp.h>
+#include <linux/capability.h>
+#include <pwd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,9 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "util/number_text.h"
 #include "util/system_error_text.h"
-#include "util/whole_number.h"
 
 namespace ppiterm {
 namespace {
@@ -74,13 +79,23 @@ std::optional<Target> invokingUser(PrivilegeSystem& system) {
   return target;
 }
 
-void verify(PrivilegeSystem& system, const Target& target, bool groupsCleared) {
+// The real, effective and saved user and group ids.
+struct Ids {
   uid_t uids[3]{};
   gid_t gids[3]{};
-  check(system.getresuid(&uids[0], &uids[1], &uids[2]), "getresuid");
-  check(system.getresgid(&gids[0], &gids[1], &gids[2]), "getresgid");
+};
+
+Ids idsOf(PrivilegeSystem& system) {
+  Ids ids;
+  check(system.getresuid(&ids.uids[0], &ids.uids[1], &ids.uids[2]), "getresuid");
+  check(system.getresgid(&ids.gids[0], &ids.gids[1], &ids.gids[2]), "getresgid");
+  return ids;
+}
+
+void verify(PrivilegeSystem& system, const Target& target, bool groupsCleared) {
+  const Ids ids = idsOf(system);
   for (int i = 0; i < 3; ++i) {
-    if (uids[i] != target.uid || gids[i] != target.gid) {
+    if (ids.uids[i] != target.uid || ids.gids[i] != target.gid) {
       refuse("Benutzer- und Gruppennummern nicht vollständig gewechselt");
     }
   }
@@ -98,10 +113,7 @@ void verify(PrivilegeSystem& system, const Target& target, bool groupsCleared) {
 }  // namespace
 
 void dropPrivileges(PrivilegeSystem& system) {
-  uid_t uids[3]{};
-  gid_t gids[3]{};
-  check(system.getresuid(&uids[0], &uids[1], &uids[2]), "getresuid");
-  check(system.getresgid(&gids[0], &gids[1], &gids[2]), "getresgid");
+  const auto [uids, gids] = idsOf(system);
 
   Target target{};
   bool clearGroups = false;
@@ -130,6 +142,64 @@ void dropPrivileges(PrivilegeSystem& system) {
 bool runsAsRootForAnotherUser() {
   return ::geteuid() == 0 &&
          (std::getenv("SUDO_UID") != nullptr || std::getenv("PKEXEC_UID") != nullptr);
+}
+
+namespace {
+
+class LibcPrivilegeSystem : public PrivilegeSystem {
+ public:
+  const char* getenv(const char* name) override { return std::getenv(name); }
+  std::optional<gid_t> primaryGroup(uid_t uid) override {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+      return std::nullopt;
+    }
+    return found->pw_gid;
+  }
+
+  int getresuid(uid_t* real, uid_t* effective, uid_t* saved) override {
+    return ::getresuid(real, effective, saved);
+  }
+  int getresgid(gid_t* real, gid_t* effective, gid_t* saved) override {
+    return ::getresgid(real, effective, saved);
+  }
+  int getgroups(int size, gid_t* groups) override { return ::getgroups(size, groups); }
+  int setgroups(std::size_t count, const gid_t* groups) override {
+    return ::setgroups(count, groups);
+  }
+  int setresgid(gid_t real, gid_t effective, gid_t saved) override {
+    return ::setresgid(real, effective, saved);
+  }
+  int setresuid(uid_t real, uid_t effective, uid_t saved) override {
+    return ::setresuid(real, effective, saved);
+  }
+  int setuid(uid_t uid) override { return ::setuid(uid); }
+  int setgid(gid_t gid) override { return ::setgid(gid); }
+
+  int clearCapabilities() override {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    return static_cast<int>(::syscall(SYS_capset, &header, data));
+  }
+  int holdsCapabilities() override {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) < 0) return -1;
+    for (const auto& part : data) {
+      if (part.effective != 0 || part.permitted != 0 || part.inheritable != 0) return 1;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+PrivilegeSystem& libcPrivilegeSystem() {
+  static LibcPrivilegeSystem system;
+  return system;
 }
 
 }  // namespace ppiterm

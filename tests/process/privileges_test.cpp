@@ -1,4 +1,4 @@
-#include "process/privilege_drop.h"
+#include "process/privileges.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

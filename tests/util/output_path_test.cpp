@@ -1,4 +1,4 @@
-#include "util/output_link.h"
+#include "util/output_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/hex_digits.h"
+#include "util/number_text.h"
 
 namespace ppiterm {
 

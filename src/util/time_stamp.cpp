@@ -1,4 +1,4 @@
-#include "process/time_stamp.h"
+#include "util/time_stamp.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "util/read_to_end.h"
+#include "util/descriptor_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -58,6 +58,43 @@ TEST(ReadToEnd, ReportsAFailedRead) {
   ::close(fd);
   EXPECT_EQ(read.errorNumber, EISDIR);
   EXPECT_TRUE(read.text.empty());
+}
+
+// A pipe that takes less than is written: the wait is asked each time the
+// write would block, and all arrives in order once it makes room.
+TEST(WriteAll, AWriteThatWouldBlockAsksWhetherToGoOn) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  std::string bytes;
+  for (std::size_t i = 0; i < (std::size_t{256} << 10); ++i) {
+    bytes.push_back(static_cast<char>('a' + i % 23));
+  }
+  std::string arrived;
+  auto drain = [&] {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+      arrived.append(buffer, static_cast<std::size_t>(got));
+    }
+  };
+  int asked = 0;
+  EXPECT_TRUE(writeAll(fds[1], bytes, [&] {
+    ++asked;
+    EXPECT_EQ(errno, EAGAIN);
+    drain();
+    return true;
+  }));
+  drain();
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(arrived, bytes);
+
+  // Full: a wait that gives up, and the plain form, end with EAGAIN.
+  EXPECT_FALSE(writeAll(fds[1], bytes, [] { return false; }));
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_FALSE(writeAll(fds[1], "x"));
+  EXPECT_EQ(errno, EAGAIN);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 }  // namespace

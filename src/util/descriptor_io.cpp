@@ -1,4 +1,4 @@
-#include "util/read_to_end.h"
+#include "util/descriptor_io.h"
 
 #include <unistd.h>
 

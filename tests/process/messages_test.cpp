@@ -1,4 +1,4 @@
-#include "process/escaped_text.h"
+#include "process/messages.h"
 
 #include <gtest/gtest.h>
 
