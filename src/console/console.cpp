@@ -1,15 +1,8 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "console/fatal_error.h"
 #include "console/text.h"
@@ -18,74 +11,10 @@ namespace ppiterm {
 
 namespace {
 
-// The cells of `count` characters in one attribute; many at a time where
-// the cells are laid out as two bytes each, code first (a little-endian
-// machine can then spread the codes into the low bytes of 16-bit lanes:
-// sixteen with SSE2, else four in a 64-bit word), the rest one by one.
+// The cells of `count` characters in one attribute.
 void fillCells(ScreenCell* cell, const Cp437Char* text, std::size_t count,
                TextAttribute attribute) {
-  static_assert(std::is_trivially_copyable_v<ScreenCell>);
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little && sizeof(ScreenCell) == 2 &&
-                offsetof(ScreenCell, character) == 0) {
-#if defined(__SSE2__)
-    // Sixteen and eight at a time: the codes interleaved with the attribute.
-    const __m128i attributes16 = _mm_set1_epi8(static_cast<char>(attribute));
-    for (; i + 16 <= count; i += 16) {
-      const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i),
-                       _mm_unpacklo_epi8(codes, attributes16));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8),
-                       _mm_unpackhi_epi8(codes, attributes16));
-    }
-    if (i + 8 <= count) {
-      const __m128i codes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i),
-                       _mm_unpacklo_epi8(codes, attributes16));
-      i += 8;
-    }
-#endif
-    const std::uint64_t attributes = 0x0100'0100'0100'0100ULL * attribute;
-    const auto fourCells = [&](std::size_t at) {
-      std::uint32_t codes;
-      std::memcpy(&codes, text + at, sizeof codes);
-      std::uint64_t lanes = codes;
-      lanes = (lanes | lanes << 16) & 0x0000'FFFF'0000'FFFFULL;
-      lanes = (lanes | lanes << 8) & 0x00FF'00FF'00FF'00FFULL;
-      lanes |= attributes;
-      std::memcpy(static_cast<void*>(cell + at), &lanes, sizeof lanes);  // trivially copyable
-    };
-    for (; i + 4 <= count; i += 4) fourCells(i);
-    // The last one to three cells of a longer text: its last four, some of
-    // them written twice with the same.
-    if (i < count && count >= 4) {
-      fourCells(count - 4);
-      i = count;
-    }
-  }
-  for (; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute};
-}
-
-// Every cell the same, sixty-four bytes at a time where SSE2 is there.
-void fillAllCells(Screen& screen, ScreenCell value) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  if constexpr (sizeof(ScreenCell) == 2) {
-    std::uint16_t lane;
-    std::memcpy(&lane, &value, sizeof lane);
-    const __m128i lanes = _mm_set1_epi16(static_cast<short>(lane));
-    auto* cells = reinterpret_cast<__m128i*>(screen.cells.data());
-    constexpr std::size_t kPerStore = sizeof(__m128i) / sizeof(ScreenCell);
-    for (; i + 4 * kPerStore <= screen.cells.size(); i += 4 * kPerStore) {
-      __m128i* at = cells + i / kPerStore;
-      _mm_storeu_si128(at, lanes);
-      _mm_storeu_si128(at + 1, lanes);
-      _mm_storeu_si128(at + 2, lanes);
-      _mm_storeu_si128(at + 3, lanes);
-    }
-  }
-#endif
-  std::fill(screen.cells.begin() + static_cast<std::ptrdiff_t>(i), screen.cells.end(), value);
+  for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute};
 }
 
 }  // namespace
@@ -99,7 +28,7 @@ void Console::setColour(int foreground, int background, SourceLocation where) {
 }
 
 void Console::clearScreen() {
-  fillAllCells(screen_, ScreenCell{' ', attribute_});
+  screen_.cells.fill(ScreenCell{' ', attribute_});
   if (functionKeyLine_) drawFunctionKeyLine();
   screen_.cursor.row = 1;
   screen_.cursor.column = 1;

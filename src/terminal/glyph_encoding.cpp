@@ -95,7 +95,6 @@ GlyphEncoding::GlyphEncoding() {
 
 GlyphEncoding::GlyphEncoding(const std::string& codeset, std::string_view acsc) : GlyphEncoding() {
   if (codeset == "UTF-8") return;
-  utf8_ = false;
   codeset_ = codeset;
   Converter converter(codeset);
   for (int code = 0; code < 256; ++code) {
@@ -124,7 +123,7 @@ GlyphEncoding::GlyphEncoding(const std::string& codeset, std::string_view acsc) 
 }
 
 std::string GlyphEncoding::encode(std::string_view utf8Text) const {
-  if (utf8_) return std::string(utf8Text);
+  if (codeset_ == "UTF-8") return std::string(utf8Text);
   Converter converter(codeset_);
   std::string out;
   for (std::size_t at = 0; at < utf8Text.size();) {

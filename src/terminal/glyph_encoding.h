@@ -28,7 +28,6 @@ class GlyphEncoding {
   // terminal whose line-drawing characters are `acsc` ("" for none).
   GlyphEncoding(const std::string& codeset, std::string_view acsc);
 
-  bool utf8() const { return utf8_; }
   const std::string& codeset() const { return codeset_; }
   const Glyph& operator[](std::uint8_t code) const { return glyphs_[code]; }
   bool usesLineDrawing() const { return usesLineDrawing_; }
@@ -39,7 +38,6 @@ class GlyphEncoding {
   std::string encode(std::string_view utf8Text) const;
 
  private:
-  bool utf8_ = true;
   std::string codeset_ = "UTF-8";
   bool usesLineDrawing_ = false;
   bool lacksGermanLetters_ = false;

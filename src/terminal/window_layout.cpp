@@ -1,10 +1,6 @@
 #include "terminal/window_layout.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "util/utf8.h"
@@ -19,21 +15,8 @@ constexpr std::u32string_view kWindowTooSmall =
 constexpr int kShortWindowRows = kScreenRows - 1;
 
 bool rowBlank(const Screen& screen, int row) {
-  const ScreenCell* cells = &screen.at(row, 1);
-  int column = 0;
-  // Four cells at a time where they are two bytes each, code first.
-  if constexpr (std::endian::native == std::endian::little && sizeof(ScreenCell) == 2 &&
-                offsetof(ScreenCell, character) == 0) {
-    constexpr std::uint64_t kCodes = 0x00FF'00FF'00FF'00FFULL;
-    constexpr std::uint64_t kBlanks = 0x0020'0020'0020'0020ULL;
-    for (; column + 4 <= kScreenColumns; column += 4) {
-      std::uint64_t word;
-      std::memcpy(&word, cells + column, sizeof word);
-      if ((word & kCodes) != kBlanks) return false;
-    }
-  }
-  for (; column < kScreenColumns; ++column) {
-    if (cells[column].character != ' ') return false;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (screen.at(row, column).character != ' ') return false;
   }
   return true;
 }

@@ -17,8 +17,6 @@ class WindowLayout {
   // Takes the window's size; true when it has changed.
   bool follow(int lines, int columns);
 
-  int lines() const { return lines_; }
-  int columns() const { return columns_; }
   bool fits() const { return fits_; }
 
   // Where `screen` stands; which rows a 24-row window shows depends on it.
