@@ -1,14 +1,12 @@
 #include "process/messages.h"
 
 #include <iconv.h>
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
 
 #include "signals/signal_table.h"
+#include "terminal/glyph_encoding.h"
 #include "util/descriptor_io.h"
 #include "util/number_text.h"
 #include "util/text_layout.h"
@@ -85,26 +83,15 @@ namespace {
 // No conversion while it stays so: UTF-8, or a locale of plain ASCII.
 iconv_t conversion = reinterpret_cast<iconv_t>(-1);
 
-bool keepsUtf8(const char* codeset) {
-  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
-         std::strcmp(codeset, "ASCII") == 0 || *codeset == '\0';
-}
-
 }  // namespace
 
 void detect() {
   static bool detected = false;
   if (detected) return;
   detected = true;
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current ? current : "C";
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const std::string codeset = nl_langinfo(CODESET);
-    if (!keepsUtf8(codeset.c_str())) {
-      conversion = iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
-    }
-  }
-  std::setlocale(LC_CTYPE, previous.c_str());
+  // The character set the terminal's glyphs go in, plain ASCII as UTF-8.
+  const std::string codeset = environmentCodeset();
+  if (codeset != "UTF-8") conversion = iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
 }
 
 void detectUnlessPrivileged() {
