@@ -4,7 +4,7 @@
 
 #include "board/board_sequences.h"
 #include "board/value_rendering.h"
-#include "console/text.h"
+#include "console/cp437_text.h"
 #include "util/number_text.h"
 #include "util/utf8.h"
 

@@ -1,7 +1,7 @@
 #include "board/value_rendering.h"
 
 #include "console/console.h"
-#include "console/text.h"
+#include "console/cp437_text.h"
 
 namespace ppiterm {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/cp437_text.h"
 #include "console/fatal_error.h"
-#include "console/text.h"
 
 namespace ppiterm {
 
@@ -124,17 +124,9 @@ void Console::setCursorShape(CursorShape shape) {
   screen_.cursor.shape = shape;
 }
 
-std::string Console::pollKey() {
-  terminal_.present(screen_);
-  return terminal_.readKey(false);
-}
-
 std::string Console::waitKey() {
   terminal_.present(screen_);
-  for (;;) {
-    std::string key = terminal_.readKey(true);
-    if (!key.empty()) return key;
-  }
+  return terminal_.readKey();
 }
 
 void Console::beep() {

@@ -42,8 +42,6 @@ class Console {
   void setCursorVisible(bool visible);
   void setCursorShape(CursorShape shape);
 
-  // The next waiting key, or "" at once. The screen is shown first.
-  std::string pollKey();
   // Blocks until a key arrives; the screen is fully shown before the wait.
   std::string waitKey();
   void beep();

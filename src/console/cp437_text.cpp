@@ -1,5 +1,10 @@
 #include "console/cp437_text.h"
 
+#include <iterator>
+
+#include "console/fatal_error.h"
+#include "util/number_text.h"
+
 namespace ppiterm {
 
 Cp437String utf8ToCp437(std::string_view text) {
@@ -17,6 +22,42 @@ std::string cp437ToUtf8(Cp437View text) {
   std::string out;
   for (Cp437Char c : text) utf8::append(out, cp437ToUnicode(codeOf(c)));
   return out;
+}
+
+Cp437String numberText(long value) {
+  // The sign and up to 20 digits, filled from the end.
+  Cp437Char text[21];
+  Cp437Char* first = std::end(text);
+  // Work on the magnitude as unsigned so that the most negative value has one.
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    *--first = cp437Char(static_cast<std::uint8_t>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--first = cp437Char(value < 0 ? '-' : ' ');
+  return Cp437String(first, std::end(text));
+}
+
+Cp437String hexText(std::int32_t value, int minDigits) {
+  Cp437String text;
+  // The hex digits are the same characters in ASCII and CP437.
+  for (char digit : hexDigits(static_cast<std::uint32_t>(value), minDigits)) {
+    text += cp437Char(static_cast<std::uint8_t>(digit));
+  }
+  return text;
+}
+
+Cp437String upperText(Cp437View text) {
+  Cp437String result(text);
+  for (Cp437Char& c : result)
+    c = cp437Char(static_cast<std::uint8_t>(asciiUpper(static_cast<char>(codeOf(c)))));
+  return result;
+}
+
+Cp437String spaceText(int count) {
+  if (count < 0) raiseFatalError(FatalError::kIllegalFunctionCall);
+  return Cp437String(static_cast<std::size_t>(count), cp437Char(' '));
 }
 
 }  // namespace ppiterm

@@ -7,21 +7,62 @@
 #include <cstdint>
 #include <cwchar>
 #include <ios>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "console/cp437.h"
 #include "util/utf8.h"
 
-// Text as the console shows it: CP437 bytes of their own type, so that UTF-8
-// (or any other std::string) cannot reach the screen unconverted. Constant
-// texts are written as readable UTF-8 and converted at compile time:
+// Text as the console shows it, in IBM code page 437: CP437 bytes of their
+// own type, so that UTF-8 (or any other std::string) cannot reach the screen
+// unconverted. Constant texts are written as readable UTF-8 and converted at
+// compile time:
 //
 //   console.writeLine("Datenübertragung der Ports"_cp);
 //
 // A character the code page lacks in such a literal does not compile.
 namespace ppiterm {
+
+namespace cp437_detail {
+
+// The glyphs of bytes 0-31 and 128-255, 32 to a line; 32-126 are ASCII and
+// 127 is U+2302. Code 0 shows as a blank, 255 as a no-break space.
+inline constexpr std::u32string_view kLow = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+inline constexpr std::u32string_view kHigh =
+    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"        // 80
+    U"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"        // A0
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"        // C0
+    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";  // E0
+
+}  // namespace cp437_detail
+
+// The Unicode character shown for a CP437 byte, the glyphs of 1-31 and 127 included.
+constexpr char32_t cp437ToUnicode(std::uint8_t code) {
+  if (code < 32) return cp437_detail::kLow[code];
+  if (code < 127) return code;
+  if (code == 127) return 0x2302;
+  return cp437_detail::kHigh[code - 128];
+}
+
+// The CP437 byte of a Unicode character, if the code page has it. The blank
+// is 32 (code 0 shows as one too), and the Greek beta is 0xE1, the sharp s the
+// code page shows, as it is often typed for it.
+constexpr std::optional<std::uint8_t> unicodeToCp437(char32_t character) {
+  if (character == U'\u03B2') return 0xE1;
+  for (int code = 1; code <= 255; ++code) {
+    if (cp437ToUnicode(static_cast<std::uint8_t>(code)) == character) {
+      return static_cast<std::uint8_t>(code);
+    }
+  }
+  return std::nullopt;
+}
+
+// a-z as A-Z; every other byte, umlauts included, stays. The program's
+// commands and numbers use only the ASCII letters.
+constexpr char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 enum class Cp437Char : std::uint8_t {};
 
@@ -135,6 +176,17 @@ Cp437String utf8ToCp437(std::string_view text);
 // The UTF-8 form of a CP437 text, for the terminal and for messages.
 std::string cp437ToUtf8(Cp437View text);
 
+// Texts built at run time for the screen.
+// A blank (or "-") followed by the decimal digits: 5 -> " 5", -5 -> "-5".
+Cp437String numberText(long value);
+// The value read as an unsigned 32-bit number in upper-case hex, no leading
+// zeros beyond `minDigits`: hexText(10, 2) -> "0A".
+Cp437String hexText(std::int32_t value, int minDigits = 1);
+// A copy with a-z made A-Z; every other character, umlauts included, stays.
+Cp437String upperText(Cp437View text);
+// `count` blanks; a negative count raises FatalError 5.
+Cp437String spaceText(int count);
+
 namespace cp437_detail {
 
 // A string literal as a template argument.
@@ -164,7 +216,7 @@ consteval std::array<Cp437Char, convertedLength<Text>()> convert() {
   std::size_t length = 0;
   for (std::size_t at = 0; at < Text.view().size();) {
     const utf8::Decoded decoded = utf8::decode(Text.view(), at);
-    const auto code = findCp437(decoded.character);
+    const auto code = unicodeToCp437(decoded.character);
     if (!decoded.valid || !code) notInCodePage437();
     out[length++] = cp437Char(*code);
     at += decoded.length;

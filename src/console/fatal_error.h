@@ -1,9 +1,6 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
-
-#include "console/cp437_text.h"
+#include <exception>
 
 namespace ppiterm {
 
@@ -49,8 +46,5 @@ class FatalError : public std::exception {
                                          SourceLocation where = SourceLocation::current()) {
   throw FatalError(number, where);
 }
-
-// The operator's message of a fatal error number, in CP437.
-Cp437String fatalErrorMessage(int number);
 
 }  // namespace ppiterm

@@ -4,12 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/ascii.h"
+#include "console/cp437_text.h"
 
-// Key texts as Console::pollKey returns them: "" when no key is waiting, one
-// byte for a character key (its CP437 code, Enter 13, Backspace 8, Tab 9,
-// Esc 27, Ctrl+A..Ctrl+Z 1..26), or two bytes for an extended key: 0 and the
-// key's PC keyboard scan code.
+// Key texts as Console::waitKey returns them: one byte for a character key (its CP437 code, Enter
+// 13, Backspace 8, Tab 9, Esc 27, Ctrl+A..Ctrl+Z 1..26), or two bytes for an extended key: 0 and
+// the key's PC keyboard scan code.
 namespace ppiterm::keys {
 
 inline constexpr char kEnter = 13;
@@ -79,10 +78,31 @@ inline std::uint8_t scanOf(std::string_view key) {
 
 // Scan code of F1..F12 (n = 1..12), with Shift, Ctrl or Alt.
 enum class Modifier { kNone, kShift, kCtrl, kAlt };
-std::uint8_t functionKeyScan(int n, Modifier modifier);
+constexpr std::uint8_t functionKeyScan(int n, Modifier modifier) {
+  if (n < 1 || n > 12) return 0;
+  const bool low = n <= 10;
+  const int first = modifier == Modifier::kShift  ? (low ? kShiftF1 : kShiftF11)
+                    : modifier == Modifier::kCtrl ? (low ? kCtrlF1 : kCtrlF11)
+                    : modifier == Modifier::kAlt  ? (low ? kAltF1 : kAltF11)
+                                                  : (low ? kF1 : kF11);
+  return static_cast<std::uint8_t>(first + n - (low ? 1 : 11));
+}
 
 // Scan code of Alt with a letter (A..Z, either case), a digit, '-' or '=';
 // 0 when the key has none.
-std::uint8_t altScan(char key);
+constexpr std::uint8_t altScan(char key) {
+  // Scan codes of the letter keys, row by row of a PC keyboard.
+  constexpr std::uint8_t kLetterScan[26] = {
+      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
+      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
+  };
+  key = asciiUpper(key);
+  if (key >= 'A' && key <= 'Z') return kLetterScan[key - 'A'];
+  if (key >= '1' && key <= '9') return static_cast<std::uint8_t>(kAlt1 + (key - '1'));
+  if (key == '0') return kAlt1 + 9;
+  if (key == '-') return kAlt1 + 10;
+  if (key == '=') return kAlt1 + 11;
+  return 0;
+}
 
 }  // namespace ppiterm::keys

@@ -1,14 +1,122 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
-#include "console/line_editor_keys.h"
+#include "console/keys.h"
 
 namespace ppiterm {
+
 namespace {
 
-using line_editor_keys::Action;
-using line_editor_keys::KeyRule;
+// What each key does in the line editor: a table for the one-byte keys and
+// one for the extended keys (console/keys.h).
+enum class Action : std::uint8_t {
+  kNothing,
+  kType,  // the key's own code goes into the text
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kWordLeft,
+  kWordRight,
+  kBackspace,
+  kDelete,
+  kDeleteToEnd,
+  kClear,
+  kToggleMode,
+  kTab,
+  kFunctionKeyLine,
+  kEnter,
+  kBreak,
+  kBell,
+};
+
+struct KeyRule {
+  Action action = Action::kNothing;
+  bool endsInsert = false;  // switches insert mode off before acting
+};
+
+using RuleTable = std::array<KeyRule, 256>;
+
+// One-byte keys: the characters 32 to 255 and most control codes are typed.
+const RuleTable& characterRules() {
+  static const RuleTable rules = [] {
+    RuleTable table;
+    table.fill({Action::kType, false});
+    table[0] = {};
+    const std::pair<char, KeyRule> controlKeys[] = {
+        {keys::ctrl('B'), {Action::kWordLeft, true}},
+        {keys::kCtrlC, {Action::kBreak, true}},
+        {keys::ctrl('E'), {Action::kDeleteToEnd, true}},
+        {keys::ctrl('F'), {Action::kWordRight, true}},
+        {keys::ctrl('G'), {Action::kBell, false}},
+        {keys::kBackspace, {Action::kBackspace, false}},
+        {keys::kTab, {Action::kTab, false}},
+        {keys::ctrl('J'), {Action::kNothing, true}},
+        {keys::ctrl('K'), {Action::kHome, true}},
+        {keys::ctrl('L'), {Action::kBell, false}},
+        {keys::kEnter, {Action::kEnter, true}},
+        {keys::ctrl('N'), {Action::kEnd, true}},
+        {keys::ctrl('R'), {Action::kToggleMode, false}},
+        {keys::ctrl('T'), {Action::kFunctionKeyLine, false}},
+        {keys::ctrl('U'), {Action::kClear, true}},
+        {keys::kEscape, {Action::kClear, true}},
+        {28, {Action::kRight, true}},  // Ctrl+backslash
+        {29, {Action::kLeft, true}},   // Ctrl+]
+        {30, {Action::kBell, false}},  // Ctrl+^
+        {31, {Action::kBell, false}},  // Ctrl+_
+    };
+    for (const auto& [code, rule] : controlKeys) table[static_cast<std::uint8_t>(code)] = rule;
+    return table;
+  }();
+  return rules;
+}
+
+// Extended keys by scan code; every key not named does nothing (F1 to F12
+// among them, on purpose).
+const RuleTable& extendedRules() {
+  static const RuleTable rules = [] {
+    RuleTable table{};
+    const std::pair<std::uint8_t, KeyRule> editingKeys[] = {
+        {keys::kLeft, {Action::kLeft, true}},
+        {keys::kRight, {Action::kRight, true}},
+        {keys::kHome, {Action::kHome, true}},
+        {keys::kEnd, {Action::kEnd, true}},
+        {keys::kCtrlLeft, {Action::kWordLeft, true}},
+        {keys::kCtrlRight, {Action::kWordRight, true}},
+        {keys::kDel, {Action::kDelete, false}},
+        {keys::kCtrlEnd, {Action::kDeleteToEnd, true}},
+        {keys::kIns, {Action::kToggleMode, false}},
+    };
+    for (const auto& [scan, rule] : editingKeys) table[scan] = rule;
+
+    const KeyRule bell{Action::kBell, false};
+    for (std::uint8_t scan :
+         {keys::kUp, keys::kDown, keys::kPgUp, keys::kPgDn, keys::kCtrlHome, keys::kCtrlPgUp,
+          keys::kCtrlPgDn, keys::kShiftTab, keys::kCtrlPrtSc, keys::kCtrl2}) {
+      table[scan] = bell;
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) table[keys::altScan(letter)] = bell;
+    for (char digit = '0'; digit <= '9'; ++digit) table[keys::altScan(digit)] = bell;
+    for (int n = 1; n <= 12; ++n) {
+      for (keys::Modifier modifier :
+           {keys::Modifier::kShift, keys::Modifier::kCtrl, keys::Modifier::kAlt}) {
+        table[keys::functionKeyScan(n, modifier)] = bell;
+      }
+    }
+    return table;
+  }();
+  return rules;
+}
+
+// The rule of one key text; a text that is no key does nothing.
+KeyRule ruleOf(std::string_view key) {
+  if (key.size() == 1) return characterRules()[static_cast<std::uint8_t>(key[0])];
+  if (keys::isExtended(key)) return extendedRules()[keys::scanOf(key)];
+  return {};
+}
 
 bool isWordCharacter(Cp437Char c) {
   const std::uint8_t code = codeOf(c);
@@ -30,12 +138,6 @@ std::size_t nextWordStart(Cp437View text, std::size_t index) {
 
 using Outcome = LineEditor::Outcome;
 
-Outcome changedFrom(std::size_t index) {
-  Outcome outcome;
-  outcome.changedFrom = index;
-  return outcome;
-}
-
 Outcome bell() {
   Outcome outcome;
   outcome.bell = true;
@@ -53,7 +155,7 @@ Outcome signalled(LineEditor::Signal signal) {
 // One case per action of the key tables, each a line or two: kept as one
 // switch so that a new action cannot be left without its case.
 LineEditor::Outcome LineEditor::apply(std::string_view key) {
-  const KeyRule rule = line_editor_keys::ruleOf(key);
+  const KeyRule rule = ruleOf(key);
   if (rule.endsInsert) mode_ = Mode::kOverwrite;
   switch (rule.action) {
     case Action::kNothing:
@@ -121,13 +223,13 @@ LineEditor::Outcome LineEditor::type(Cp437Char c, std::size_t count) {
   }
   const std::size_t from = cursor_;
   cursor_ = end;
-  return changedFrom(from);
+  return {from};
 }
 
 LineEditor::Outcome LineEditor::erase(std::size_t from, std::size_t count) {
   if (count == 0) return {};
   text_.erase(from, count);
-  return changedFrom(from);
+  return {from};
 }
 
 }  // namespace ppiterm

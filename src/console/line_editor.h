@@ -26,7 +26,7 @@ class LineEditor {
   };
 
   // Acts on one key text (console/keys.h); what each key does is the table
-  // in console/line_editor_keys.cpp.
+  // in line_editor.cpp.
   Outcome apply(std::string_view key);
 
   const Cp437String& text() const { return text_; }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/entry_item.h"
 #include "console/line_editor.h"
 
 namespace ppiterm {
@@ -168,6 +167,21 @@ Cp437String readLine(Console& console, Cp437View prompt) {
     if (std::optional<Cp437String> item = entryItem(line)) return *std::move(item);
     entry.refuse();
   }
+}
+
+std::optional<Cp437String> entryItem(Cp437View line) {
+  constexpr Cp437Char kBlank = cp437Char(' ');
+  constexpr Cp437Char kQuote = cp437Char('"');
+  const std::size_t start = line.find_first_not_of(kBlank);
+  if (start == Cp437View::npos) return Cp437String();
+  if (line[start] == kQuote) {
+    const std::size_t close = line.find(kQuote, start + 1);
+    if (close == Cp437View::npos) return Cp437String(line.substr(start + 1));
+    if (line.find_first_not_of(kBlank, close + 1) != Cp437View::npos) return std::nullopt;
+    return Cp437String(line.substr(start + 1, close - start - 1));
+  }
+  if (line.find(cp437Char(','), start) != Cp437View::npos) return std::nullopt;
+  return Cp437String(line.substr(start, line.find_last_not_of(kBlank) + 1 - start));
 }
 
 }  // namespace ppiterm

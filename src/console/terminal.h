@@ -27,10 +27,9 @@ class Terminal {
   // own screen does).
   virtual void present(const Screen& screen) = 0;
 
-  // The next key as a key text (see console/keys.h). With `wait` false it
-  // returns "" at once when no key is waiting; with `wait` true it blocks
-  // until a key arrives (throws InputEnded when no key can ever come).
-  virtual std::string readKey(bool wait) = 0;
+  // The next key as a key text (see console/keys.h), blocking until one
+  // arrives; throws InputEnded when no key can ever come.
+  virtual std::string readKey() = 0;
 
   // Sound the bell; does not wait for the sound.
   virtual void bell() = 0;

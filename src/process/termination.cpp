@@ -7,10 +7,21 @@
 
 #include "console/console.h"
 #include "console/cp437_text.h"
-#include "console/text.h"
 
 namespace ppiterm {
 namespace {
+
+// The operator's message of a fatal error number.
+Cp437String fatalErrorMessage(int number) {
+  switch (number) {
+    case FatalError::kIllegalFunctionCall:
+      return Cp437String("Unzulässiger Funktionsaufruf"_cp);
+    case FatalError::kOverflow:
+      return Cp437String("Überlauf"_cp);
+    default:
+      return "Laufzeitfehler "_cp + numberText(number).substr(1);
+  }
+}
 
 // The module is the source file that raised the error, as eight characters.
 Cp437String moduleName(std::string_view path) {

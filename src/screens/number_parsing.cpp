@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "console/ascii.h"
+#include "console/cp437_text.h"
 #include "console/fatal_error.h"
 
 namespace ppiterm {

@@ -7,7 +7,6 @@
 #include "console/console.h"
 #include "console/cp437_text.h"
 #include "console/keys.h"
-#include "console/text.h"
 
 namespace ppiterm {
 

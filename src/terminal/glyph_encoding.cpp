@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "util/utf8.h"
 
 namespace ppiterm {

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "console/keys.h"
 #include "util/utf8.h"
 

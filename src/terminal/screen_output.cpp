@@ -7,7 +7,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "terminal/palette.h"
 #include "terminal/terminfo.h"
 #include "util/utf8.h"

@@ -115,19 +115,12 @@ void TerminfoTerminal::present(const Screen& screen) {
   p.show();
 }
 
-std::string TerminfoTerminal::readKey(bool wait) {
+std::string TerminfoTerminal::readKey() {
   Parts& p = *parts_;
   for (;;) {
-    if (closed_ || p.session->lost() || p.ended) {
-      if (wait || p.session->lost()) throw InputEnded();
-      return "";
-    }
+    if (closed_ || p.session->lost() || p.ended) throw InputEnded();
     if (signals::takeContinued()) p.resume();
-    if (std::optional<std::string> key = p.keys.next(wait)) return *key;
-    if (!wait) {
-      if (!p.keys.fetch(0)) return "";
-      continue;
-    }
+    if (std::optional<std::string> key = p.keys.next(true)) return *key;
     if (!p.keys.fetch(-1) && p.keys.inputAtEnd()) p.ended = true;
   }
 }

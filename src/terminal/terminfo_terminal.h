@@ -45,7 +45,7 @@ class TerminfoTerminal : public Terminal {
   TerminfoTerminal& operator=(const TerminfoTerminal&) = delete;
 
   void present(const Screen& screen) override;
-  std::string readKey(bool wait) override;
+  std::string readKey() override;
   void bell() override;
   void discardTypeahead() override;
   bool interactive() const override;
@@ -54,7 +54,7 @@ class TerminfoTerminal : public Terminal {
   // line below the screen, and restores the input mode, colours and cursor
   // visibility; the cursor shape goes back to the one it had at the start
   // where the terminal reported it, else to the terminal's own. Idempotent; the
-  // destructor calls it. Afterwards present() and bell() do nothing and a blocking readKey() throws
+  // destructor calls it. Afterwards present() and bell() do nothing and readKey() throws
   // InputEnded.
   void close();
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/cp437_text.h"
 #include "console/fatal_error.h"
-#include "console/text.h"
 #include "support/console_text.h"
 #include "support/fatal_errors.h"
 #include "support/headless_terminal.h"
@@ -223,14 +223,12 @@ TEST_F(ConsoleTest, PlainOutputKeepsCellColoursAndScrollsAllRowsOnRow25) {
   EXPECT_EQ(console.cell(25, 1).character, 'e');
 }
 
-TEST_F(ConsoleTest, KeysComeThroughInOrderAndPollNeverWaits) {
-  EXPECT_EQ(console.pollKey(), "");
+TEST_F(ConsoleTest, KeysComeThroughInOrder) {
   terminal.type("q3");
   terminal.press(std::string("\0;", 2));
-  EXPECT_EQ(console.pollKey(), "q");
+  EXPECT_EQ(console.waitKey(), "q");
   EXPECT_EQ(console.waitKey(), "3");
-  EXPECT_EQ(console.pollKey(), std::string("\0;", 2));
-  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(console.waitKey(), std::string("\0;", 2));
   EXPECT_THROW(console.waitKey(), InputEnded);
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/entry_item.h"
 #include "console/keys.h"
 #include "support/console_text.h"
 #include "support/headless_terminal.h"
@@ -179,9 +178,9 @@ TEST_F(LineEntryTest, EveryChangeIsShownBeforeTheNextKeyIsAwaited) {
   // A terminal that notes the entry line whenever a key is asked for.
   struct Recorder : HeadlessTerminal {
     std::vector<std::string> seen;
-    std::string readKey(bool wait) override {
+    std::string readKey() override {
       seen.push_back(rowText(shown(), 22, kEntryColumn, kEntryColumn + 3));
-      return HeadlessTerminal::readKey(wait);
+      return HeadlessTerminal::readKey();
     }
   } recorder;
   Console entryConsole(recorder);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "terminal/palette.h"
 #include "util/utf8.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "e2e/e2e_support.h"
 #include "support/screen_fixture.h"
 #include "util/utf8.h"

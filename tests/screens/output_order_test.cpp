@@ -124,9 +124,9 @@ class ClaimWatchingTerminal : public HeadlessTerminal {
     if (port_.held()) ++presentsWhileClaimed;
     HeadlessTerminal::present(screen);
   }
-  std::string readKey(bool wait) override {
+  std::string readKey() override {
     if (port_.held()) ++keyWaitsWhileClaimed;
-    return HeadlessTerminal::readKey(wait);
+    return HeadlessTerminal::readKey();
   }
   int presentsWhileClaimed = 0;
   int keyWaitsWhileClaimed = 0;

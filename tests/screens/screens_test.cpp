@@ -248,11 +248,11 @@ TEST(TransferScreen, QuitEndsWithTheScreenLeftAsItIs) {
 // lowest frame address after the first `markAfter` keys and after all of them.
 class StackDepthTerminal : public HeadlessTerminal {
  public:
-  std::string readKey(bool wait) override {
+  std::string readKey() override {
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     deepest = std::min(deepest, frame);
     if (++reads == markAfter) deepestAtMark = deepest;
-    return HeadlessTerminal::readKey(wait);
+    return HeadlessTerminal::readKey();
   }
   std::size_t markAfter = 0;
   std::size_t reads = 0;

@@ -23,11 +23,8 @@ class HeadlessTerminal : public Terminal {
     shown_ = screen;
     ++presents_;
   }
-  std::string readKey(bool wait) override {
-    if (keys_.empty()) {
-      if (wait) throw InputEnded();
-      return "";
-    }
+  std::string readKey() override {
+    if (keys_.empty()) throw InputEnded();
     std::string key = keys_.front();
     keys_.pop_front();
     return key;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 #include "support/hex_byte.h"
 #include "util/utf8.h"
 

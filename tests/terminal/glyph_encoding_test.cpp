@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/cp437.h"
+#include "console/cp437_text.h"
 
 namespace ppiterm {
 namespace {
