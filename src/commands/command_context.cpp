@@ -14,7 +14,7 @@ CommandStep CommandContext::operation(const std::function<CommandStep()>& whenSt
       status = body();
     }
     // The board is back in its file, or the save's failure is told now.
-    if (env.sharedBoard) env.sharedBoard->checkSaved();
+    if (env.checkSaved) env.checkSaved();
   } catch (const PortBusyError& error) {
     env.report(error.what());
     return kStatusNoPort;
@@ -53,7 +53,7 @@ CommandStep CommandContext::output(std::string_view line) {
 }
 
 CommandStep CommandContext::flush() {
-  if (!env.flush) return std::nullopt;
+  if (!env.flush) return kGoOn;
   CommandStep status = env.flush();
   if (status) outputEnded_ = true;
   return status;

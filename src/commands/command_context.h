@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/board_state.h"
 #include "board/port_report.h"
 #include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
+#include "commands/command.h"
 #include "commands/output_files.h"
-#include "commands/shared_board.h"
 #include "process/exit_status.h"
 #include "util/time_stamp.h"
 
@@ -22,21 +23,23 @@ namespace ppiterm {
 struct CommandEnvironment {
   EppBus& bus;
   BoardState& board;
-  std::string portPlace;                   // "über /dev/parport0", for messages
-  SharedBoardPort* sharedBoard = nullptr;  // with --sim-state: the port behind `bus`
+  std::string portPlace;  // "über /dev/parport0", for messages
+  // With --sim-state: throws the StateFileError of a save of the board
+  // that failed since the last look (program/shared_board.h); else null.
+  std::function<void()> checkSaved = nullptr;
   // The files the options write (trace, state file), which no waveform
   // file of a watch may be.
   std::vector<OutputFile> outputs = {};
   bool json = false;
   std::string format;  // --format: each port's line in the operator's format
-  // Writes one line of output; none when done, else the status to end with
-  // (the reason is reported already).
-  std::function<std::optional<int>(std::string_view line)> output;
+  // Writes one line of output; goes on, or ends the run (the reason is
+  // reported already).
+  std::function<CommandStep(std::string_view line)> output;
   // The same for text that does not end its line (a session's answer in
   // JSON: all the results of a line in one object on one line).
-  std::function<std::optional<int>(std::string_view text)> outputPart;
+  std::function<CommandStep(std::string_view text)> outputPart;
   // Sends what output holds to its reader at once; null when it holds nothing.
-  std::function<std::optional<int>()> flush;
+  std::function<CommandStep()> flush;
   std::function<void(std::string_view message)> report;  // one message line, standard error
   // Sleeps; false when a stop signal ends the sleep (or came before it).
   std::function<bool(std::chrono::milliseconds)> pause;
@@ -54,17 +57,26 @@ struct Stamp {
   std::string seconds;
 };
 
-// What a command's run gives back: none to go on with the next command,
-// else the status the run ends with.
-using CommandStep = std::optional<int>;
-
 // The commands' way to the board and to their reader: what every command's
 // run uses, around the environment.
 class CommandContext {
  public:
-  explicit CommandContext(CommandEnvironment& environment) : env(environment) {}
+  // Runs the commands of one line of a session: parsed as a line of a
+  // command file (a refusal reported, status 2), then run in order. Returns
+  // the line's status and, in `notRun`, the commands that did not run after
+  // a failure. It lies above the table of commands, the session below it:
+  // the runner (command_runner.h) gives it.
+  using LineRunner = int (*)(CommandContext& context, std::string_view line,
+                             std::vector<std::string>& notRun);
+
+  CommandContext(CommandEnvironment& environment, LineRunner lineRunner)
+      : env(environment), runLine_(lineRunner) {}
 
   CommandEnvironment& env;
+
+  int runLine(std::string_view line, std::vector<std::string>& notRun) {
+    return runLine_(*this, line, notRun);
+  }
 
   // One operation on the board: a command, one sample of a watch, one step
   // of a wait. The port is claimed for `body` (on ppdev, and with
@@ -110,6 +122,7 @@ class CommandContext {
   static std::string portText(int pn);
 
  private:
+  LineRunner runLine_;
   bool outputEnded_ = false;
 };
 

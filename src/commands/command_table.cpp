@@ -2,16 +2,23 @@
 
 #include <algorithm>
 
-#include "commands/bit_commands.h"
-#include "commands/check_command.h"
-#include "commands/port_commands.h"
-#include "commands/self_test_command.h"
-#include "commands/session_command.h"
-#include "commands/timed_commands.h"
+#include "commands/board_commands.h"
+#include "commands/session.h"
 #include "commands/watch_commands.h"
 
 namespace ppiterm {
 namespace {
+
+// check [--selftest]; its run is the program's, as it opens the port itself.
+std::string parseCheck(const Arguments& arguments, Command& command) {
+  for (std::string_view word : arguments) {
+    if (word != "--selftest" || command.withSelfTest) {
+      return "check: " + std::string(word) + " unbekannt (nur --selftest)";
+    }
+    command.withSelfTest = true;
+  }
+  return "";
+}
 
 constexpr CommandEntry kCommands[] = {
     {"init", "[PN=in|out ...]",
@@ -59,8 +66,7 @@ constexpr CommandEntry kCommands[] = {
      "Rechte, EPP, Belegung, Antwort der Karte; je Schritt\n"
      "eine Zeile mit Befund und Abhilfe; --selftest: dazu\n"
      "der Selbsttest; steht allein",
-     parseCheck, nullptr, false, true,
-     [](const Options& options, const Command& command) { return runCheck(options, command); }},
+     parseCheck, nullptr, false, true, true},
     {"run", "DATEI",
      "die Befehle aus DATEI (- für die Standardeingabe), auch\n"
      "mehrere je Zeile; # beginnt einen Kommentar",

@@ -6,7 +6,6 @@
 
 #include "commands/command.h"
 #include "commands/command_context.h"
-#include "commands/options.h"
 
 namespace ppiterm {
 
@@ -22,6 +21,7 @@ struct CommandEntry {
   // the German message for arguments it does not understand, else empty.
   // Null for `run`, which the parser replaces by the commands of its file.
   std::string (*parse)(const Arguments& arguments, Command& command);
+  // Null for `run`, and for a command that stands alone.
   CommandStep (*run)(CommandContext& context, const Command& command);
   // Whether the run holds the shared simulated board (--sim-state) for the
   // whole command; the others take it for each of their reads.
@@ -29,9 +29,9 @@ struct CommandEntry {
   // Whether it stands only on the command line: not in a command file, nor
   // in a line of a session.
   bool commandLineOnly = false;
-  // For a command that stands alone and opens the port itself (`check`):
-  // its whole run from the options on, with the exit status; `run` is null.
-  int (*runAlone)(const Options& options, const Command& command) = nullptr;
+  // Whether it stands alone and opens the port itself (`check`): its whole
+  // run from the options on is the program's (program/check_command.h).
+  bool standsAlone = false;
 };
 
 // Every command, in the order of the help text.

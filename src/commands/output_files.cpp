@@ -4,16 +4,6 @@
 
 namespace ppiterm {
 
-std::vector<OutputFile> optionOutputs(const Options& options) {
-  std::vector<OutputFile> files;
-  if (options.traceFile) files.push_back({*options.traceFile, "--trace"});
-  if (options.simulatedStateFile) {
-    files.push_back({*options.simulatedStateFile, "--sim-state"});
-    files.push_back({*options.simulatedStateFile + ".lock", "--sim-state (als ihre Sperre)"});
-  }
-  return files;
-}
-
 std::string sameOutputText(const OutputFile& file, const std::vector<OutputFile>& others) {
   for (const OutputFile& other : others) {
     if (!sameFile(file.path, other.path)) continue;
@@ -25,16 +15,17 @@ std::string sameOutputText(const OutputFile& file, const std::vector<OutputFile>
   return "";
 }
 
-std::string outputConflict(const Options& options, const std::vector<Command>& commands) {
+std::string outputConflict(const std::vector<OutputFile>& outputs,
+                           const std::vector<Command>& commands) {
   std::vector<OutputFile> seen;
-  for (const OutputFile& file : optionOutputs(options)) {
+  for (const OutputFile& file : outputs) {
     std::string text = sameOutputText(file, seen);
     if (!text.empty()) return text;
     seen.push_back(file);
   }
   for (const Command& command : commands) {
     if (!command.vcdFile) continue;
-    std::string text = sameOutputText({*command.vcdFile, "--vcd"}, optionOutputs(options));
+    std::string text = sameOutputText({*command.vcdFile, "--vcd"}, outputs);
     if (!text.empty()) return text;
   }
   return "";

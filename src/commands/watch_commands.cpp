@@ -4,10 +4,9 @@
 #include <limits>
 
 #include "board/board_sequences.h"
-#include "commands/command_value.h"
-#include "commands/command_words.h"
+#include "commands/board_commands.h"
+#include "commands/command.h"
 #include "commands/output_files.h"
-#include "commands/port_commands.h"
 #include "commands/vcd_writer.h"
 #include "signals/signal_table.h"
 #include "util/number_text.h"
@@ -45,7 +44,7 @@ CommandStep readAll(CommandContext& context, const Command& command,
                                if (!value) return kStatusNoAnswer;
                                values.push_back(*value);
                              }
-                             return std::nullopt;
+                             return kGoOn;
                            });
 }
 
@@ -113,7 +112,7 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
   if (CommandStep status = context.flush()) return status;
   long changes = 0;
   for (;;) {
-    if (deadline && env.clock() >= *deadline) return std::nullopt;
+    if (deadline && env.clock() >= *deadline) return kGoOn;
     if (!env.pauseUntil(grid.next(env.clock(), deadline))) return endOfWatch(context);
     std::vector<std::uint8_t> next;
     if (CommandStep status = readAll(context, command, next)) return status;
@@ -216,7 +215,7 @@ CommandStep runWait(CommandContext& context, const Command& command) {
     std::vector<std::uint8_t> value;
     if (CommandStep status = readAll(context, command, value)) {
       // A signal while waiting for the shared board: not reached.
-      return *status == kStatusDone ? kStatusSignalBase + env.stopSignal() : status;
+      return status.status() == kStatusDone ? kStatusSignalBase + env.stopSignal() : status;
     }
     if ((value.front() & command.mask) == command.value) {
       const Stamp stamp = context.stamp();

@@ -1,8 +1,7 @@
-#include "commands/command_value.h"
-
 #include <gtest/gtest.h>
 
-#include "commands/options.h"
+#include "commands/command.h"
+#include "program/options.h"
 #include "support/byte_entry_cases.h"
 #include "support/command_value_cases.h"
 

@@ -73,15 +73,27 @@
 #if FAULT == 1
 #include "terminal/terminfo_terminal.h"
 #elif FAULT == 2
-#include "commands/program.h"
+#include "program/program.h"
 #endif
 
 #elif LAYER_PROCESS
 #include "process/exit_status.h"
 #include "terminal/terminfo_terminal.h"
 #if FAULT == 1
-#include "commands/program.h"
+#include "program/program.h"
 #elif FAULT == 2
+#include "screens/screens.h"
+#endif
+
+#elif LAYER_COMMANDS
+#include "board/board_state.h"
+#include "commands/command_table.h"
+#include "process/exit_status.h"
+#if FAULT == 1
+#include "program/options.h"
+#elif FAULT == 2
+#include "program/back_end.h"
+#elif FAULT == 3
 #include "screens/screens.h"
 #endif
 #endif

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_line.h"
+#include "commands/command_parser.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_line.h"
+#include "commands/command.h"
+#include "commands/command_parser.h"
 #include "commands/command_table.h"
-#include "commands/command_value.h"
-#include "commands/options.h"
+#include "program/options.h"
 
 namespace {
 

@@ -1,0 +1,245 @@
+#include "commands/board_commands.h"
+
+#include "board/board_sequences.h"
+#include "board/self_test.h"
+#include "board/self_test_report.h"
+
+namespace ppiterm {
+namespace {
+
+std::string parseBits(std::string_view name, const Arguments& arguments, Command& command) {
+  const std::string prefix(name);
+  if (arguments.size() < 2) {
+    return prefix + " braucht eine Portnummer " + portRangeText(kLastBoardPort) +
+           " und ein oder mehrere Bits (0 bis 7)";
+  }
+  std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
+  if (!pn) {
+    return prefix + ": Portnummer " + shown(arguments[0]) + " ungültig " +
+           portRangeText(kLastBoardPort);
+  }
+  command.ports = {*pn};
+  command.mask = 0;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    std::optional<long> bit = parseNumberWord(arguments[i], 0, 7);
+    if (!bit) return prefix + ": Bit " + shown(arguments[i]) + " ungültig (0 bis 7)";
+    const auto flag = static_cast<std::uint8_t>(1u << *bit);
+    if (command.mask & flag)
+      return prefix + ": Bit " + std::to_string(*bit) + " ist zweimal genannt";
+    command.mask |= flag;
+  }
+  return "";
+}
+
+std::optional<std::chrono::milliseconds> milliseconds(std::string_view word) {
+  std::optional<long> number = parseNumberWord(word, 0, kMaxCommandMilliseconds);
+  if (!number) return std::nullopt;
+  return std::chrono::milliseconds(*number);
+}
+
+std::string timeText() {
+  return "(0 bis " + std::to_string(kMaxCommandMilliseconds) + " Millisekunden)";
+}
+
+// The bits of `command.mask` of port `command.ports[0]` changed as `value`
+// says (none: inverted), in the operation under way; reports the port's
+// new value under the command's name.
+CommandStep changeBits(CommandContext& context, const Command& command,
+                       std::optional<std::uint8_t> value) {
+  const int pn = command.ports.front();
+  std::uint8_t after = 0;
+  // One operation on the port: the read, the change and the write together.
+  if (!context.answered([&] {
+        after = changePortBits(context.env.bus, context.env.board, pn, command.mask, value);
+      })) {
+    return context.noAnswer(CommandContext::portText(pn) + ": keine Antwort beim Ändern der Bits");
+  }
+  return context.report({command.name, pn, after});
+}
+
+}  // namespace
+
+std::string parseInit(const Arguments& arguments, Command& command) {
+  std::array<bool, 7> named{};
+  for (std::string_view argument : arguments) {
+    std::size_t equals = argument.find('=');
+    std::optional<int> pn;
+    std::string_view direction;
+    if (equals != argument.npos) {
+      pn = parsePort(argument.substr(0, equals), kLastBoardPort);
+      direction = argument.substr(equals + 1);
+    }
+    if (!pn || (direction != "in" && direction != "out")) {
+      return "init: " + shown(argument) +
+             " ungültig (erwartet: PN=in oder PN=out mit PN von 1 bis 6)";
+    }
+    auto index = static_cast<std::size_t>(*pn);
+    if (named[index]) return "init: Port " + std::to_string(*pn) + " ist zweimal genannt";
+    named[index] = true;
+    command.directions[index] = direction == "in" ? kInput : kOutput;
+  }
+  return "";
+}
+
+CommandStep runInit(CommandContext& context, const Command& command) {
+  BoardState& board = context.env.board;
+  board.directions = command.directions;
+  computeControlWords(board);
+  if (!context.answered([&] { initialiseBoard(context.env.bus, board); })) {
+    return context.noAnswer("Initialisierung: keine Antwort beim Schreiben");
+  }
+  return context.output(context.env.json ? controlWordsJson(board) : controlWordsText(board));
+}
+
+std::string parsePorts(std::string_view name, const Arguments& arguments, Command& command) {
+  for (std::string_view argument : arguments) {
+    std::optional<int> pn = parsePort(argument, kStatusLinesPort);
+    if (!pn) {
+      return std::string(name) + ": Portnummer " + shown(argument) + " ungültig " +
+             portRangeText(kStatusLinesPort);
+    }
+    command.ports.push_back(*pn);
+  }
+  if (command.ports.empty()) {
+    return std::string(name) + " braucht eine oder mehrere Portnummern " +
+           portRangeText(kStatusLinesPort);
+  }
+  return "";
+}
+
+std::string parseRead(const Arguments& arguments, Command& command) {
+  return parsePorts("read", arguments, command);
+}
+
+std::string parseStatus(const Arguments& arguments, Command& command) {
+  command.ports = {kStatusLinesPort};
+  return arguments.empty() ? "" : "status erwartet keine Argumente";
+}
+
+CommandStep runRead(CommandContext& context, const Command& command) {
+  for (int pn : command.ports) {
+    std::optional<std::uint8_t> value = context.read(pn);
+    if (!value) return kStatusNoAnswer;
+    if (CommandStep status = context.report({command.name, pn, *value})) return status;
+  }
+  return kGoOn;
+}
+
+std::string parseWrite(const Arguments& arguments, Command& command) {
+  std::optional<std::string_view> mask;
+  const CommandOption options[] = {maskOption(mask)};
+  Arguments rest;
+  std::string error = takeCommandOptions("write", arguments, options, rest);
+  if (error.empty()) error = takePortValueAndMask("write", rest, kLastBoardPort, mask, command);
+  if (!error.empty()) return error;
+  if (command.value & ~command.mask) {
+    return "write: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
+           "; nur die Bits der Maske werden geschrieben";
+  }
+  return "";
+}
+
+CommandStep runWrite(CommandContext& context, const Command& command) {
+  if (command.mask != 0xFF) return changeBits(context, command, command.value);
+  const int pn = command.ports.front();
+  if (!context.answered([&] { writePortByte(context.env.bus, pn, command.value); })) {
+    return context.noAnswer(CommandContext::portText(pn) + ": keine Antwort beim Schreiben");
+  }
+  return context.report({command.name, pn, command.value});
+}
+
+std::string parseSet(const Arguments& arguments, Command& command) {
+  return parseBits("set", arguments, command);
+}
+
+std::string parseClear(const Arguments& arguments, Command& command) {
+  return parseBits("clear", arguments, command);
+}
+
+std::string parseToggle(const Arguments& arguments, Command& command) {
+  return parseBits("toggle", arguments, command);
+}
+
+CommandStep runBits(CommandContext& context, const Command& command) {
+  if (command.name == "toggle") return changeBits(context, command, std::nullopt);
+  return changeBits(context, command, command.name == "set" ? 0xFF : 0x00);
+}
+
+std::string parseSleep(const Arguments& arguments, Command& command) {
+  if (arguments.size() != 1) return "sleep braucht genau eine Zeit " + timeText();
+  command.duration = milliseconds(arguments[0]);
+  if (!command.duration) return "sleep: Zeit " + shown(arguments[0]) + " ungültig " + timeText();
+  return "";
+}
+
+CommandStep runSleep(CommandContext& context, const Command& command) {
+  if (!context.env.pause(*command.duration)) {
+    return kStatusSignalBase + context.env.stopSignal();
+  }
+  return kGoOn;
+}
+
+std::string parsePulse(const Arguments& arguments, Command& command) {
+  if (arguments.size() != 3) {
+    return "pulse braucht eine Portnummer " + portRangeText(kLastBoardPort) +
+           ", ein Bit (0 bis 7) und eine Zeit " + timeText();
+  }
+  std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
+  if (!pn) {
+    return "pulse: Portnummer " + shown(arguments[0]) + " ungültig " +
+           portRangeText(kLastBoardPort);
+  }
+  std::optional<long> bit = parseNumberWord(arguments[1], 0, 7);
+  if (!bit) return "pulse: Bit " + shown(arguments[1]) + " ungültig (0 bis 7)";
+  command.duration = milliseconds(arguments[2]);
+  if (!command.duration) return "pulse: Zeit " + shown(arguments[2]) + " ungültig " + timeText();
+  command.ports = {*pn};
+  command.mask = static_cast<std::uint8_t>(1u << *bit);
+  return "";
+}
+
+CommandStep runPulse(CommandContext& context, const Command& command) {
+  CommandEnvironment& env = context.env;
+  auto stopped = [&]() -> CommandStep { return kStatusSignalBase + env.stopSignal(); };
+  if (CommandStep status =
+          context.operation(stopped, [&] { return changeBits(context, command, 0xFF); })) {
+    return status;
+  }
+  // Held with the port free; a signal cuts the hold short, and the bit is
+  // cleared all the same, so that the line is not left set.
+  const bool held = env.pause(*command.duration);
+  if (CommandStep status =
+          context.operation(stopped, [&] { return changeBits(context, command, 0x00); })) {
+    return status;
+  }
+  return held ? kGoOn : stopped();
+}
+
+std::string parseSelfTest(const Arguments& arguments, Command&) {
+  return arguments.empty() ? "" : "selftest erwartet keine Argumente";
+}
+
+CommandStep runSelfTestCommand(CommandContext& context, const Command&) {
+  CommandEnvironment& env = context.env;
+  const SelfTestResult result = runSelfTest(env.bus, env.board);
+  for (const PairTest& pair : result.pairs) {
+    if (CommandStep status = context.output(env.json ? pairTestJson(pair) : pairTestText(pair))) {
+      return status;
+    }
+  }
+  if (!result.complete()) {
+    if (!env.json) {
+      if (CommandStep status = context.output("Selbsttest abgebrochen. " + boardResetText())) {
+        return status;
+      }
+    }
+    return context.noAnswer("Selbsttest: " + silentChipText(result));
+  }
+  if (!env.json) {
+    if (CommandStep status = context.output(selfTestSummary(result))) return status;
+  }
+  if (result.faultCount() > 0) return kStatusFaultFound;
+  return kGoOn;
+}
+
+}  // namespace ppiterm

@@ -1,5 +1,0 @@
-#include "commands/program.h"
-
-int main(int argc, char** argv) {
-  return ppiterm::runProgram(argc, argv);
-}

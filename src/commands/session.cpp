@@ -1,0 +1,191 @@
+#include "commands/session.h"
+
+#include <unistd.h>
+
+#include <span>
+#include <vector>
+
+#include "board/port_report.h"
+#include "process/messages.h"
+#include "process/line_reader.h"
+#include "util/system_error_text.h"
+
+namespace ppiterm {
+namespace {
+
+// One line of the session and its answer: the lines of its commands, then
+// the end with the line's status. In text the result lines come as the
+// commands write them, then, for a line that failed, one line for each of
+// its messages and one for the commands that did not run, then ". STATUS".
+// In JSON the whole answer is one object on one line, the results written
+// into it as they come, so that a watch's changes do not gather in memory.
+class Request {
+ public:
+  using Output = std::function<CommandStep(std::string_view)>;
+  Request(const CommandEnvironment& env, const Output& output) : env_(env), output_(output) {}
+
+  // Takes a result line of a command.
+  CommandStep result(std::string_view line) {
+    if (!env_.json) return output_(line);
+    std::string text(opened_ ? "," : "{\"results\":[");
+    opened_ = true;
+    return env_.outputPart(text.append(line));
+  }
+
+  void message(std::string_view text) { messages_.emplace_back(text); }
+  const std::vector<std::string>& messages() const { return messages_; }
+
+  // The end of the answer, with the line's status and the commands that did
+  // not run; the messages belong to it when the line failed.
+  CommandStep end(int status, std::span<const std::string> notRun) {
+    std::span<const std::string> errors;
+    if (status != kStatusDone) errors = messages_;
+    if (env_.json) {
+      std::string text(opened_ ? "" : "{\"results\":[");
+      text += "],\"status\":" + std::to_string(status) + ",\"errors\":[";
+      for (std::size_t i = 0; i < errors.size(); ++i) {
+        text += (i ? "," : "") + jsonString(errors[i]);
+      }
+      text += "],\"not_run\":[";
+      for (std::size_t i = 0; i < notRun.size(); ++i) {
+        text += (i ? "," : "") + jsonString(notRun[i]);
+      }
+      return output_(text + "]}");
+    }
+    for (const std::string& message : errors) {
+      // One line each, whatever the message holds.
+      const std::string line =
+          "Fehler (Status " + std::to_string(status) + "): " + escapedText(message);
+      if (CommandStep ended = output_(line)) return ended;
+    }
+    if (!notRun.empty()) {
+      std::string line = "Nicht gelaufen:";
+      for (std::size_t i = 0; i < notRun.size(); ++i) {
+        line += (i ? "; " : " ") + escapedText(notRun[i]);
+      }
+      if (CommandStep ended = output_(line)) return ended;
+    }
+    return output_(std::string(kSessionEndMark) + " " + std::to_string(status));
+  }
+
+ private:
+  const CommandEnvironment& env_;
+  const Output& output_;
+  bool opened_ = false;
+  std::vector<std::string> messages_;
+};
+
+}  // namespace
+
+std::string parseSession(const Arguments& arguments, Command&) {
+  return arguments.empty() ? "" : "session erwartet keine Argumente";
+}
+
+std::string sessionFormatError(std::string_view given) {
+  // The format's text as it goes out, its escapes taken.
+  std::string format;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i] == '\\' && i + 1 < given.size()) {
+      ++i;
+      format += given[i] == 'n' ? '\n' : given[i];
+    } else {
+      format += given[i];
+    }
+  }
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const bool lineStart = i == 0 || format[i - 1] == '\n' || format[i - 1] == '\r';
+    if (lineStart && format.substr(i).starts_with(kSessionEndMark)) {
+      return "--format: In einer Sitzung darf keine Zeile der Ausgabe mit „" +
+             std::string(kSessionEndMark) +
+             "“ beginnen; so beginnt nur das Ende einer Antwort. Tipp: Stellen Sie ein "
+             "anderes Zeichen davor.";
+    }
+  }
+  return "";
+}
+
+CommandStep runSession(CommandContext& context, const Command&) {
+  CommandEnvironment& env = context.env;
+  if (std::string error = sessionFormatError(env.format); !error.empty()) {
+    env.report(error);
+    return kStatusBadCommand;
+  }
+  // Standard input, a line at a time, waiting for each as it comes.
+  LineReader input(STDIN_FILENO, {.maxLine = kMaxSessionLine, .block = 4096, .waitReadable = true});
+  int worst = kStatusDone;
+  // While a line runs, its messages and its result lines go into its answer.
+  Request* request = nullptr;
+  const std::function<void(std::string_view)> report = env.report;
+  const Request::Output output = env.output;
+  env.report = [&](std::string_view message) {
+    if (request) return request->message(message);
+    report(message);
+  };
+  env.output = [&](std::string_view line) {
+    return request ? request->result(line) : output(line);
+  };
+  CommandStep result;
+  for (std::string line;;) {
+    const LineReader::Result read = input.next(line);
+    if (read == LineReader::Result::kEnd) break;
+    if (read == LineReader::Result::kSignal) {
+      result = kStatusSignalBase + env.stopSignal();
+      break;
+    }
+    if (read == LineReader::Result::kFailed) {
+      report("session: Die Standardeingabe lässt sich nicht lesen: " +
+             systemErrorText(input.errorNumber()));
+      result = worseStatus(worst, kStatusNoPort);
+      break;
+    }
+    Request answer(env, output);
+    int status = kStatusDone;
+    std::vector<std::string> notRun;
+    if (!input.lineEnded()) {
+      answer.message(
+          "session: Die Eingabe endet mitten in einer Zeile (ohne Zeilenwechsel); die "
+          "abgeschnittene Zeile läuft nicht. Tipp: Schließen Sie jede Zeile mit einem "
+          "Zeilenwechsel ab.");
+      status = kStatusLineCutOff;
+    } else if (read == LineReader::Result::kTooLong) {
+      answer.message("session: Die Zeile ist zu lang: Eine Zeile darf höchstens " +
+                     std::to_string(kMaxSessionLine) +
+                     " Bytes (64 KiB) vor ihrem Zeilenwechsel haben; sie läuft nicht.");
+      status = kStatusBadCommand;
+    } else {
+      request = &answer;
+      status = context.runLine(line, notRun);
+      request = nullptr;
+    }
+    if (context.outputEnded()) {
+      result = context.flush().statusOr(status);
+      break;
+    }
+    // A line that went well answers with its results alone; what it said on
+    // the way (a wait for the shared board) goes where it goes outside.
+    if (status == kStatusDone) {
+      for (const std::string& message : answer.messages()) report(message);
+    }
+    worst = worseStatus(worst, status);
+    CommandStep ended = answer.end(status, notRun);
+    if (!ended) ended = context.flush();
+    if (ended) {
+      result = ended;
+      break;
+    }
+    if (status >= kStatusSignalBase) {
+      result = status;
+      break;
+    }
+    if (int signo = env.stopSignal()) {
+      result = kStatusSignalBase + signo;
+      break;
+    }
+  }
+  env.report = report;
+  env.output = output;
+  if (result) return result;
+  return worst == kStatusDone ? kGoOn : CommandStep(worst);
+}
+
+}  // namespace ppiterm

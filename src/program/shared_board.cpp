@@ -1,0 +1,50 @@
+#include "program/shared_board.h"
+
+#include "bus/bus_error.h"
+
+namespace ppiterm {
+namespace {
+
+std::string busyText(const std::string& path, std::chrono::milliseconds patience) {
+  return "Kein Zugriff auf die simulierte Karte in " + path +
+         ": Sie ist belegt; ein anderes Programm hält sie seit mehr als " +
+         std::to_string(patience.count() / 1000) +
+         " Sekunden. Tipp: Beenden Sie das andere Programm, oder setzen Sie es fort, wenn es "
+         "angehalten ist (kill -CONT), und wiederholen Sie den Aufruf.";
+}
+
+}  // namespace
+
+SharedBoardPort::SharedBoardPort(std::unique_ptr<SimulatedPort> port,
+                                 std::unique_ptr<SimulatedBoardFile> file,
+                                 std::chrono::milliseconds claimPatience)
+    : port_(std::move(port)), file_(std::move(file)), claimPatience_(claimPatience) {}
+
+void SharedBoardPort::claim() {
+  checkSaved();
+  switch (file_->take(port_->board(), claimPatience_, stopRequested_)) {
+    case SimulatedBoardFile::Take::kTaken:
+      return;
+    case SimulatedBoardFile::Take::kBusy:
+      throw PortBusyError(busyText(file_->path(), claimPatience_));
+    case SimulatedBoardFile::Take::kStopped:
+      throw PortClaimInterrupted();
+  }
+}
+
+void SharedBoardPort::release() {
+  try {
+    file_->give(port_->board());
+  } catch (const StateFileError& error) {
+    if (!saveFailure_) saveFailure_ = error;
+  }
+}
+
+void SharedBoardPort::checkSaved() {
+  if (!saveFailure_) return;
+  const StateFileError failure = *saveFailure_;
+  saveFailure_.reset();
+  throw failure;
+}
+
+}  // namespace ppiterm
