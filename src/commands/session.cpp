@@ -13,6 +13,13 @@
 namespace ppiterm {
 namespace {
 
+// What the end line of an answer begins with.
+constexpr std::string_view kSessionEndMark = ".";
+
+// The longest line a session takes, its line end not counted; a longer one
+// is answered with status 2 and does not run.
+constexpr std::size_t kMaxSessionLine = 64 * 1024;
+
 // One line of the session and its answer: the lines of its commands, then
 // the end with the line's status. In text the result lines come as the
 // commands write them, then, for a line that failed, one line for each of
@@ -75,12 +82,8 @@ class Request {
   std::vector<std::string> messages_;
 };
 
-}  // namespace
-
-std::string parseSession(const Arguments& arguments, Command&) {
-  return arguments.empty() ? "" : "session erwartet keine Argumente";
-}
-
+// The message for a --format that would make an answer line look like the
+// end line, else empty.
 std::string sessionFormatError(std::string_view given) {
   // The format's text as it goes out, its escapes taken.
   std::string format;
@@ -102,6 +105,12 @@ std::string sessionFormatError(std::string_view given) {
     }
   }
   return "";
+}
+
+}  // namespace
+
+std::string parseSession(const Arguments& arguments, Command&) {
+  return arguments.empty() ? "" : "session erwartet keine Argumente";
 }
 
 CommandStep runSession(CommandContext& context, const Command&) {

@@ -20,15 +20,4 @@ namespace ppiterm {
 std::string parseSession(const Arguments& arguments, Command& command);
 CommandStep runSession(CommandContext& context, const Command& command);
 
-// What the end line of an answer begins with.
-inline constexpr std::string_view kSessionEndMark = ".";
-
-// The message for a --format that would make an answer line look like the
-// end line, else empty.
-std::string sessionFormatError(std::string_view format);
-
-// The longest line a session takes, its line end not counted; a longer one
-// is answered with status 2 and does not run.
-inline constexpr std::size_t kMaxSessionLine = 64 * 1024;
-
 }  // namespace ppiterm

@@ -14,6 +14,10 @@
 namespace ppiterm {
 namespace {
 
+// wait's defaults.
+constexpr std::chrono::milliseconds kWaitInterval{10};
+constexpr std::chrono::milliseconds kWaitTimeout{10'000};
+
 // An option of milliseconds from `low` to a day.
 CommandOption millisecondsOption(std::string_view name, long low,
                                  std::function<void(std::chrono::milliseconds)> take) {

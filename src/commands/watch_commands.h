@@ -17,7 +17,4 @@ std::string parseWait(const Arguments& arguments, Command& command);
 // after the time-out the message with the last value and status 5.
 CommandStep runWait(CommandContext& context, const Command& command);
 
-inline constexpr std::chrono::milliseconds kWaitInterval{10};
-inline constexpr std::chrono::milliseconds kWaitTimeout{10'000};
-
 }  // namespace ppiterm

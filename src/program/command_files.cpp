@@ -14,6 +14,9 @@
 namespace ppiterm {
 namespace {
 
+// The most a copy takes; a longer input is refused.
+constexpr long long kMaxScriptCopy = 256LL << 20;
+
 // A command file's descriptor cut into lines; the last line runs without
 // its line end.
 class DescriptorLines : public ScriptLines {

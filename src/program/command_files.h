@@ -27,7 +27,4 @@ class ScriptFiles {
   std::map<std::string, int> copies_;
 };
 
-// The most a copy takes; a longer input is refused.
-inline constexpr long long kMaxScriptCopy = 256LL << 20;
-
 }  // namespace ppiterm

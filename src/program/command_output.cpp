@@ -51,14 +51,14 @@ int writeWaiting(int fd, std::string_view text) {
 CommandStep CommandOutput::line(std::string_view text) {
   if (ended_) return ended_;
   pending_.append(text).push_back('\n');
-  if (pending_.size() >= blockSize_) return flush();
+  if (pending_.size() >= kBlockSize) return flush();
   return kGoOn;
 }
 
 CommandStep CommandOutput::part(std::string_view text) {
   if (ended_) return ended_;
   pending_.append(text);
-  if (pending_.size() >= blockSize_) return flush();
+  if (pending_.size() >= kBlockSize) return flush();
   return kGoOn;
 }
 

@@ -14,8 +14,7 @@ namespace ppiterm {
 // answer, which its reader waits for; the run flushes at its end).
 class CommandOutput {
  public:
-  explicit CommandOutput(int fd, std::size_t blockSize = 64 * 1024)
-      : fd_(fd), blockSize_(blockSize) {}
+  explicit CommandOutput(int fd) : fd_(fd) {}
 
   // Goes on when the line is taken, else ends the run with: 0
   // when the reader has gone (`| head` has had enough), 1 when the output
@@ -29,8 +28,9 @@ class CommandOutput {
   CommandStep flush();
 
  private:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
   int fd_;
-  std::size_t blockSize_;
   std::string pending_;
   CommandStep ended_;
 };

@@ -16,17 +16,16 @@ std::string busyText(const std::string& path, std::chrono::milliseconds patience
 }  // namespace
 
 SharedBoardPort::SharedBoardPort(std::unique_ptr<SimulatedPort> port,
-                                 std::unique_ptr<SimulatedBoardFile> file,
-                                 std::chrono::milliseconds claimPatience)
-    : port_(std::move(port)), file_(std::move(file)), claimPatience_(claimPatience) {}
+                                 std::unique_ptr<SimulatedBoardFile> file)
+    : port_(std::move(port)), file_(std::move(file)) {}
 
 void SharedBoardPort::claim() {
   checkSaved();
-  switch (file_->take(port_->board(), claimPatience_, stopRequested_)) {
+  switch (file_->take(port_->board(), kClaimPatience, stopRequested_)) {
     case SimulatedBoardFile::Take::kTaken:
       return;
     case SimulatedBoardFile::Take::kBusy:
-      throw PortBusyError(busyText(file_->path(), claimPatience_));
+      throw PortBusyError(busyText(file_->path(), kClaimPatience));
     case SimulatedBoardFile::Take::kStopped:
       throw PortClaimInterrupted();
   }

@@ -27,8 +27,7 @@ class SharedBoardPort : public PortIo {
  public:
   static constexpr std::chrono::milliseconds kClaimPatience{3000};
 
-  SharedBoardPort(std::unique_ptr<SimulatedPort> port, std::unique_ptr<SimulatedBoardFile> file,
-                  std::chrono::milliseconds claimPatience = kClaimPatience);
+  SharedBoardPort(std::unique_ptr<SimulatedPort> port, std::unique_ptr<SimulatedBoardFile> file);
 
   PortRead readStatus() override { return port_->readStatus(); }
   bool writeControl(std::uint8_t value) override { return port_->writeControl(value); }
@@ -47,12 +46,9 @@ class SharedBoardPort : public PortIo {
     stopRequested_ = std::move(stopRequested);
   }
 
-  SimulatedBoard& board() { return port_->board(); }
-
  private:
   std::unique_ptr<SimulatedPort> port_;
   std::unique_ptr<SimulatedBoardFile> file_;
-  std::chrono::milliseconds claimPatience_;
   std::function<bool()> stopRequested_;
   std::optional<StateFileError> saveFailure_;
 };
