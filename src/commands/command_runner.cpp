@@ -5,8 +5,8 @@
 
 #include "commands/command_parser.h"
 #include "commands/command_table.h"
-#include "signals/signal_table.h"
 #include "process/exit_status.h"
+#include "signals/signal_table.h"
 #include "simulator/simulated_board_file.h"
 
 namespace ppiterm {

@@ -12,13 +12,13 @@
 #include "commands/command_runner.h"
 #include "commands/command_table.h"
 #include "process/messages.h"
-#include "signals/signal_table.h"
-#include "signals/signal_waits.h"
 #include "process/trace_report.h"
 #include "program/back_end.h"
 #include "program/check_command.h"
 #include "program/command_files.h"
 #include "program/command_output.h"
+#include "signals/signal_table.h"
+#include "signals/signal_waits.h"
 
 namespace ppiterm {
 namespace {
