@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "board/port_report.h"
-#include "process/messages.h"
 #include "process/line_reader.h"
+#include "process/messages.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
