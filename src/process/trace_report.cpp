@@ -53,8 +53,8 @@ constexpr std::array<std::string_view, kPieces> kWords = {
 // The error numbers with a reason of their own in a TraceEndReport.
 constexpr int kReasons = 256;
 
-// A text that grows without allocating, cut at its capacity: for a signal
-// handler.
+// A text that grows without allocating, cut at its capacity (more than any
+// path the trace could have been opened with): for a signal handler.
 class FixedText {
  public:
   void add(std::string_view text) noexcept {
@@ -78,21 +78,11 @@ class FixedText {
   std::size_t length_ = 0;
 };
 
-class GrowingText {
- public:
-  void add(std::string_view text) { text_.append(text); }
-  void addNumber(std::uint64_t number) { text_ += std::to_string(number); }
-  std::string& text() { return text_; }
-
- private:
-  std::string text_;
-};
-
 // After `start`: what is missing and why. `words` are kWords as they are
 // to be written; `reason` the text of an error number, empty for one it has
 // none for.
-template <typename Text, typename Words, typename Reason>
-void composeLoss(Text& text, const Words& words, const Reason& reason, const TraceLoss& loss) {
+template <typename Words, typename Reason>
+void composeLoss(FixedText& text, const Words& words, const Reason& reason, const TraceLoss& loss) {
   const std::uint64_t lost = loss.lines - loss.written;
   if (loss.lines == 1) {
     text.add(words[kOnlyLine]);
@@ -138,10 +128,10 @@ void writeInstalledReport() noexcept {
 
 std::string traceLossText(const std::string& path, const TraceLoss& loss) {
   if (loss.complete()) return "";
-  GrowingText text;
+  FixedText text;
   text.add("Das Protokoll in " + path + " ist unvollständig: ");
   composeLoss(text, kWords, systemErrorText, loss);
-  return std::move(text.text());
+  return std::string(text.text());
 }
 
 int reportTrace(const TracePort* trace, std::ostream& errors) {
