@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "bus/bus_error.h"
+#include "bus/port_io.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {

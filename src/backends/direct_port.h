@@ -6,7 +6,6 @@
 
 #include "backends/direct_io_system.h"
 #include "bus/port_io.h"
-#include "bus/port_registers.h"
 
 namespace ppiterm {
 

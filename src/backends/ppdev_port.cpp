@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "backends/port_modes.h"
-#include "bus/bus_error.h"
+#include "bus/port_io.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -109,11 +109,8 @@ std::string openFailureText(const std::string& device, int step, int errorNumber
 }
 
 std::string busyText(const std::string& device, std::chrono::milliseconds patience) {
-  return "Kein Zugriff auf " + device +
-         ": Der Druckerport ist belegt; ein anderes Programm hält ihn seit mehr als " +
-         std::to_string(patience.count() / 1000) +
-         " Sekunden. Tipp: Beenden Sie das andere Programm, oder setzen Sie es fort, wenn es "
-         "angehalten ist (kill -CONT), und wiederholen Sie den Aufruf.";
+  return portBusyText(device, "Der Druckerport ist belegt; ein anderes Programm hält ihn",
+                      patience);
 }
 
 }  // namespace

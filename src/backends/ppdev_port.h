@@ -71,7 +71,6 @@ namespace ppiterm {
 class PpdevPort : public PortIo {
  public:
   static constexpr const char* kDefaultDevice = "/dev/parport0";
-  static constexpr std::chrono::milliseconds kClaimPatience{3000};
 
   // Throws BusOpenError when the device cannot be opened and claimed.
   explicit PpdevPort(std::string device = kDefaultDevice, PpdevSystem& system = libcPpdevSystem(),

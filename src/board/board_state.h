@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "bus/port_registers.h"
+#include "bus/port_io.h"
 
 namespace ppiterm {
 

@@ -1,7 +1,7 @@
 #include "board/self_test.h"
 
 #include "board/board_sequences.h"
-#include "bus/bus_operation.h"
+#include "bus/epp_bus.h"
 
 namespace ppiterm {
 namespace {

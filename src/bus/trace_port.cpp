@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "bus/bus_error.h"
 #include "util/output_path.h"
 #include "util/system_error_text.h"
 
@@ -17,7 +16,25 @@ constexpr const char* kKindHint = "Wählen Sie mit --trace eine Datei, eine FIFO
 constexpr const char* kOwnDirectoryHint =
     "Wählen Sie mit --trace eine Datei in einem eigenen Verzeichnis.";
 
+class LibcTraceSystem : public TraceSystem {
+ public:
+  int open(const char* path, int flags, mode_t mode) override { return ::open(path, flags, mode); }
+  int stat(const char* path, struct stat* info) override { return ::stat(path, info); }
+  int lstat(const char* path, struct stat* info) override { return ::lstat(path, info); }
+  int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
+  ssize_t write(int fd, const void* buffer, std::size_t count) override {
+    return ::write(fd, buffer, count);
+  }
+  int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
+  int close(int fd) override { return ::close(fd); }
+};
+
 }  // namespace
+
+TraceSystem& libcTraceSystem() {
+  static LibcTraceSystem system;
+  return system;
+}
 
 TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::uint16_t base)
     : inner_(inner), path_(std::move(path)), system_(system), base_(base) {

@@ -1,7 +1,7 @@
 #include "commands/command_context.h"
 
 #include "board/board_sequences.h"
-#include "bus/bus_error.h"
+#include "bus/port_io.h"
 
 namespace ppiterm {
 

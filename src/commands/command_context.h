@@ -10,7 +10,6 @@
 
 #include "board/board_state.h"
 #include "board/port_report.h"
-#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 #include "commands/command.h"
 #include "commands/output_files.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bus/bus_error.h"
+#include "bus/port_io.h"
 #include "process/exit_status.h"
 #include "process/privileges.h"
 #include "simulator/simulated_board_file.h"

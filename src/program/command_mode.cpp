@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "bus/port_registers.h"
+#include "bus/port_io.h"
 #include "commands/command_parser.h"
 #include "commands/command_runner.h"
 #include "commands/command_table.h"

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "backends/ppdev_port.h"
-#include "bus/bus_error.h"
 #include "bus/epp_bus.h"
 #include "commands/output_files.h"
 #include "console/console.h"

@@ -1,16 +1,11 @@
 #include "program/shared_board.h"
 
-#include "bus/bus_error.h"
-
 namespace ppiterm {
 namespace {
 
 std::string busyText(const std::string& path, std::chrono::milliseconds patience) {
-  return "Kein Zugriff auf die simulierte Karte in " + path +
-         ": Sie ist belegt; ein anderes Programm hält sie seit mehr als " +
-         std::to_string(patience.count() / 1000) +
-         " Sekunden. Tipp: Beenden Sie das andere Programm, oder setzen Sie es fort, wenn es "
-         "angehalten ist (kill -CONT), und wiederholen Sie den Aufruf.";
+  return portBusyText("die simulierte Karte in " + path,
+                      "Sie ist belegt; ein anderes Programm hält sie", patience);
 }
 
 }  // namespace

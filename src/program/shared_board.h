@@ -25,8 +25,6 @@ namespace ppiterm {
 // failed is thrown as StateFileError by the next claim() or by checkSaved().
 class SharedBoardPort : public PortIo {
  public:
-  static constexpr std::chrono::milliseconds kClaimPatience{3000};
-
   SharedBoardPort(std::unique_ptr<SimulatedPort> port, std::unique_ptr<SimulatedBoardFile> file);
 
   PortRead readStatus() override { return port_->readStatus(); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/board_state.h"
-#include "bus/bus_operation.h"
+#include "bus/epp_bus.h"
 
 namespace ppiterm {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "board/value_rendering.h"
-#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
 #include "console/line_entry.h"
 #include "screens/number_parsing.h"

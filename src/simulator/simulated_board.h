@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "bus/port_registers.h"
+#include "bus/port_io.h"
 #include "simulator/cable_fault.h"
 #include "simulator/ppi8255.h"
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/bus_error.h"
-#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
+#include "bus/port_io.h"
 
 namespace ppiterm {
 namespace {

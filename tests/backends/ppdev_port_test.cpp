@@ -16,9 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "bus/bus_error.h"
-#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
+#include "bus/port_io.h"
 #include "support/hex_byte.h"
 
 namespace ppiterm {

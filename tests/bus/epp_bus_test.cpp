@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "bus/bus_operation.h"
 #include "support/recording_port.h"
 
 namespace ppiterm {

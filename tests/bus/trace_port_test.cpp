@@ -16,9 +16,8 @@
 #include <string>
 
 #include "backends/direct_port.h"
-#include "bus/bus_error.h"
-#include "bus/bus_operation.h"
 #include "bus/epp_bus.h"
+#include "bus/port_io.h"
 #include "support/fake_trace_file.h"
 #include "support/recording_port.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/trace_system.h"
+#include "bus/trace_port.h"
 
 namespace ppiterm {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bus/port_io.h"
-#include "bus/port_registers.h"
 #include "bus/trace_port.h"
 
 namespace ppiterm {
