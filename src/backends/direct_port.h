@@ -4,10 +4,23 @@
 #include <functional>
 #include <optional>
 
-#include "backends/direct_io_system.h"
 #include "bus/port_io.h"
 
 namespace ppiterm {
+
+// The system calls of direct port I/O, with the conventions of libc: -1 and
+// errno on failure.
+class DirectIoSystem {
+ public:
+  virtual ~DirectIoSystem() = default;
+  // ENOSYS where there is no I/O port space (not x86, or a sandbox without it).
+  virtual int ioperm(unsigned long from, unsigned long count, int turnOn) = 0;
+  virtual std::uint8_t inb(std::uint16_t address) = 0;
+  virtual void outb(std::uint8_t value, std::uint16_t address) = 0;
+};
+
+// The real calls.
+DirectIoSystem& libcDirectIoSystem();
 
 // The printer port through the x86 IN and OUT instructions (x86 Linux only),
 // or through any other DirectIoSystem such as the simulated board.

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/major.h>
+#include <linux/parport.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -16,6 +18,18 @@ namespace {
 bool isPpdevDevice(const struct stat& info) {
   return S_ISCHR(info.st_mode) && major(info.st_rdev) == PP_MAJOR;
 }
+
+struct ModeWord {
+  unsigned int bit;
+  const char* word;
+};
+
+// In the order of do_hardware_modes() in drivers/parport/procfs.c.
+constexpr ModeWord kModeWords[] = {
+    {PARPORT_MODE_PCSPP, "PCSPP"},   {PARPORT_MODE_TRISTATE, "TRISTATE"},
+    {PARPORT_MODE_COMPAT, "COMPAT"}, {PARPORT_MODE_EPP, "EPP"},
+    {PARPORT_MODE_ECP, "ECP"},       {PARPORT_MODE_DMA, "DMA"},
+};
 
 int refuse() {
   errno = ENOTTY;
@@ -44,6 +58,43 @@ int openParportDevice(const char* path, int flags) {
     return refuse();
   }
   return fd;
+}
+
+bool modesHaveEpp(unsigned int modes) {
+  return (modes & PARPORT_MODE_EPP) != 0;
+}
+
+std::string modesText(unsigned int modes) {
+  std::string text;
+  for (const ModeWord& mode : kModeWords) {
+    if (!(modes & mode.bit)) continue;
+    if (!text.empty()) text += ',';
+    text += mode.word;
+  }
+  return text;
+}
+
+std::string modesFile(const std::string& device) {
+  const std::string::size_type slash = device.rfind('/');
+  const std::string name = slash == std::string::npos ? device : device.substr(slash + 1);
+  const std::string prefix = "parport";
+  bool numbered = name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+  for (std::string::size_type i = prefix.size(); numbered && i < name.size(); ++i) {
+    numbered = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+  }
+  return "/proc/sys/dev/parport/" + (numbered ? name : std::string("*")) + "/modes";
+}
+
+std::string noEppText(const std::string& device, unsigned int modes) {
+  const std::string file = modesFile(device);
+  const std::string shown = modesText(modes);
+  return "Kein EPP-Zugriff über " + device +
+         ": Der Druckerport arbeitet nicht im EPP-Modus; der Treiber meldet nur „" +
+         (shown.empty() ? std::string("(keine)") : shown) + "“ (wie " + file +
+         " zeigt), und ohne EPP antwortet die Karte nie. Tipp: Stellen Sie im BIOS- bzw. "
+         "UEFI-Setup den Modus des Druckerports (Parallel Port Mode) auf „EPP“ oder "
+         "„ECP+EPP“, starten Sie den Rechner neu und prüfen Sie, dass " +
+         file + " dann EPP nennt. Die Statusleitungen (Port 7) lassen sich auch so lesen.";
 }
 
 }  // namespace ppiterm

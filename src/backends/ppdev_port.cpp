@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "backends/port_modes.h"
+#include "backends/parport_device.h"
 #include "bus/port_io.h"
 #include "util/system_error_text.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "backends/port_modes.h"
+#include "backends/parport_device.h"
 #include "board/port_report.h"
 #include "util/descriptor_io.h"
 #include "util/system_error_text.h"
