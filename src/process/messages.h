@@ -8,7 +8,7 @@
 #include "process/exit_status.h"
 #include "process/privileges.h"
 #include "simulator/simulated_board_file.h"
-#include "terminal/terminal_session.h"
+#include "terminal/terminfo_terminal.h"
 
 // The operator's messages on standard error: the "ppiterm: " prefix, the
 // control characters of outside words escaped, laid out for a terminal's

@@ -164,9 +164,9 @@ int runProgram(int argc, char** argv) {
   // root for another user; then opening the terminal refuses it, after root
   // is given up.
   if (!reportingFailures([&parsed] {
-        TerminalSession::checkOutput();
+        TerminfoTerminal::checkOutput();
         checkTraceBesideTheScreens(parsed.options);
-        if (!runsAsRootForAnotherUser()) TerminalSession::checkDescription();
+        if (!runsAsRootForAnotherUser()) TerminfoTerminal::checkDescription();
         return true;
       })) {
     return kStatusNoPort;

@@ -44,13 +44,6 @@ const Row kTable[] = {
 constexpr Row kClaimTimer = {{}, false,                 {kEnd,      kEnd,             kEnd,      kNote,     kTimer}};
 // clang-format on
 
-bool inRow(const Row& row, int signo) {
-  for (int member : row.signals) {
-    if (member == signo) return true;
-  }
-  return row.realTime && signo >= SIGRTMIN && signo <= SIGRTMAX;
-}
-
 template <typename Each>
 void forEachSignal(const Row& row, Each each) {
   for (int signo : row.signals) each(signo);
@@ -120,43 +113,22 @@ bool ends(Action action) {
   return action == kEnd || action == kEndAsDone || action == kNote;
 }
 
+// The handler and flags of each Action, in its order. No SA_RESTART for a
+// note: a write that blocks (a reader that does not read) ends with EINTR, so
+// that the command can end. SA_RESETHAND puts back the default action of a
+// fatal signal, which SA_NODEFER lets act at once when it is raised again.
 struct sigaction actionFor(Action action) {
+  const struct {
+    void (*handler)(int);
+    unsigned flags;
+  } handling[] = {{SIG_DFL, 0}, {SIG_DFL, 0},     {SIG_IGN, 0},
+                  {onEnd, 0},   {onEndAsDone, 0}, {onFatal, SA_RESETHAND | SA_NODEFER},
+                  {onNote, 0},  {onContinue, 0},  {onResize, SA_RESTART},
+                  {onTimer, 0}};
   struct sigaction result {};
+  result.sa_handler = handling[static_cast<int>(action)].handler;
+  result.sa_flags = static_cast<int>(handling[static_cast<int>(action)].flags);
   result.sa_mask = endingMask;
-  switch (action) {
-    case kKeep:
-    case kDefault:
-      result.sa_handler = SIG_DFL;
-      break;
-    case kIgnore:
-      result.sa_handler = SIG_IGN;
-      break;
-    case kEnd:
-      result.sa_handler = onEnd;
-      break;
-    case kEndAsDone:
-      result.sa_handler = onEndAsDone;
-      break;
-    case kFatal:
-      result.sa_handler = onFatal;
-      result.sa_flags = SA_RESETHAND | SA_NODEFER;
-      break;
-    // No SA_RESTART: a write that blocks (a reader that does not read)
-    // ends with EINTR, so that the command can end.
-    case kNote:
-      result.sa_handler = onNote;
-      break;
-    case kContinue:
-      result.sa_handler = onContinue;
-      break;
-    case kResize:
-      result.sa_handler = onResize;
-      result.sa_flags = SA_RESTART;
-      break;
-    case kTimer:
-      result.sa_handler = onTimer;
-      break;
-  }
   return result;
 }
 
@@ -179,13 +151,6 @@ void start() {
 
 }  // namespace
 
-Action actionOf(int signo, Phase phase) {
-  for (const Row& row : kTable) {
-    if (inRow(row, signo)) return row.actions[static_cast<int>(phase)];
-  }
-  return phase == Phase::kClaim ? kKeep : kDefault;
-}
-
 void enter(Phase phase) {
   if (!started) start();
   for (const Row& row : kTable) {
@@ -200,7 +165,10 @@ void enter(Phase phase) {
 }
 
 bool isStopSignal(int signo) {
-  return inRow(kTable[0], signo);
+  for (int stop : kTable[0].signals) {
+    if (stop == signo) return true;
+  }
+  return false;
 }
 
 void onLeaving(Leaving what, void (*action)() noexcept) {

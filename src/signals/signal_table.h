@@ -31,12 +31,10 @@ enum class Action {
   kTimer,      // a claim's timer has run out (claimTimedOut()); the wait ends with EINTR
 };
 
-// What `signo` does in `phase`. A signal of the ending group that was ignored
-// when the program started (nohup) stays ignored, whatever this says.
-Action actionOf(int signo, Phase phase);
-
-// Gives every signal its action in `phase` (not kClaim: see ClaimPhase). The
-// first call also makes the self-pipe and notes what was ignored at the start.
+// Gives every signal its action in `phase` (the table in signal_table.cpp;
+// not kClaim: see ClaimPhase). A signal that ends the program and was
+// ignored when it started (nohup) stays ignored. The first call also makes
+// the self-pipe.
 void enter(Phase phase);
 
 // SIGINT, SIGTERM and SIGHUP: what a person or a service manager sends to stop

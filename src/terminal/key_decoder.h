@@ -43,7 +43,7 @@ const std::vector<SequenceKey>& xtermSequences();
 class KeyDecoder {
  public:
   // What the terminal answers to the program's queries at the start (see
-  // TerminalSession): no keys, but reports.
+  // TerminfoTerminal): no keys, but reports.
   enum class Report {
     kNone,
     kCursorShape,       // DECRQSS for DECSCUSR: DCS 1 $ r Ps SP q ST

@@ -1,14 +1,11 @@
 #include "terminal/terminal_keys.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 
-#include "signals/signal_table.h"
 #include "signals/signal_waits.h"
 #include "terminal/terminfo.h"
 
@@ -27,13 +24,8 @@ constexpr int kRestOfCharacterMs = 50;
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(int input, Hooks hooks, const std::string& codeset)
-    : input_(input), hooks_(std::move(hooks)), decoder_(codeset) {}
-
-void TerminalKeys::actOnSignals() {
-  if (signals::takeResized()) hooks_.resized();
-  if (signals::takeContinued()) hooks_.continued();
-}
+TerminalKeys::TerminalKeys(int input, const std::string& codeset)
+    : input_(input), decoder_(codeset) {}
 
 void TerminalKeys::bindTerminalKeys() {
   for (const NamedKey& key : terminfoKeys()) {
@@ -46,66 +38,56 @@ bool TerminalKeys::fetch(int timeoutMs) {
   if (atEnd_) return false;
   std::optional<signals::Clock::time_point> until;
   if (timeoutMs >= 0) until = signals::Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    // A resize or a continue is acted on, and the wait goes on.
-    const signals::Woken woken = signals::waitFor(input_, POLLIN, until);
-    actOnSignals();
-    if (woken == signals::Woken::kSignal) continue;
-    if (woken == signals::Woken::kFailed) atEnd_ = true;
-    if (woken != signals::Woken::kReady) return false;
-    char bytes[kMaxPending];
-    const std::size_t room =
-        std::max<std::size_t>(1, kMaxPending - std::min(kMaxPending, pending_.size()));
-    const ssize_t got = ::read(input_, bytes, room);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    if (got <= 0) {
+  switch (signals::waitFor(input_, POLLIN, until)) {
+    case signals::Woken::kReady:
+      break;
+    case signals::Woken::kFailed:
       atEnd_ = true;
       return false;
-    }
-    pending_.append(bytes, static_cast<std::size_t>(got));
-    if (hooks_.screenHidden()) hiddenBytes_ = pending_.size();
-    return true;
+    case signals::Woken::kSignal:
+    case signals::Woken::kTimeOut:
+      return false;
   }
+  char bytes[kMaxPending];
+  const std::size_t room =
+      std::max<std::size_t>(1, kMaxPending - std::min(kMaxPending, pending_.size()));
+  const ssize_t got = ::read(input_, bytes, room);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (got <= 0) {
+    atEnd_ = true;
+    return false;
+  }
+  pending_.append(bytes, static_cast<std::size_t>(got));
+  return true;
 }
 
-std::optional<std::string> TerminalKeys::next(bool mayWait) {
+std::optional<TerminalKeys::Read> TerminalKeys::next(bool mayWait) {
   while (!pending_.empty()) {
     KeyDecoder::Decoded decoded = decoder_.decode(pending_, !atEnd_, inside_);
     if (decoded.used == 0) {
       if (!mayWait) return std::nullopt;
+      // The rest of the key, for a moment, whatever signal comes meanwhile.
       const int wait = pending_[0] == '\x1b' ? kRestOfSequenceMs : kRestOfCharacterMs;
-      if (fetch(wait)) continue;
+      const auto until = signals::Clock::now() + std::chrono::milliseconds(wait);
+      bool came = false;
+      while (!came && !atEnd_ && signals::Clock::now() < until) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - signals::Clock::now());
+        came = fetch(static_cast<int>(left.count()));
+      }
+      if (came) continue;
       decoded = decoder_.decode(pending_, false, inside_);
     }
     inside_ = decoded.unfinished;
-    if (decoded.report != KeyDecoder::Report::kNone && hooks_.reported) hooks_.reported(decoded);
-    const bool hidden = hiddenBytes_ > 0 || hooks_.screenHidden();
+    const bool hidden = hiddenBytes_ > 0;
     hiddenBytes_ -= std::min(hiddenBytes_, decoded.used);
     pending_.erase(0, decoded.used);
-    if (decoded.key.empty()) continue;  // a key without a key text: take the next one
-    if (!hidden) return decoded.key;
-    hooks_.keyDropped();
+    // A key without a key text and no answer: take the next one.
+    if (!decoded.key.empty() || decoded.report != KeyDecoder::Report::kNone) {
+      return Read{std::move(decoded), hidden};
+    }
   }
   return std::nullopt;
-}
-
-void TerminalKeys::drainUntil(const std::function<bool()>& answered, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!answered()) {
-    while (!pending_.empty()) {
-      const KeyDecoder::Decoded decoded = decoder_.decode(pending_, true, inside_);
-      if (decoded.used == 0) break;  // the rest of an answer is still to come
-      inside_ = decoded.unfinished;
-      if (decoded.report != KeyDecoder::Report::kNone && hooks_.reported) hooks_.reported(decoded);
-      pending_.erase(0, decoded.used);
-    }
-    hiddenBytes_ = 0;
-    if (answered() || atEnd_) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    fetch(static_cast<int>(left.count()));
-  }
 }
 
 void TerminalKeys::discard() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,40 +7,40 @@
 
 namespace ppiterm {
 
-// The keys from the terminal: the input's bytes, read with read() when
-// poll() says they have come, straight into KeyDecoder, which makes key
-// texts of them.
+// The keys from the terminal: the input's bytes, read with read() once the
+// wait for them (signals/signal_waits.h: blocked in ppoll(), never a busy loop)
+// says they have come, straight into KeyDecoder, which makes key texts and the
+// terminal's answers of them.
 class TerminalKeys {
  public:
-  // What reading keys needs of the rest of the terminal.
-  struct Hooks {
-    std::function<void()> resized;       // the window's size may have changed
-    std::function<void()> continued;     // a SIGCONT has come after a stop
-    std::function<bool()> screenHidden;  // the notice hides the screen
-    std::function<void()> keyDropped;    // a key came while it was hidden
-    // The terminal answered a query (KeyDecoder::Report).
-    std::function<void(const KeyDecoder::Decoded&)> reported;
-  };
-
   // `input` is read. Typed characters come in `codeset`, the locale's
   // character set (KeyDecoder).
-  TerminalKeys(int input, Hooks hooks, const std::string& codeset = "UTF-8");
+  explicit TerminalKeys(int input, const std::string& codeset = "UTF-8");
 
   // Binds this terminal's own key sequences: the keys of its terminfo entry.
   void bindTerminalKeys();
 
-  // The next key whose bytes have come; nothing while none has (or only the
-  // start of a key whose rest may still come and `mayWait` is false). While
-  // the screen is hidden behind the notice, keys are not given to the
-  // screens: an operator typing blind must not change the board. Each one is
-  // dropped (keyDropped).
-  std::optional<std::string> next(bool mayWait);
+  // A key or an answer of the terminal whose bytes have come, and whether any
+  // of its bytes came while the screen was hidden (hideWhatCame()).
+  struct Read {
+    KeyDecoder::Decoded decoded;
+    bool hidden = false;
+  };
+  // The next one; nothing while none has come (or only the start of one whose
+  // rest may still come and `mayWait` is false; with `mayWait` the rest is
+  // waited for a moment). Bytes that make no key and no answer are skipped.
+  std::optional<Read> next(bool mayWait);
 
   // Reads what has come, waiting at most `timeoutMs` (-1: as long as it
-  // takes, blocked in poll() without using the processor; a resize or a
-  // continue is acted on and the wait goes on; another signal ends it early).
-  // Returns whether bytes came.
+  // takes). Returns whether bytes came; false at once when a signal comes
+  // (signals/signal_table.h notes what it was), so that the caller can act on
+  // it.
   bool fetch(int timeoutMs);
+
+  // The bytes read so far came while the screen was hidden: the keys they make
+  // are to be dropped, even where the screen shows again before they are
+  // taken.
+  void hideWhatCame() { hiddenBytes_ = pending_.size(); }
 
   // Whether the input has ended: the end of a pipe or file, a hang-up, or a
   // descriptor that cannot be read.
@@ -50,17 +49,8 @@ class TerminalKeys {
   // Drops every key typed so far.
   void discard();
 
-  // At the end: reads and drops input until `answered` holds, for at most
-  // `timeoutMs`, so that the terminal's answers to the start-up queries do not
-  // reach the shell after the program.
-  void drainUntil(const std::function<bool()>& answered, int timeoutMs);
-
  private:
-  // Acts on a resize or a continue that has come.
-  void actOnSignals();
-
   int input_;
-  Hooks hooks_;
   KeyDecoder decoder_;
   std::string pending_;
   // How many of the first bytes in `pending_` came while the screen was hidden.

@@ -1,151 +1,291 @@
 #include "terminal/terminfo_terminal.h"
 
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "signals/signal_table.h"
-#include "terminal/screen_output.h"
-#include "terminal/terminal_keys.h"
 #include "terminal/terminal_restore.h"
-#include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
-#include "terminal/window_layout.h"
-#include "terminal/window_resize.h"
+#include "util/descriptor_io.h"
+#include "util/text_layout.h"
 
 namespace ppiterm {
-
 namespace {
+
+constexpr const char* kNoTerminal =
+    "Kein benutzbares Terminal: TERM ist nicht gesetzt oder unbekannt. Starten Sie ppiterm in "
+    "einem Terminal (xterm, tmux, Linux-Konsole) mit gesetztem TERM.";
+constexpr const char* kNoCursorAddressing =
+    "Kein benutzbares Terminal: Dieses Terminal (TERM) kann den Cursor nicht frei setzen. "
+    "Starten Sie ppiterm in einem Terminal (xterm, tmux, Linux-Konsole) mit passendem TERM.";
+
+constexpr const char* kOutputNoTerminal =
+    "Die Standardausgabe ist kein Terminal: Die Bildschirme von ppiterm brauchen ein Terminal. "
+    "Starten Sie ppiterm ohne Umleitung der Ausgabe; f\u00fcr Skripte gibt es die Befehle "
+    "(ppiterm --help).";
+
+// ASCII alone, since the character set it speaks of lacks the rest.
+constexpr std::string_view kNoGermanLetters =
+    "ppiterm: Hinweis: Der Zeichensatz der Locale hat keine Umlaute; sie erschienen als "
+    "\"?\". Mit einer UTF-8- oder Latin-1-Locale (etwa LANG=de_DE.UTF-8) erscheinen sie "
+    "richtig.\n";
+
+// DECRQSS for DECSCUSR (the cursor shape), then DA1 (the device attributes),
+// which every terminal answers, as the fence behind it.
+constexpr std::string_view kAskCursorShape = "\x1bP$q q\x1b\\\x1b[c";
 
 // How long the end waits for the terminal's answers to the start-up queries
 // that have not come yet (they come within milliseconds where they come at
 // all), so that they do not reach the shell after the program.
-constexpr int kAnswersAtTheEndMs = 200;
+constexpr auto kAnswersAtTheEnd = std::chrono::milliseconds(200);
 
-// The window's size from the terminal; where it tells none (a pseudo-terminal
-// whose size was never set), the entry's, else 80x24.
-window_resize::Size windowSize() {
-  window_resize::Size size = window_resize::sizeOf(STDOUT_FILENO);
-  if (size.lines > 0 && size.columns > 0) return size;
-  size.lines = terminfo::number("lines");
-  size.columns = terminfo::number("cols");
-  if (size.lines <= 0) size.lines = 24;
-  if (size.columns <= 0) size.columns = kScreenColumns;
-  return size;
+// Whether standard input is the terminal on standard output, so that the
+// terminal's answers come back to the program.
+bool inputIsTheTerminal() {
+  struct stat input {};
+  struct stat output {};
+  return isatty(STDIN_FILENO) && fstat(STDIN_FILENO, &input) == 0 &&
+         fstat(STDOUT_FILENO, &output) == 0 && input.st_rdev == output.st_rdev;
+}
+
+// Raw keys without echo: every key as it is typed, no signal from the
+// keyboard, Enter as CR, and output as written: no output processing at all
+// (OPOST off, as tmux sets it), so that no setting of the terminal's (olcuc,
+// ocrnl, tab3, ...) changes a screen's bytes and the kernel does not look at
+// each of them. What is written once the modes from before are back (the
+// end bytes, messages on standard error) gets their processing again. Flow
+// control stays where the terminal uses it (its entry's xon): there Ctrl+S
+// and Ctrl+Q belong to the terminal, which needs them in place of the
+// padding it would otherwise ask for.
+termios programModes(termios modes, bool flowControl) {
+  modes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  modes.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | BRKINT | PARMRK | ISTRIP));
+  if (!flowControl) modes.c_iflag &= static_cast<tcflag_t>(~IXON);
+  modes.c_oflag &= static_cast<tcflag_t>(~OPOST);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
 }
 
 }  // namespace
 
-// The four concerns, each with its own state: the session (set-up and the
-// way back), the window's layout, the output and the keys.
-struct TerminfoTerminal::Parts {
-  explicit Parts(std::unique_ptr<TerminalSession> opened)
-      : session(std::move(opened)),
-        output(session->capabilities(), session->glyphs()),
-        keys(session->input(),
-             {[this] {
-                window = windowSize();
-                show();
-              },
-              [this] { resume(); }, [this] { return !layout.fits(); },
-              [this] { session->ringBell(); },
-              [this](const KeyDecoder::Decoded& report) { session->noteReport(report); }},
-             session->glyphs().codeset()) {}
+void TerminfoTerminal::checkOutput() {
+  // Screens written into a file or a pipe would be escape sequences there,
+  // and no terminal would be in raw mode for the keys.
+  if (!isatty(STDOUT_FILENO)) throw TerminalUnavailable(kOutputNoTerminal);
+}
 
-  // Shows the latest screen for the window's size now, or the notice where
-  // the window is too small: one update, one write.
-  void show();
-  // After a stop from outside: modes again, and the whole screen repainted.
-  void resume();
-
-  std::unique_ptr<TerminalSession> session;
-  // As the terminal last reported it: asked at the start and after each
-  // resize, not on every update.
-  window_resize::Size window;
-  WindowLayout layout;
-  ScreenOutput output;
-  TerminalKeys keys;
-  // The screen last presented, drawn again after a resize or a resume.
-  const Screen* latest = nullptr;
-  std::string bytes;  // an update's output; its room kept for the next
-  bool noticeShown = false;
-  bool ended = false;  // the input has ended for good
-};
-
-void TerminfoTerminal::Parts::show() {
-  if (session->lost()) return;
-  const auto [lines, columns] = window;
-  if (layout.follow(lines, columns)) noticeShown = false;
-  bytes.clear();
-  if (!layout.fits()) {
-    if (!noticeShown) output.showNotice(layout.noticeLines(), lines, columns, bytes);
-    noticeShown = true;
-  } else if (latest != nullptr) {
-    output.update(*latest, layout.placementOf(*latest), bytes);
+void TerminfoTerminal::checkDescription() {
+  switch (terminfo::load(STDOUT_FILENO)) {
+    case terminfo::Loaded::kUnknown:
+      throw TerminalUnavailable(kNoTerminal);
+    case terminfo::Loaded::kHardCopy:
+      throw TerminalUnavailable(kNoCursorAddressing);
+    case terminfo::Loaded::kFound:
+      break;
   }
-  const WindowLayout::EndPosition end = layout.endPosition(latest);
-  session->setEnd(end.line, end.lineFeed);
-  session->write(bytes);
+  if (terminfo::text("cup").empty()) throw TerminalUnavailable(kNoCursorAddressing);
 }
 
-void TerminfoTerminal::Parts::resume() {
-  session->resume();
-  output.forget();
-  noticeShown = false;
-  show();
-}
+TerminfoTerminal::TerminfoTerminal(const TerminalCapabilities& capabilities,
+                                   const GlyphEncoding& glyphs)
+    : capabilities_(capabilities),
+      glyphs_(glyphs),
+      output_(capabilities, glyphs),
+      keys_(STDIN_FILENO, glyphs.codeset()) {}
 
-TerminfoTerminal::TerminfoTerminal(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+std::unique_ptr<TerminfoTerminal> TerminfoTerminal::open() {
+  checkOutput();
+  checkDescription();
+  const TerminalCapabilities capabilities = TerminalCapabilities::fromTerminfo();
+  std::unique_ptr<TerminfoTerminal> terminal(new TerminfoTerminal(
+      capabilities, GlyphEncoding(environmentCodeset(), capabilities.lineDrawingCharacters)));
+  TerminfoTerminal& t = *terminal;
+  t.keypadOn_ = terminfo::text("smkx");
+  t.toSend_ = t.keypadOn_;
+  t.bell_ = terminfo::text("bel");
+  if (t.bell_.empty()) t.bell_ = "\a";
+  t.updateResetBytes();
+  if (tcgetattr(STDOUT_FILENO, &t.previous_) == 0) {
+    t.program_ = programModes(t.previous_, terminfo::flag("xon"));
+    t.endRegistered_ = t.endBytes();
+    terminal_restore::registerTerminal(STDOUT_FILENO, t.previous_, t.endRegistered_);
+    t.modesSaved_ = true;
+    t.applyModes();
+    // GNU screen would pass the question on to its terminal as text, and no
+    // answer would come back: there the end sets the default shape.
+    if (!capabilities.setCursorShape.empty() && !capabilities.gnuScreen && inputIsTheTerminal()) {
+      t.toSend_ += kAskCursorShape;
+      t.askPending_ = true;
+    }
+  }
+  t.keys_.bindTerminalKeys();
+  t.actOnSignals();  // the window's size and the layout; nothing to draw yet
+  return terminal;
+}
 
 TerminfoTerminal::~TerminfoTerminal() {
   close();
 }
 
-std::unique_ptr<TerminfoTerminal> TerminfoTerminal::open() {
-  auto parts = std::make_unique<Parts>(TerminalSession::open());
-  parts->window = windowSize();
-  parts->keys.bindTerminalKeys();
-  parts->show();  // the layout and the end position; nothing to draw yet
-  return std::unique_ptr<TerminfoTerminal>(new TerminfoTerminal(std::move(parts)));
+bool TerminfoTerminal::actOnSignals() {
+  if (signals::takeContinued()) {
+    // The shell has had the terminal and set its own modes.
+    applyModes();
+    toSend_ = keypadOn_;
+    if (askPending_) toSend_ += kAskCursorShape;
+    output_.forget();
+    noticeShown_ = false;
+  } else if (lines_ > 0 && !signals::takeResized()) {
+    return false;
+  }
+  // The window's size from the terminal; where it tells none (a
+  // pseudo-terminal whose size was never set), the entry's, else 80x24.
+  winsize size{};
+  const bool told =
+      ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+  lines_ = told ? size.ws_row : terminfo::number("lines");
+  columns_ = told ? size.ws_col : terminfo::number("cols");
+  if (lines_ <= 0) lines_ = 24;
+  if (columns_ <= 0) columns_ = kScreenColumns;
+  show();
+  return true;
+}
+
+void TerminfoTerminal::show() {
+  if (lost_) return;
+  if (layout_.follow(lines_, columns_)) noticeShown_ = false;
+  bytes_.clear();
+  if (!layout_.fits()) {
+    if (!noticeShown_) output_.showNotice(layout_.noticeLines(), lines_, columns_, bytes_);
+    noticeShown_ = true;
+  } else if (latest_ != nullptr) {
+    output_.update(*latest_, layout_.placementOf(*latest_), bytes_);
+  }
+  const WindowLayout::EndPosition end = layout_.endPosition(latest_);
+  if (end.line != endLine_ || end.lineFeed != endLineFeed_) {
+    endLine_ = end.line;
+    endLineFeed_ = end.lineFeed;
+    registerEnd();
+  }
+  write(bytes_);
 }
 
 void TerminfoTerminal::present(const Screen& screen) {
-  Parts& p = *parts_;
-  if (closed_ || p.session->lost()) return;
-  if (signals::takeContinued()) p.resume();
-  p.latest = &screen;
-  p.show();
+  if (closed_ || lost_) return;
+  latest_ = &screen;
+  if (!actOnSignals()) show();
 }
 
 std::string TerminfoTerminal::readKey() {
-  Parts& p = *parts_;
   for (;;) {
-    if (closed_ || p.session->lost() || p.ended) throw InputEnded();
-    if (signals::takeContinued()) p.resume();
-    if (std::optional<std::string> key = p.keys.next(true)) return *key;
-    if (!p.keys.fetch(-1) && p.keys.inputAtEnd()) p.ended = true;
+    if (closed_ || lost_ || ended_) throw InputEnded();
+    actOnSignals();
+    while (std::optional<TerminalKeys::Read> read = keys_.next(true)) {
+      noteReport(read->decoded);
+      if (read->decoded.key.empty()) continue;
+      if (!read->hidden && layout_.fits()) return read->decoded.key;
+      write(bell_);  // a key on a hidden screen is dropped
+    }
+    if (keys_.fetch(-1)) {
+      if (!layout_.fits()) keys_.hideWhatCame();
+    } else if (keys_.inputAtEnd()) {
+      ended_ = true;
+    }
   }
 }
 
 void TerminfoTerminal::bell() {
-  if (!closed_) parts_->session->ringBell();
+  if (!closed_) write(bell_);
 }
 
 void TerminfoTerminal::discardTypeahead() {
-  if (!closed_) parts_->keys.discard();
+  if (!closed_) keys_.discard();
 }
 
 bool TerminfoTerminal::interactive() const {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-void TerminfoTerminal::close() {
-  if (!parts_ || closed_) return;
-  closed_ = true;
-  TerminalSession& session = *parts_->session;
-  if (session.answersOutstanding() && !session.lost()) {
-    parts_->keys.drainUntil([&session] { return !session.answersOutstanding(); },
-                            kAnswersAtTheEndMs);
+void TerminfoTerminal::applyModes() {
+  if (modesSaved_) tcsetattr(STDOUT_FILENO, TCSADRAIN, &program_);
+}
+
+void TerminfoTerminal::write(std::string_view bytes) {
+  if (lost_ || closed_ || bytes.empty()) return;
+  bool written = false;
+  if (toSend_.empty()) {
+    written = writeAll(STDOUT_FILENO, bytes);
+  } else {
+    toSend_.append(bytes);
+    written = writeAll(STDOUT_FILENO, toSend_);
+    toSend_.clear();
+    // Answers are awaited only once the questions have gone out.
+    if (askPending_) answersOutstanding_ = written;
+    askPending_ = false;
   }
-  session.close();
+  if (!written) lost_ = true;
+}
+
+// Normal colours, attributes and cursor, the start-up cursor shape, the
+// keypad and the character set back.
+void TerminfoTerminal::updateResetBytes() {
+  resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
+                terminfo::expand(capabilities_.setCursorShape, startShape_);
+  resetBytes_ += terminfo::text("rmkx");
+  if (glyphs_.usesLineDrawing()) resetBytes_ += capabilities_.exitLineDrawing;
+}
+
+std::string TerminfoTerminal::endBytes() const {
+  std::string bytes = resetBytes_;
+  if (endLine_ >= 0) bytes += terminfo::expand(capabilities_.cursorAddress, endLine_, 0);
+  if (endLineFeed_) bytes += "\r\n";
+  return bytes;
+}
+
+void TerminfoTerminal::noteReport(const KeyDecoder::Decoded& report) {
+  if (report.report == KeyDecoder::Report::kDeviceAttributes) answersOutstanding_ = false;
+  if (report.report == KeyDecoder::Report::kCursorShape && answersOutstanding_) {
+    startShape_ = report.shape;
+    updateResetBytes();
+    registerEnd();
+  }
+}
+
+void TerminfoTerminal::registerEnd() {
+  std::string bytes = endBytes();
+  if (bytes == endRegistered_) return;
+  terminal_restore::setResetBytes(bytes);
+  endRegistered_ = std::move(bytes);
+}
+
+void TerminfoTerminal::close() {
+  if (closed_) return;
+  // The answers still to come are read and dropped, for a moment at most.
+  const auto deadline = std::chrono::steady_clock::now() + kAnswersAtTheEnd;
+  while (answersOutstanding_ && !lost_) {
+    while (std::optional<TerminalKeys::Read> read = keys_.next(false)) noteReport(read->decoded);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!answersOutstanding_ || keys_.inputAtEnd() || left.count() <= 0) break;
+    keys_.fetch(static_cast<int>(left.count()));
+  }
+  closed_ = true;
+  if (modesSaved_) {
+    terminal_restore::restoreNow();
+  } else if (!lost_) {
+    writeAll(STDOUT_FILENO, endBytes());
+  }
+  terminal_restore::unregisterTerminal();
+  if (glyphs_.lacksGermanLetters()) {
+    const std::size_t width = text_layout::terminalWidth(STDERR_FILENO);
+    writeAll(STDERR_FILENO, width > 0
+                                ? text_layout::laidOutMessage(kNoGermanLetters, width, "ppiterm: ")
+                                : std::string(kNoGermanLetters));
+  }
 }
 
 }  // namespace ppiterm

@@ -1,44 +1,73 @@
 #pragma once
 
+#include <termios.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "console/terminal.h"
-#include "terminal/terminal_session.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_output.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/window_layout.h"
 
 namespace ppiterm {
 
-// The real terminal on standard input and output, described by terminfo:
-// the program's own modes, output and key decoding (console/terminal_session.h,
-// console/screen_output.h, console/terminal_keys.h).
+// No terminal that the program can drive (standard output no terminal, TERM
+// unset, unknown or without cursor addressing). what() is a German message
+// for the operator, in UTF-8.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The real terminal on standard input and output, described by terminfo
+// (terminal/terminfo.h), and its one owner: the modes and the way back, the
+// keys, the output and the window's size.
 //
-// The 80x25 screen is drawn centred in the window, each CP437 byte as its
-// Unicode character, the PC colours by name (16 colours where the terminal has
-// them, else the 8 base colours with bold for the bright foregrounds). An
-// 80x24 window shows rows 1-24 while row 25 is blank, else rows 2-25. A
-// smaller window shows a short notice instead until it is large enough;
-// meanwhile every key rings the bell and is dropped, so that nothing acts on
-// a hidden screen. The program stays on the terminal's normal screen (no
-// alternate screen), so the last screen remains visible after the end, with
-// the shell prompt below it. After a stop from outside and SIGCONT the modes
-// are set again and the whole screen is repainted. The window's size comes
-// from the terminal (TIOCGWINSZ), its changes from SIGWINCH.
+// Modes: the program's own raw mode (Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary
+// keys and raise no signal), no echo, no output processing, and XON/XOFF flow
+// control only where the entry asks for it (xon). The keypad goes to
+// application mode (smkx) with the first update. The program stays on the
+// terminal's normal screen (no alternate screen), so that the last screen
+// remains visible after the end, with the shell prompt below it. At the end
+// the modes from before and the end bytes (normal colours and cursor, the
+// cursor shape from the start, the keypad off, the cursor below the screen) go
+// out once, through the same restore that a signal runs
+// (terminal/terminal_restore.h). Where the locale's character set lacks the
+// German letters, a notice on standard error after the end says so.
 //
-// Keys come in raw mode: Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary keys and raise
-// no signal. See console/key_decoder.h for the mapping to key texts.
+// Output: the 80x25 screen is drawn centred in the window through
+// ScreenOutput (each CP437 byte as its character in the locale's character
+// set, the PC colours by name), placed by WindowLayout: an 80x24 window shows
+// rows 1-24 while row 25 is blank, else rows 2-25; a smaller window shows a
+// short notice instead until it is large enough, and meanwhile every key
+// rings the bell and is dropped, so that nothing acts on a hidden screen.
 //
-// When the input ends (keys piped in and the pipe drained, a file read to its
-// end, the terminal hung up), a blocking read throws InputEnded, while a
-// non-blocking one returns "". When a write to the terminal fails (it has
-// gone away; SIGPIPE is ignored), drawing stops and every key read throws
-// InputEnded. Either way the program ends the orderly way, with status 0.
+// Signals (signals/signal_table.h), acted on in one place: after a stop from
+// outside and SIGCONT the modes are set again and the whole screen is
+// repainted; after SIGWINCH the window's size is asked for again
+// (TIOCGWINSZ; LINES and COLUMNS play no part) and the screen laid out anew.
+//
+// Keys: see terminal/terminal_keys.h and terminal/key_decoder.h. When the
+// input ends (keys piped in and the pipe drained, a file read to its end, the
+// terminal hung up), readKey() throws InputEnded. When a write to the
+// terminal fails (it has gone away; SIGPIPE is ignored), drawing stops and
+// every key read throws InputEnded. Either way the program ends the orderly
+// way, with status 0.
 class TerminfoTerminal : public Terminal {
  public:
-  // Sets up the terminal on stdin/stdout and registers the signal-time restore
-  // (console/terminal_restore.h). Draws nothing; the first present() does.
-  // Throws TerminalUnavailable.
+  // Sets up the terminal on stdin/stdout and registers the signal-time
+  // restore. Draws nothing; the first present() does. Throws
+  // TerminalUnavailable.
   static std::unique_ptr<TerminfoTerminal> open();
+  // The refusals of open(), each on its own: standard output is no terminal;
+  // TERM names no description with cursor addressing (this loads the
+  // description, from files the environment may name).
+  static void checkOutput();
+  static void checkDescription();
 
   ~TerminfoTerminal() override;
   TerminfoTerminal(const TerminfoTerminal&) = delete;
@@ -53,17 +82,67 @@ class TerminfoTerminal : public Terminal {
   // Leaves the last screen on the terminal, puts the cursor at column 1 of the
   // line below the screen, and restores the input mode, colours and cursor
   // visibility; the cursor shape goes back to the one it had at the start
-  // where the terminal reported it, else to the terminal's own. Idempotent; the
-  // destructor calls it. Afterwards present() and bell() do nothing and readKey() throws
-  // InputEnded.
+  // where the terminal reported it, else to the terminal's own. Before that it
+  // waits a moment for the terminal's answers to the start-up queries, so
+  // that they do not reach the shell after the program. Idempotent; the
+  // destructor calls it. Afterwards present() and bell() do nothing and
+  // readKey() throws InputEnded.
   void close();
 
  private:
-  struct Parts;
-  explicit TerminfoTerminal(std::unique_ptr<Parts> parts);
+  TerminfoTerminal(const TerminalCapabilities& capabilities, const GlyphEncoding& glyphs);
 
-  std::unique_ptr<Parts> parts_;
+  // The latest screen for the window's size now, or the notice where the
+  // window is too small: one update, one write.
+  void show();
+  // The one place where the signals' notes are acted on: a continue sets the
+  // modes again and repaints everything, a resize lays the screen out anew
+  // (and so does the first call, which asks for the window's size). Returns
+  // whether it has shown the screen.
+  bool actOnSignals();
+  // Writes in one write, after what is still to be sent first (the keypad
+  // switch, the questions); once a write has failed nothing more is written.
+  void write(std::string_view bytes);
+  // The terminal's answers to the start-up queries: where it reports its
+  // cursor shape (DECRQSS for DECSCUSR), the end gives that shape back. The
+  // device attributes (DA1), asked for right after, fence the answers.
+  void noteReport(const KeyDecoder::Decoded& report);
+  void updateResetBytes();
+  // Keeps the signal-time restore's end bytes up to date.
+  void registerEnd();
+  std::string endBytes() const;
+  void applyModes();
+
+  TerminalCapabilities capabilities_;
+  GlyphEncoding glyphs_;
+  ScreenOutput output_;
+  WindowLayout layout_;
+  TerminalKeys keys_;
+  // The window as the terminal last reported it: asked at the start and
+  // after each resize, not on every update.
+  int lines_ = 0;
+  int columns_ = 0;
+  // The screen last presented, drawn again after a resize or a continue.
+  const Screen* latest_ = nullptr;
+  std::string bytes_;  // an update's output; its room kept for the next
+  bool noticeShown_ = false;
+
+  termios previous_{};
+  termios program_{};
+  bool modesSaved_ = false;
+  bool lost_ = false;   // a write has failed
+  bool ended_ = false;  // the input has ended for good
   bool closed_ = false;
+  std::string keypadOn_;     // smkx
+  std::string toSend_;       // goes out before the next write's bytes
+  std::string bell_;         // bel
+  std::string resetBytes_;   // sgr0 op cnorm, the start-up shape, rmkx, rmacs
+  int startShape_ = 0;       // DECSCUSR 0: the terminal's own default
+  bool askPending_ = false;  // the questions wait in toSend_
+  bool answersOutstanding_ = false;
+  int endLine_ = -1;  // -1: the window's size is not known yet
+  bool endLineFeed_ = false;
+  std::string endRegistered_;
 };
 
 }  // namespace ppiterm

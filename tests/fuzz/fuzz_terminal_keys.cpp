@@ -85,19 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   Seen seen;
-  TerminalKeys keys(fds[0],
-                    {[] {}, [] {}, [] { return false; }, [] {},
-                     [&seen](const KeyDecoder::Decoded& decoded) {
-                       seen.reports.push_back(reportCode(decoded));
-                     }},
-                    codeset);
+  TerminalKeys keys(fds[0], codeset);
   writeAll(fds[1], std::string_view(bytes).substr(0, first));
   keys.fetch(0);
   writeAll(fds[1], std::string_view(bytes).substr(first));
   ::close(fds[1]);
   for (;;) {
-    if (std::optional<std::string> key = keys.next(true)) {
-      seen.keys.push_back(*key);
+    if (std::optional<TerminalKeys::Read> read = keys.next(true)) {
+      if (!read->decoded.key.empty()) seen.keys.push_back(read->decoded.key);
+      if (read->decoded.report != KeyDecoder::Report::kNone) {
+        seen.reports.push_back(reportCode(read->decoded));
+      }
       continue;
     }
     if (!keys.fetch(-1) && keys.inputAtEnd()) break;
