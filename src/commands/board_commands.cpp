@@ -7,30 +7,6 @@
 namespace ppiterm {
 namespace {
 
-std::string parseBits(std::string_view name, const Arguments& arguments, Command& command) {
-  const std::string prefix(name);
-  if (arguments.size() < 2) {
-    return prefix + " braucht eine Portnummer " + portRangeText(kLastBoardPort) +
-           " und ein oder mehrere Bits (0 bis 7)";
-  }
-  std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
-  if (!pn) {
-    return prefix + ": Portnummer " + shown(arguments[0]) + " ungültig " +
-           portRangeText(kLastBoardPort);
-  }
-  command.ports = {*pn};
-  command.mask = 0;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    std::optional<long> bit = parseNumberWord(arguments[i], 0, 7);
-    if (!bit) return prefix + ": Bit " + shown(arguments[i]) + " ungültig (0 bis 7)";
-    const auto flag = static_cast<std::uint8_t>(1u << *bit);
-    if (command.mask & flag)
-      return prefix + ": Bit " + std::to_string(*bit) + " ist zweimal genannt";
-    command.mask |= flag;
-  }
-  return "";
-}
-
 std::optional<std::chrono::milliseconds> milliseconds(std::string_view word) {
   std::optional<long> number = parseNumberWord(word, 0, kMaxCommandMilliseconds);
   if (!number) return std::nullopt;
@@ -91,29 +67,25 @@ CommandStep runInit(CommandContext& context, const Command& command) {
   return context.output(context.env.json ? controlWordsJson(board) : controlWordsText(board));
 }
 
-std::string parsePorts(std::string_view name, const Arguments& arguments, Command& command) {
+std::string parsePorts(const Arguments& arguments, Command& command) {
+  const std::string& name = command.name;
   for (std::string_view argument : arguments) {
     std::optional<int> pn = parsePort(argument, kStatusLinesPort);
     if (!pn) {
-      return std::string(name) + ": Portnummer " + shown(argument) + " ungültig " +
+      return name + ": Portnummer " + shown(argument) + " ungültig " +
              portRangeText(kStatusLinesPort);
     }
     command.ports.push_back(*pn);
   }
   if (command.ports.empty()) {
-    return std::string(name) + " braucht eine oder mehrere Portnummern " +
-           portRangeText(kStatusLinesPort);
+    return name + " braucht eine oder mehrere Portnummern " + portRangeText(kStatusLinesPort);
   }
   return "";
 }
 
-std::string parseRead(const Arguments& arguments, Command& command) {
-  return parsePorts("read", arguments, command);
-}
-
 std::string parseStatus(const Arguments& arguments, Command& command) {
   command.ports = {kStatusLinesPort};
-  return arguments.empty() ? "" : "status erwartet keine Argumente";
+  return parseNoArguments(arguments, command);
 }
 
 CommandStep runRead(CommandContext& context, const Command& command) {
@@ -148,16 +120,28 @@ CommandStep runWrite(CommandContext& context, const Command& command) {
   return context.report({command.name, pn, command.value});
 }
 
-std::string parseSet(const Arguments& arguments, Command& command) {
-  return parseBits("set", arguments, command);
-}
-
-std::string parseClear(const Arguments& arguments, Command& command) {
-  return parseBits("clear", arguments, command);
-}
-
-std::string parseToggle(const Arguments& arguments, Command& command) {
-  return parseBits("toggle", arguments, command);
+std::string parseBits(const Arguments& arguments, Command& command) {
+  const std::string& prefix = command.name;
+  if (arguments.size() < 2) {
+    return prefix + " braucht eine Portnummer " + portRangeText(kLastBoardPort) +
+           " und ein oder mehrere Bits (0 bis 7)";
+  }
+  std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
+  if (!pn) {
+    return prefix + ": Portnummer " + shown(arguments[0]) + " ungültig " +
+           portRangeText(kLastBoardPort);
+  }
+  command.ports = {*pn};
+  command.mask = 0;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    std::optional<long> bit = parseNumberWord(arguments[i], 0, 7);
+    if (!bit) return prefix + ": Bit " + shown(arguments[i]) + " ungültig (0 bis 7)";
+    const auto flag = static_cast<std::uint8_t>(1u << *bit);
+    if (command.mask & flag)
+      return prefix + ": Bit " + std::to_string(*bit) + " ist zweimal genannt";
+    command.mask |= flag;
+  }
+  return "";
 }
 
 CommandStep runBits(CommandContext& context, const Command& command) {
@@ -213,10 +197,6 @@ CommandStep runPulse(CommandContext& context, const Command& command) {
     return status;
   }
   return held ? kGoOn : stopped();
-}
-
-std::string parseSelfTest(const Arguments& arguments, Command&) {
-  return arguments.empty() ? "" : "selftest erwartet keine Argumente";
 }
 
 CommandStep runSelfTestCommand(CommandContext& context, const Command&) {

@@ -12,12 +12,13 @@ namespace ppiterm {
 // The commands that work the board once: init, read (and status), write,
 // set, clear and toggle, pulse, selftest; and sleep, which waits without
 // touching it. Each parse gives the German message for arguments it does
-// not understand, or an empty text.
+// not understand, or an empty text; the command's name is set already.
 
 std::string parseInit(const Arguments& arguments, Command& command);
 CommandStep runInit(CommandContext& context, const Command& command);
 
-std::string parseRead(const Arguments& arguments, Command& command);
+// read PN ...: one or more ports of 1-7, as watch takes them.
+std::string parsePorts(const Arguments& arguments, Command& command);
 std::string parseStatus(const Arguments& arguments, Command& command);
 CommandStep runRead(CommandContext& context, const Command& command);
 
@@ -27,9 +28,7 @@ std::string parseWrite(const Arguments& arguments, Command& command);
 CommandStep runWrite(CommandContext& context, const Command& command);
 
 // set, clear and toggle: PN 1-6, then one or more bits 0-7.
-std::string parseSet(const Arguments& arguments, Command& command);
-std::string parseClear(const Arguments& arguments, Command& command);
-std::string parseToggle(const Arguments& arguments, Command& command);
+std::string parseBits(const Arguments& arguments, Command& command);
 CommandStep runBits(CommandContext& context, const Command& command);
 
 // sleep MS: waits MS milliseconds (0 to a day) without touching the board;
@@ -48,10 +47,6 @@ CommandStep runPulse(CommandContext& context, const Command& command);
 // (board/self_test.h), one line per port pair and direction, then the
 // summary; exit status 6 when a line is faulty, 3 when a chip does not
 // answer.
-std::string parseSelfTest(const Arguments& arguments, Command& command);
 CommandStep runSelfTestCommand(CommandContext& context, const Command& command);
-
-// The ports of read and watch, one or more of 1-7.
-std::string parsePorts(std::string_view name, const Arguments& arguments, Command& command);
 
 }  // namespace ppiterm

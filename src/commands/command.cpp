@@ -39,6 +39,10 @@ std::string shown(std::string_view word) {
   return word.empty() ? std::string("\"\"") : escapedText(word);
 }
 
+std::string parseNoArguments(const Arguments& arguments, Command& command) {
+  return arguments.empty() ? "" : command.name + " erwartet keine Argumente";
+}
+
 std::optional<long> parseNumberWord(std::string_view word, long low, long high) {
   std::optional<unsigned long> value = parseWholeNumber<unsigned long>(word);
   if (!value || *value < static_cast<unsigned long>(low) ||

@@ -67,6 +67,9 @@ inline constexpr CommandStep kGoOn{};
 // control characters and bytes that are no UTF-8 escaped (escaped_text.h).
 std::string shown(std::string_view word);
 
+// The parse of a command that takes no arguments (status, selftest, session).
+std::string parseNoArguments(const Arguments& arguments, Command& command);
+
 // A whole word of decimal digits from `low` to `high`.
 std::optional<long> parseNumberWord(std::string_view word, long low, long high);
 

@@ -25,15 +25,15 @@ constexpr CommandEntry kCommands[] = {
      "Karte zurücksetzen, beide 8255 programmieren (ungenannte\n"
      "Ports 1-6: Eingang); zeigt die beiden Steuerworte",
      parseInit, runInit},
-    {"read", "PN ...", "Ports lesen; 1-6: Ports der 8255, 7: Statusleitungen", parseRead, runRead},
+    {"read", "PN ...", "Ports lesen; 1-6: Ports der 8255, 7: Statusleitungen", parsePorts, runRead},
     {"write", "PN WERT [--mask MASKE]",
      "Byte an Port PN (1-6); WERT 0-255 dezimal, 0xFF,\n"
      "&HFF, &O377 oder 0b11111111; mit --mask nur die\n"
      "Bits der Maske",
      parseWrite, runWrite},
-    {"set", "PN BIT ...", "Bits (0-7) von Port PN (1-6) auf 1 setzen", parseSet, runBits},
-    {"clear", "PN BIT ...", "Bits von Port PN auf 0 setzen", parseClear, runBits},
-    {"toggle", "PN BIT ...", "Bits von Port PN umschalten", parseToggle, runBits},
+    {"set", "PN BIT ...", "Bits (0-7) von Port PN (1-6) auf 1 setzen", parseBits, runBits},
+    {"clear", "PN BIT ...", "Bits von Port PN auf 0 setzen", parseBits, runBits},
+    {"toggle", "PN BIT ...", "Bits von Port PN umschalten", parseBits, runBits},
     {"status", "", "wie read 7", parseStatus, runRead},
     {"pulse", "PN BIT MS",
      "Bit von Port PN (1-6) setzen, MS Millisekunden halten\n"
@@ -51,7 +51,7 @@ constexpr CommandEntry kCommands[] = {
      "Karte und Rückführkabel prüfen: jede Leitung in beiden\n"
      "Richtungen, jeder Fehler mit seinem Bit; treibt alle\n"
      "Ausgänge und setzt die Karte danach zurück",
-     parseSelfTest, runSelfTestCommand},
+     parseNoArguments, runSelfTestCommand},
     {"wait", "PN WERT [--mask MASKE] [--timeout MS] [--interval MS]",
      "Port PN alle MS Millisekunden (Vorgabe 10) lesen, bis\n"
      "(Wert UND MASKE) gleich WERT ist; nach --timeout MS\n"
@@ -60,7 +60,7 @@ constexpr CommandEntry kCommands[] = {
     {"session", "",
      "Befehle zeilenweise von der Standardeingabe lesen und\n"
      "jede Zeile sofort beantworten; Ende mit der Eingabe",
-     parseSession, runSession, false, true},
+     parseNoArguments, runSession, false, true},
     {"check", "[--selftest]",
      "die Kette vom PC zur Karte prüfen: Treiber, Gerät,\n"
      "Rechte, EPP, Belegung, Antwort der Karte; je Schritt\n"

@@ -20,6 +20,13 @@ constexpr std::string_view kSessionEndMark = ".";
 // is answered with status 2 and does not run.
 constexpr std::size_t kMaxSessionLine = 64 * 1024;
 
+// ["...","..."]
+std::string jsonArray(std::span<const std::string> texts) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) text += (i ? "," : "") + jsonString(texts[i]);
+  return text + "]";
+}
+
 // One line of the session and its answer: the lines of its commands, then
 // the end with the line's status. In text the result lines come as the
 // commands write them, then, for a line that failed, one line for each of
@@ -49,15 +56,9 @@ class Request {
     if (status != kStatusDone) errors = messages_;
     if (env_.json) {
       std::string text(opened_ ? "" : "{\"results\":[");
-      text += "],\"status\":" + std::to_string(status) + ",\"errors\":[";
-      for (std::size_t i = 0; i < errors.size(); ++i) {
-        text += (i ? "," : "") + jsonString(errors[i]);
-      }
-      text += "],\"not_run\":[";
-      for (std::size_t i = 0; i < notRun.size(); ++i) {
-        text += (i ? "," : "") + jsonString(notRun[i]);
-      }
-      return output_(text + "]}");
+      text += "],\"status\":" + std::to_string(status) + ",\"errors\":" + jsonArray(errors) +
+              ",\"not_run\":" + jsonArray(notRun);
+      return output_(text + "}");
     }
     for (const std::string& message : errors) {
       // One line each, whatever the message holds.
@@ -108,10 +109,6 @@ std::string sessionFormatError(std::string_view given) {
 }
 
 }  // namespace
-
-std::string parseSession(const Arguments& arguments, Command&) {
-  return arguments.empty() ? "" : "session erwartet keine Argumente";
-}
 
 CommandStep runSession(CommandContext& context, const Command&) {
   CommandEnvironment& env = context.env;

@@ -17,7 +17,6 @@ namespace ppiterm {
 // its line; the session goes on. At the end of the input it ends with the
 // status of its worst line; a line the input cuts off is not run, and an
 // output that has gone, or a signal, ends it at once.
-std::string parseSession(const Arguments& arguments, Command& command);
 CommandStep runSession(CommandContext& context, const Command& command);
 
 }  // namespace ppiterm

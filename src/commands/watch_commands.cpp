@@ -160,7 +160,7 @@ std::string parseWatch(const Arguments& arguments, Command& command) {
   };
   Arguments ports;
   std::string error = takeCommandOptions("watch", arguments, options, ports);
-  if (error.empty()) error = parsePorts("watch", ports, command);
+  if (error.empty()) error = parsePorts(ports, command);
   if (error.empty() && command.vcdVectors && !command.vcdFile) {
     return "watch: --vcd-vectors gilt nur zusammen mit --vcd";
   }

@@ -1,11 +1,13 @@
 #include "program/back_end.h"
 
 #include <csignal>
+#include <sstream>
 
 #include "backends/direct_port.h"
 #include "backends/ppdev_port.h"
 #include "process/messages.h"
 #include "process/privileges.h"
+#include "process/trace_report.h"
 #include "signals/signal_table.h"
 #include "simulator/simulated_port.h"
 
@@ -30,6 +32,13 @@ std::unique_ptr<PortIo> openDevice(const Options& options) {
 }
 
 }  // namespace
+
+int OpenBackEnd::reportTraceEnd() const {
+  std::ostringstream loss;
+  const int status = reportTrace(trace.get(), loss);
+  reportLines(loss.str());
+  return status;
+}
 
 std::vector<OutputFile> optionOutputs(const Options& options) {
   std::vector<OutputFile> files;

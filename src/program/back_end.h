@@ -22,6 +22,10 @@ struct OpenBackEnd {
 
   // What the screens talk to.
   PortIo& port() const { return trace ? *trace : *device; }
+
+  // At the end of the run: what the trace lost, on standard error, and the
+  // status for it (process/trace_report.h).
+  int reportTraceEnd() const;
 };
 
 // The files the options make the run write: the trace, the state file of

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <optional>
-#include <sstream>
 
 #include "backends/ppdev_port.h"
 #include "board/board_sequences.h"
@@ -14,7 +13,6 @@
 #include "process/exit_status.h"
 #include "process/messages.h"
 #include "process/privileges.h"
-#include "process/trace_report.h"
 #include "program/back_end.h"
 #include "program/command_output.h"
 #include "program/setup_check.h"
@@ -57,9 +55,7 @@ std::vector<SetupStep> simulatedSteps(const Options& options, OpenBackEnd* backE
     return steps;
   }
   try {
-    backEnd->sharedBoard->claim();
-    backEnd->sharedBoard->release();
-    backEnd->sharedBoard->checkSaved();
+    backEnd->sharedBoard->takeOnce();
     steps.push_back(
         pass("state", "Zustandsdatei", *options.simulatedStateFile + " lesbar und frei"));
   } catch (const StateFileError& error) {
@@ -201,9 +197,7 @@ int runCheck(const Options& options, const Command& command, SetupSystem& system
   }
   if (CommandStep ended = out.flush(); ended && status == kStatusDone) status = ended.status();
   if (int signo = signals::noted()) return kStatusSignalBase + signo;
-  std::ostringstream traceLoss;
-  const int traceStatus = backEnd ? reportTrace(backEnd->trace.get(), traceLoss) : kStatusDone;
-  reportLines(traceLoss.str());
+  const int traceStatus = backEnd ? backEnd->reportTraceEnd() : kStatusDone;
   return status != kStatusDone ? status : traceStatus;
 }
 

@@ -9,6 +9,7 @@
 
 #include "commands/command.h"
 #include "process/line_reader.h"
+#include "util/descriptor_io.h"
 #include "util/system_error_text.h"
 
 namespace ppiterm {
@@ -97,16 +98,12 @@ int copied(int from, const std::string& name, std::string& error) {
               "Sie die Befehle in eine Datei und nennen Sie diese.";
       break;
     }
-    for (const char* rest = block; rest < block + count;) {
-      const ssize_t written = ::write(to, rest, static_cast<std::size_t>(block + count - rest));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        error = name + " lässt sich nicht zwischenspeichern: " +
-                systemErrorText(written < 0 ? errno : ENOSPC);
-        ::close(to);
-        return -1;
-      }
-      rest += written;
+    errno = 0;
+    if (!writeAll(to, std::string_view(block, static_cast<std::size_t>(count)))) {
+      error = name + " lässt sich nicht zwischenspeichern: " +
+              systemErrorText(errno != 0 ? errno : ENOSPC);
+      ::close(to);
+      return -1;
     }
   }
   ::close(to);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <sstream>
 #include <string>
 
 #include "bus/port_io.h"
@@ -12,7 +11,6 @@
 #include "commands/command_runner.h"
 #include "commands/command_table.h"
 #include "process/messages.h"
-#include "process/trace_report.h"
 #include "program/back_end.h"
 #include "program/check_command.h"
 #include "program/command_files.h"
@@ -157,10 +155,7 @@ int runCommandLine(const Options& options) {
   }
   if (CommandStep ended = out.flush(); ended && status == kStatusDone) status = ended.status();
   // The trace's report comes in any case.
-  std::ostringstream traceLoss;
-  const int traceStatus = reportTrace(backEnd.trace.get(), traceLoss);
-  reportLines(traceLoss.str());
-  return worseStatus(status, traceStatus);
+  return worseStatus(status, backEnd.reportTraceEnd());
 }
 
 }  // namespace ppiterm

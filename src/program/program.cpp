@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,9 +125,7 @@ std::string runOnConsole(Console& console, PortIo& port) {
 bool checkSharedBoard(SharedBoardPort& board) {
   try {
     return reportingFailures([&board] {
-             board.claim();
-             board.release();
-             board.checkSaved();
+             board.takeOnce();
              return true;
            })
         .has_value();
@@ -204,19 +201,13 @@ int runProgram(int argc, char** argv) {
   TraceEndReport::uninstall();
   if (!busy.empty()) {
     reportError(busy);
-    std::ostringstream traceLoss;
-    const int traceStatus = reportTrace(backEnd->trace.get(), traceLoss);
-    reportLines(traceLoss.str());
-    return worseStatus(kStatusNoPort, traceStatus);
+    return worseStatus(kStatusNoPort, backEnd->reportTraceEnd());
   }
   const bool boardKept = !backEnd->sharedBoard || reportingFailures([&] {
                                                     backEnd->sharedBoard->checkSaved();
                                                     return true;
                                                   }).has_value();
-  std::ostringstream traceLoss;
-  const int traceStatus = reportTrace(backEnd->trace.get(), traceLoss);
-  reportLines(traceLoss.str());
-  return worseStatus(boardKept ? kStatusDone : kStatusNoPort, traceStatus);
+  return worseStatus(boardKept ? kStatusDone : kStatusNoPort, backEnd->reportTraceEnd());
 }
 
 }  // namespace ppiterm

@@ -39,6 +39,14 @@ class SharedBoardPort : public PortIo {
   // Throws the StateFileError of a save that failed since the last look.
   void checkSaved();
 
+  // The board taken from its file and given back once, before the run
+  // uses it: throws what claim() and checkSaved() throw.
+  void takeOnce() {
+    claim();
+    release();
+    checkSaved();
+  }
+
   // What tells a signal that ends a claim's wait from one that does not.
   void setStopCheck(std::function<bool()> stopRequested) {
     stopRequested_ = std::move(stopRequested);
