@@ -23,45 +23,30 @@
 namespace ppiterm {
 namespace {
 
-SetupStep pass(std::string key, std::string name, std::string found) {
-  return {std::move(key), std::move(name), true, std::move(found), ""};
-}
-
-// A step that failed with one of the program's messages ("... Tipp: ...").
-SetupStep failWith(std::string key, std::string name, const std::string& message) {
-  const std::size_t tip = message.find(" Tipp: ");
-  SetupStep step{std::move(key), std::move(name), false, message, ""};
-  if (tip != std::string::npos) {
-    step.found = message.substr(0, tip);
-    step.remedy = message.substr(tip + 7);
-  }
-  if (step.found.ends_with('.')) step.found.pop_back();
-  return step;
-}
-
 // The steps before the board on --simulate: the port, and the state file
 // taken and given back once.
 std::vector<SetupStep> simulatedSteps(const Options& options, OpenBackEnd* backEnd,
                                       const std::optional<std::string>& openFailure) {
   std::vector<SetupStep> steps;
-  steps.push_back(pass("simulated", "Simulierter Port",
-                       options.simulatedBoardUnplugged
-                           ? "ohne Karte (--sim-board none); Treiber und Rechte braucht er nicht"
-                           : "die simulierte Karte mit Rückführkabel; Treiber und Rechte braucht "
-                             "sie nicht"));
+  steps.push_back(
+      passedStep("simulated", "Simulierter Port",
+                 options.simulatedBoardUnplugged
+                     ? "ohne Karte (--sim-board none); Treiber und Rechte braucht er nicht"
+                     : "die simulierte Karte mit Rückführkabel; Treiber und Rechte braucht "
+                       "sie nicht"));
   if (!options.simulatedStateFile) return steps;
   if (openFailure) {
-    steps.push_back(failWith("state", "Zustandsdatei", *openFailure));
+    steps.push_back(failedStep("state", "Zustandsdatei", *openFailure));
     return steps;
   }
   try {
     backEnd->sharedBoard->takeOnce();
     steps.push_back(
-        pass("state", "Zustandsdatei", *options.simulatedStateFile + " lesbar und frei"));
+        passedStep("state", "Zustandsdatei", *options.simulatedStateFile + " lesbar und frei"));
   } catch (const StateFileError& error) {
-    steps.push_back(failWith("state", "Zustandsdatei", error.what()));
+    steps.push_back(failedStep("state", "Zustandsdatei", error.what()));
   } catch (const PortBusyError& error) {
-    steps.push_back(failWith("state", "Zustandsdatei", error.what()));
+    steps.push_back(failedStep("state", "Zustandsdatei", error.what()));
   }
   return steps;
 }
@@ -72,8 +57,9 @@ std::vector<SetupStep> setupSteps(const Options& options, SetupSystem& system, O
     case BackEnd::kSimulated:
       return simulatedSteps(options, backEnd, openFailure);
     case BackEnd::kDirect:
-      if (openFailure) return {failWith("direct", "Direkter Portzugriff", *openFailure)};
-      return {pass("direct", "Direkter Portzugriff", "die Register 0x378 bis 0x37C sind offen")};
+      if (openFailure) return {failedStep("direct", "Direkter Portzugriff", *openFailure)};
+      return {
+          passedStep("direct", "Direkter Portzugriff", "die Register 0x378 bis 0x37C sind offen")};
     case BackEnd::kPpdev:
       break;
   }
@@ -111,10 +97,10 @@ BoardCheck checkBoard(EppBus& bus) {
                "Prüfen Sie das Kabel und die Stromversorgung der Karte."},
               kStatusNoAnswer};
     }
-    return {pass("board", "Karte",
-                 "antwortet (" + lines + "; Port 1 gelesen: " + std::to_string(value) + ")")};
+    return {passedStep("board", "Karte",
+                       "antwortet (" + lines + "; Port 1 gelesen: " + std::to_string(value) + ")")};
   } catch (const PortBusyError& error) {
-    return {failWith("board", "Karte", error.what()), kStatusNoPort};
+    return {failedStep("board", "Karte", error.what()), kStatusNoPort};
   }
 }
 
@@ -132,9 +118,9 @@ BoardCheck checkSelfTest(EppBus& bus) {
                "ppiterm selftest nennt jede fehlerhafte Leitung mit ihrem Bit."},
               kStatusFaultFound};
     }
-    return {pass("selftest", "Selbsttest", selfTestSummary(result))};
+    return {passedStep("selftest", "Selbsttest", selfTestSummary(result))};
   } catch (const PortBusyError& error) {
-    return {failWith("selftest", "Selbsttest", error.what()), kStatusNoPort};
+    return {failedStep("selftest", "Selbsttest", error.what()), kStatusNoPort};
   }
 }
 

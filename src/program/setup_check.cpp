@@ -138,10 +138,6 @@ std::string permissionText(mode_t permissions) {
   return text;
 }
 
-SetupStep pass(std::string key, std::string name, std::string found) {
-  return {std::move(key), std::move(name), true, std::move(found), ""};
-}
-
 SetupStep fail(std::string key, std::string name, std::string found, std::string remedy) {
   return {std::move(key), std::move(name), false, std::move(found), std::move(remedy)};
 }
@@ -152,12 +148,13 @@ SetupStep accessStep(const PpdevFacts& facts) {
                             " (" + permissionText(node.permissions) + ")";
   const bool groupMayUse = (node.permissions & 060) == 060;
   const bool othersMayUse = (node.permissions & 006) == 006;
-  if (facts.root) return pass("access", "Rechte", owned + "; als root ohne Weiteres");
-  if (othersMayUse) return pass("access", "Rechte", owned + "; jeder darf es benutzen");
+  if (facts.root) return passedStep("access", "Rechte", owned + "; als root ohne Weiteres");
+  if (othersMayUse) return passedStep("access", "Rechte", owned + "; jeder darf es benutzen");
   const bool member = facts.inGroupNow || (facts.throughSudo && facts.listedInGroup);
   if (groupMayUse && member) {
-    return pass("access", "Rechte",
-                owned + "; Benutzer " + facts.userName + " ist in der Gruppe " + facts.groupName);
+    return passedStep(
+        "access", "Rechte",
+        owned + "; Benutzer " + facts.userName + " ist in der Gruppe " + facts.groupName);
   }
   if (!groupMayUse) {
     return fail("access", "Rechte", owned + "; die Gruppe darf es nicht lesen und schreiben",
@@ -182,7 +179,7 @@ SetupStep modesStep(const PpdevFacts& facts) {
   const bool epp = facts.modes ? modesHaveEpp(*facts.modes)
                                : ("," + shown + ",").find(",EPP,") != std::string::npos;
   const std::string file = "/proc/sys/dev/parport/" + facts.portName + "/modes";
-  if (epp) return pass("modes", "Betriebsart", "EPP (der Treiber meldet „" + shown + "“)");
+  if (epp) return passedStep("modes", "Betriebsart", "EPP (der Treiber meldet „" + shown + "“)");
   return fail("modes", "Betriebsart",
               "kein EPP: der Treiber meldet nur „" + (shown.empty() ? "(keine)" : shown) + "“ (" +
                   file + "), und ohne EPP antwortet die Karte nie",
@@ -192,18 +189,30 @@ SetupStep modesStep(const PpdevFacts& facts) {
 
 SetupStep holderStep(const PpdevFacts& facts) {
   if (!facts.openFailure) {
-    return pass("holder", "Belegung",
-                "frei: kein anderer Treiber und kein anderes Programm hält "
-                "den Port");
+    return passedStep("holder", "Belegung",
+                      "frei: kein anderer Treiber und kein anderes Programm hält "
+                      "den Port");
   }
   // The back end's message: "Kein Zugriff auf DEVICE: REASON. Tipp: HINT"
-  const std::string& message = *facts.openFailure;
-  const std::size_t tip = message.find(" Tipp: ");
-  if (tip == std::string::npos) return fail("holder", "Belegung", message, "");
-  return fail("holder", "Belegung", message.substr(0, tip), message.substr(tip + 7));
+  return failedStep("holder", "Belegung", *facts.openFailure);
 }
 
 }  // namespace
+
+SetupStep passedStep(std::string key, std::string name, std::string found) {
+  return {std::move(key), std::move(name), true, std::move(found), ""};
+}
+
+SetupStep failedStep(std::string key, std::string name, const std::string& message) {
+  const std::size_t tip = message.find(" Tipp: ");
+  SetupStep step{std::move(key), std::move(name), false, message, ""};
+  if (tip != std::string::npos) {
+    step.found = message.substr(0, tip);
+    step.remedy = message.substr(tip + 7);
+  }
+  if (step.found.ends_with('.')) step.found.pop_back();
+  return step;
+}
 
 std::string setupStepText(const SetupStep& step) {
   std::string text = (step.ok ? "ok     " : "FEHLER ") + step.name + ": " + step.found;
@@ -256,7 +265,7 @@ std::vector<SetupStep> ppdevSetupSteps(const PpdevFacts& facts) {
   };
   const std::string procPort = "/proc/sys/dev/parport/" + facts.portName;
   if (!add(facts.procModes
-               ? pass("port", "Druckerport", facts.portName + " (" + procPort + ")")
+               ? passedStep("port", "Druckerport", facts.portName + " (" + procPort + ")")
                : fail("port", "Druckerport",
                       "Der Kernel kennt keinen Druckerport " + facts.portName + " (" + procPort +
                           " fehlt)",
@@ -265,7 +274,7 @@ std::vector<SetupStep> ppdevSetupSteps(const PpdevFacts& facts) {
     return steps;
   }
   if (!add(facts.driverRegistered
-               ? pass("driver", "Treiber ppdev", "geladen (/proc/devices nennt ppdev)")
+               ? passedStep("driver", "Treiber ppdev", "geladen (/proc/devices nennt ppdev)")
                : fail("driver", "Treiber ppdev", "nicht geladen (/proc/devices nennt kein ppdev)",
                       "Laden Sie ihn (sudo modprobe ppdev), dauerhaft mit einer Zeile ppdev in "
                       "/etc/modules."))) {
@@ -275,10 +284,10 @@ std::vector<SetupStep> ppdevSetupSteps(const PpdevFacts& facts) {
   for (const std::string& other : facts.otherNodes) others += ", " + other;
   SetupStep device;
   if (isPpdevNode(facts.node)) {
-    device = pass("device", "Gerät",
-                  facts.device + " (Zeichengerät " + std::to_string(facts.node.major) + "," +
-                      std::to_string(facts.node.minor) + ")" +
-                      (others.empty() ? "" : "; weitere: " + others.substr(2)));
+    device = passedStep("device", "Gerät",
+                        facts.device + " (Zeichengerät " + std::to_string(facts.node.major) + "," +
+                            std::to_string(facts.node.minor) + ")" +
+                            (others.empty() ? "" : "; weitere: " + others.substr(2)));
   } else if (facts.node.errorNumber == ENOENT) {
     device =
         fail("device", "Gerät",

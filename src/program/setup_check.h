@@ -54,6 +54,12 @@ struct SetupStep {
   std::string remedy;  // empty where it holds
 };
 
+// A step that holds; one that failed with one of the program's messages
+// ("... Tipp: ..."): what was found is the text before the tip, without its
+// full stop, the remedy the text after it.
+SetupStep passedStep(std::string key, std::string name, std::string found);
+SetupStep failedStep(std::string key, std::string name, const std::string& message);
+
 // "ok     Treiber ppdev: geladen (...)", "FEHLER Rechte: ... Tipp: ..."
 std::string setupStepText(const SetupStep& step);
 // {"step":"driver","name":"Treiber ppdev","ok":true,"found":"...","remedy":""}

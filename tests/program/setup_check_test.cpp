@@ -166,5 +166,20 @@ TEST(SetupCheck, PpdevIsLookedForAmongTheCharacterDevices) {
             "Sie ihn (sudo modprobe ppdev), dauerhaft mit einer Zeile ppdev in /etc/modules.");
 }
 
+// A port another program holds is the last step, its message parted into
+// what was found and the remedy, each sentence ending once.
+TEST(SetupCheck, AHeldPortNamesTheHolderStepWithTheMessagesRemedy) {
+  FakeSetup setup;
+  PpdevFacts facts = gatherPpdevFacts(setup, "/dev/parport0");
+  facts.openFailure =
+      "Kein Zugriff auf /dev/parport0: Ein anderes Programm hält den Port. Tipp: Beenden Sie es.";
+  const std::vector<SetupStep> steps = ppdevSetupSteps(facts);
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_EQ(setupStepText(steps[5]),
+            "FEHLER Belegung: Kein Zugriff auf /dev/parport0: Ein anderes Programm hält den "
+            "Port. Tipp: Beenden Sie es.");
+  EXPECT_EQ(steps[5].remedy, "Beenden Sie es.");
+}
+
 }  // namespace
 }  // namespace ppiterm
