@@ -5,9 +5,6 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
-#define PPITERM_HAS_PORT_IO 1
-#else
-#define PPITERM_HAS_PORT_IO 0
 #endif
 
 #include "util/system_error_text.h"
@@ -27,33 +24,27 @@ constexpr const char* kHint =
     " Tipp: Starten Sie ohne --direct über /dev/parport0 (Gruppe lp) oder mit --simulate ohne "
     "Hardware.";
 
+#if defined(__x86_64__) || defined(__i386__)
 class LibcDirectIoSystem : public DirectIoSystem {
  public:
   int ioperm(unsigned long from, unsigned long count, int turnOn) override {
-#if PPITERM_HAS_PORT_IO
     return ::ioperm(from, count, turnOn);
+  }
+  std::uint8_t inb(std::uint16_t address) override { return ::inb(address); }
+  void outb(std::uint8_t value, std::uint16_t address) override { ::outb(value, address); }
+};
 #else
-    (void)from, (void)count, (void)turnOn;
+// No I/O port space: the permission is refused, so no access is made.
+class LibcDirectIoSystem : public DirectIoSystem {
+ public:
+  int ioperm(unsigned long, unsigned long, int) override {
     errno = ENOSYS;
     return -1;
-#endif
   }
-  std::uint8_t inb(std::uint16_t address) override {
-#if PPITERM_HAS_PORT_IO
-    return ::inb(address);
-#else
-    (void)address;
-    return 0xFF;
-#endif
-  }
-  void outb(std::uint8_t value, std::uint16_t address) override {
-#if PPITERM_HAS_PORT_IO
-    ::outb(value, address);
-#else
-    (void)value, (void)address;
-#endif
-  }
+  std::uint8_t inb(std::uint16_t) override { return 0xFF; }
+  void outb(std::uint8_t, std::uint16_t) override {}
 };
+#endif
 
 }  // namespace
 

@@ -68,10 +68,12 @@ class DirectPort : public PortIo {
     controlObserver_ = std::move(observer);
   }
 
- private:
+ protected:
+  // Without asking for the permission: for a DirectIoSystem that needs none.
   DirectPort(DirectIoSystem& system, std::uint16_t base, bool idleState)
       : system_(system), base_(base), idleState_(idleState) {}
 
+ private:
   std::uint16_t address(PortRegister reg) const { return registerAddress(base_, reg); }
   // The driver's check after an EPP cycle: whether it was answered.
   bool cycleAnswered();

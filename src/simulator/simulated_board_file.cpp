@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdio>
 #include <stdexcept>
 
 #include "util/descriptor_io.h"
@@ -36,51 +37,6 @@ std::string faultLines(const std::vector<CableFault>& faults) {
   for (const CableFault& fault : faults) lines += "fault " + cableFaultText(fault) + "\n";
   return lines;
 }
-
-// Reads the fields of format() back; the caller checks the text against
-// format() of the result, so this may be lenient about the layout.
-class FieldReader {
- public:
-  explicit FieldReader(std::string_view text) : text_(text) {}
-
-  bool word(std::string_view expected) {
-    skipSeparators();
-    if (!text_.starts_with(expected)) return false;
-    text_.remove_prefix(expected.size());
-    return true;
-  }
-  bool byte(std::uint8_t& value) {
-    skipSeparators();
-    unsigned number = 0;
-    auto [end, error] = std::from_chars(text_.data(), text_.data() + text_.size(), number, 16);
-    if (error != std::errc() || number > 0xFF) return false;
-    text_.remove_prefix(static_cast<std::size_t>(end - text_.data()));
-    value = static_cast<std::uint8_t>(number);
-    return true;
-  }
-  // The rest of a line after `name` and a blank, up to its end.
-  bool rest(std::string_view name, std::string_view& value) {
-    if (!text_.starts_with(name) || !text_.substr(name.size()).starts_with(' ')) return false;
-    text_.remove_prefix(name.size() + 1);
-    const std::size_t end = text_.find('\n');
-    value = text_.substr(0, end);
-    text_.remove_prefix(end == text_.npos ? text_.size() : end);
-    return true;
-  }
-  bool chip(std::string_view name, SimulatedBoard::ChipState& chip) {
-    return word(name) && byte(chip.controlWord) && byte(chip.latches[0]) && byte(chip.latches[1]) &&
-           byte(chip.latches[2]);
-  }
-
-  void skipSeparators() {
-    while (!text_.empty() && (text_.front() == ' ' || text_.front() == '\n')) {
-      text_.remove_prefix(1);
-    }
-  }
-
- private:
-  std::string_view text_;
-};
 
 std::string damagedText(const std::string& path) {
   return "Die Zustandsdatei " + path +
@@ -331,26 +287,32 @@ std::string SimulatedBoardFile::format(const SimulatedBoard::State& state) {
 }
 
 std::optional<SimulatedBoard::State> SimulatedBoardFile::parse(std::string_view text) {
-  if (!text.starts_with(kHeader)) return std::nullopt;
-  FieldReader reader(text.substr(kHeader.size()));
+  // Read leniently (any blanks, hex of either case), then held to the exact
+  // text format() makes of what was read: nothing cut off, nothing added.
+  const std::string copy(text);
   SimulatedBoard::State state;
-  std::uint8_t timedOut = 0;
-  bool read = reader.word("status-lines") && reader.byte(state.statusLines) &&
-              reader.word("data") && reader.byte(state.dataRegister) && reader.word("control") &&
-              reader.byte(state.control) && reader.word("address") &&
-              reader.byte(state.addressLatch) && reader.word("timeout") && reader.byte(timedOut) &&
-              timedOut <= 1 && reader.chip("ic01", state.ic01) && reader.chip("ic02", state.ic02);
-  if (!read) return std::nullopt;
+  SimulatedBoard::ChipState& ic01 = state.ic01;
+  SimulatedBoard::ChipState& ic02 = state.ic02;
+  unsigned timedOut = 0;
+  int end = -1;
+  std::sscanf(copy.c_str(),
+              "ppiterm-simulated-board 1 status-lines %2hhx data %2hhx control %2hhx address "
+              "%2hhx timeout %1x ic01 %2hhx %2hhx %2hhx %2hhx ic02 %2hhx %2hhx %2hhx %2hhx%n",
+              &state.statusLines, &state.dataRegister, &state.control, &state.addressLatch,
+              &timedOut, &ic01.controlWord, &ic01.latches[0], &ic01.latches[1], &ic01.latches[2],
+              &ic02.controlWord, &ic02.latches[0], &ic02.latches[1], &ic02.latches[2], &end);
+  if (end < 0) return std::nullopt;
   state.timedOut = timedOut == 1;
-  reader.skipSeparators();
-  std::string_view faultText;
-  while (reader.rest("fault", faultText)) {
-    CableFaultParse fault = parseCableFault(faultText);
+  std::string_view rest = text.substr(static_cast<std::size_t>(end));
+  while (!rest.empty()) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    if (line.empty()) continue;
+    if (!line.starts_with("fault ")) return std::nullopt;
+    CableFaultParse fault = parseCableFault(line.substr(6));
     if (!fault.fault) return std::nullopt;
     state.faults.push_back(*fault.fault);
-    reader.skipSeparators();
   }
-  // Exactly the text this program writes: nothing cut off, nothing added.
   if (format(state) != text) return std::nullopt;
   return state;
 }

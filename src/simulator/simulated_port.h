@@ -20,10 +20,18 @@ class SimulatedIoSystem : public DirectIoSystem {
   SimulatedBoard& board_;
 };
 
+// The board and the instructions it answers, made before the port that uses
+// them.
+struct SimulatedHardware {
+  SimulatedBoard board;
+  SimulatedIoSystem io{board};
+};
+
 // The back end of --simulate: the simulated board reached as --direct
 // reaches a real one, through the port's registers, with the same check of
-// every EPP cycle; or, unplugged(), the port with nothing attached.
-class SimulatedPort : public PortIo {
+// every EPP cycle (but not the EPP idle state: the board ignores the strobe
+// lines); or, unplugged(), the port with nothing attached.
+class SimulatedPort : private SimulatedHardware, public DirectPort {
  public:
   explicit SimulatedPort(std::uint8_t statusLines = SimulatedBoard::kDefaultStatus)
       : SimulatedPort(SimulatedBoard(statusLines)) {}
@@ -35,21 +43,12 @@ class SimulatedPort : public PortIo {
   SimulatedPort(const SimulatedPort&) = delete;
   SimulatedPort& operator=(const SimulatedPort&) = delete;
 
-  PortRead readStatus() override { return port_.readStatus(); }
-  bool writeControl(std::uint8_t value) override { return port_.writeControl(value); }
-  bool writeEppAddress(std::uint8_t value) override { return port_.writeEppAddress(value); }
-  bool writeEppData(std::uint8_t value) override { return port_.writeEppData(value); }
-  PortRead readEppData() override { return port_.readEppData(); }
-
   // The board on the port.
-  SimulatedBoard& board() { return board_; }
+  SimulatedBoard& board() { return SimulatedHardware::board; }
 
  private:
-  explicit SimulatedPort(SimulatedBoard board) : board_(std::move(board)) {}
-
-  SimulatedBoard board_;
-  SimulatedIoSystem io_{board_};
-  DirectPort port_{DirectPort::open(kPrinterPortBase, io_, false)};
+  explicit SimulatedPort(SimulatedBoard board)
+      : SimulatedHardware{std::move(board)}, DirectPort(io, kPrinterPortBase, false) {}
 };
 
 }  // namespace ppiterm
