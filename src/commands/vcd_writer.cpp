@@ -209,7 +209,7 @@ bool VcdWriter::writeEntry(std::string_view text) {
     if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A reader that does not read: wait for it, but not past a noted
       // signal or the end of the watch.
-      if (errno != EINTR && signals::waitWritableUntil(fd_, giveUpAt_)) continue;
+      if (errno != EINTR && signals::waitReady(fd_, POLLOUT, giveUpAt_)) continue;
       gaveWay_ = signals::noted() != 0 ? GaveWay::kSignal : GaveWay::kDeadline;
     } else {
       // A full disk or a size limit (after the part that went out), or another error.

@@ -36,7 +36,7 @@ LineReader::Result LineReader::next(std::string& line) {
       lineEnded_ = false;
       return tooLong ? Result::kTooLong : Result::kLine;
     }
-    if (options_.waitReadable && !signals::waitReadable(fd_)) return Result::kSignal;
+    if (options_.waitReadable && !signals::waitReady(fd_, POLLIN)) return Result::kSignal;
     char block[64 * 1024];
     const ssize_t count = ::read(fd_, block, std::min(options_.block, sizeof block));
     if (count < 0 && errno == EINTR) continue;

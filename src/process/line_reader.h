@@ -13,7 +13,7 @@ class LineReader {
   struct Options {
     std::size_t maxLine;  // the longest line taken, its line end not counted
     std::size_t block;    // how much one read asks for (at most 64 KiB)
-    bool waitReadable;    // wait for input with signals::waitReadable
+    bool waitReadable;    // wait for input with signals::waitReady
   };
   LineReader(int fd, Options options) : fd_(fd), options_(options) {}
 

@@ -35,7 +35,7 @@ int writeWhatFits(int fd, std::string_view text) {
 // ends the wait for one that does not read.
 int writeWaiting(int fd, std::string_view text) {
   while (!text.empty()) {
-    if (!signals::waitWritable(fd)) return writeWhatFits(fd, text);
+    if (!signals::waitReady(fd, POLLOUT)) return writeWhatFits(fd, text);
     // At most PIPE_BUF at a time: a pipe that poll() calls writable takes
     // that much without blocking.
     ssize_t written = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));

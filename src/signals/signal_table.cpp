@@ -10,6 +10,20 @@
 namespace ppiterm::signals {
 namespace {
 
+// What a signal does.
+enum class Action {
+  kKeep,       // (a claim) as in the phase around it
+  kDefault,    // the system's default
+  kIgnore,     // ignored: a write past a file-size limit or to a closed pipe fails instead
+  kEnd,        // what is left behind put back (Leaving), then _exit(128 + n)
+  kEndAsDone,  // the same, but _exit(0): a stop signal ends a watch as done
+  kFatal,      // the port and the terminal put back, then the default action
+  kNote,       // noted (noted()), waits end; calls are not restarted
+  kContinue,   // noted as a continue after a stop (takeContinued())
+  kResize,     // noted as a change of the window (takeResized())
+  kTimer,      // a claim's timer has run out (ClaimPhase::timedOut()); the wait ends with EINTR
+};
+
 using enum Action;
 
 // A group of signals and its action in each phase, in the order of Phase.

@@ -18,19 +18,6 @@ enum class Phase {
   kClaim,         // a wait for the port or a lock, bounded by a timer's signal
 };
 
-enum class Action {
-  kKeep,       // (a claim) as in the phase around it
-  kDefault,    // the system's default
-  kIgnore,     // ignored: a write past a file-size limit or to a closed pipe fails instead
-  kEnd,        // what is left behind put back (Leaving), then _exit(128 + n)
-  kEndAsDone,  // the same, but _exit(0): a stop signal ends a watch as done
-  kFatal,      // the port and the terminal put back, then the default action
-  kNote,       // noted (noted()), waits end; calls are not restarted
-  kContinue,   // noted as a continue after a stop (takeContinued())
-  kResize,     // noted as a change of the window (takeResized())
-  kTimer,      // a claim's timer has run out (claimTimedOut()); the wait ends with EINTR
-};
-
 // Gives every signal its action in `phase` (the table in signal_table.cpp;
 // not kClaim: see ClaimPhase). A signal that ends the program and was
 // ignored when it started (nohup) stays ignored. The first call also makes

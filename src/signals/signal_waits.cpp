@@ -6,25 +6,6 @@
 #include "signals/signal_table.h"
 
 namespace ppiterm::signals {
-namespace {
-
-bool waitUntil(int fd, short events, std::optional<Clock::time_point> until) {
-  while (noted() == 0) {
-    switch (waitFor(fd, events, until)) {
-      case Woken::kReady:
-        return noted() == 0;
-      case Woken::kTimeOut:
-        return false;
-      case Woken::kFailed:
-        return true;  // the write or read itself will tell what is wrong
-      case Woken::kSignal:
-        break;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 Woken waitFor(int fd, short events, std::optional<Clock::time_point> until) {
   timespec timeout{};
@@ -55,16 +36,20 @@ bool pauseUntil(Clock::time_point deadline) {
   return false;
 }
 
-bool waitWritable(int fd) {
-  return waitUntil(fd, POLLOUT, std::nullopt);
-}
-
-bool waitReadable(int fd) {
-  return waitUntil(fd, POLLIN, std::nullopt);
-}
-
-bool waitWritableUntil(int fd, std::optional<Clock::time_point> until) {
-  return waitUntil(fd, POLLOUT, until);
+bool waitReady(int fd, short events, std::optional<Clock::time_point> until) {
+  while (noted() == 0) {
+    switch (waitFor(fd, events, until)) {
+      case Woken::kReady:
+        return noted() == 0;
+      case Woken::kTimeOut:
+        return false;
+      case Woken::kFailed:
+        return true;  // the write or read itself will tell what is wrong
+      case Woken::kSignal:
+        break;
+    }
+  }
+  return false;
 }
 
 }  // namespace ppiterm::signals

@@ -24,15 +24,13 @@ enum class Woken {
 // or `until` has come (none: no end); to the nanosecond the system sleeps.
 Woken waitFor(int fd, short events, std::optional<Clock::time_point> until);
 
-// The commands' waits: each returns false, at once or as soon as it comes,
-// when an ending signal is noted (noted()). A pause of `duration` or until
-// `deadline` (true once it is over); a wait until `fd` takes output or has
-// something to read, its end or a failure included (the write or the read
-// then tells), the first one also ending at `until` (false then too).
+// The commands' waits, each false, at once or as soon as it comes, when an
+// ending signal is noted (noted()): a pause of `duration` or until `deadline`
+// (true once it is over); a wait until `fd` has one of the poll() `events`,
+// its end or a failure included (the read or write then tells), false at
+// `until` too.
 bool pause(std::chrono::milliseconds duration);
 bool pauseUntil(Clock::time_point deadline);
-bool waitWritable(int fd);
-bool waitReadable(int fd);
-bool waitWritableUntil(int fd, std::optional<Clock::time_point> until);
+bool waitReady(int fd, short events, std::optional<Clock::time_point> until = std::nullopt);
 
 }  // namespace ppiterm::signals

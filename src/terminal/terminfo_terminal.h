@@ -23,40 +23,32 @@ class TerminalUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The real terminal on standard input and output, described by terminfo
-// (terminal/terminfo.h), and its one owner: the modes and the way back, the
-// keys, the output and the window's size.
+// The real terminal on standard input and output, described by terminfo, and
+// its one owner (as tmux's struct tty): the modes and the way back, the keys,
+// the output and the window's size.
 //
-// Modes: the program's own raw mode (Ctrl+C, Ctrl+Z and Ctrl+\ are ordinary
-// keys and raise no signal), no echo, no output processing, and XON/XOFF flow
-// control only where the entry asks for it (xon). The keypad goes to
-// application mode (smkx) with the first update. The program stays on the
-// terminal's normal screen (no alternate screen), so that the last screen
-// remains visible after the end, with the shell prompt below it. At the end
-// the modes from before and the end bytes (normal colours and cursor, the
-// cursor shape from the start, the keypad off, the cursor below the screen) go
-// out once, through the same restore that a signal runs
-// (terminal/terminal_restore.h). Where the locale's character set lacks the
-// German letters, a notice on standard error after the end says so.
+// Modes: raw keys (Ctrl+C, Ctrl+Z and Ctrl+\ raise no signal), no echo, no
+// output processing, XON/XOFF only where the entry asks for it (xon); the
+// keypad in application mode (smkx) from the first update. The program stays
+// on the normal screen, so that its last screen remains visible above the
+// shell's prompt. At the end the modes from before and the end bytes (normal
+// colours and cursor, the start-up cursor shape, the keypad off, the cursor
+// below the screen) go out once, through the restore a signal runs too
+// (terminal/terminal_restore.h); where the locale's character set lacks the
+// German letters, a notice on standard error says so.
 //
-// Output: the 80x25 screen is drawn centred in the window through
-// ScreenOutput (each CP437 byte as its character in the locale's character
-// set, the PC colours by name), placed by WindowLayout: an 80x24 window shows
-// rows 1-24 while row 25 is blank, else rows 2-25; a smaller window shows a
-// short notice instead until it is large enough, and meanwhile every key
-// rings the bell and is dropped, so that nothing acts on a hidden screen.
+// Output: the 80x25 screen through ScreenOutput, placed by WindowLayout: an
+// 80x24 window shows rows 1-24 while row 25 is blank, else rows 2-25; a
+// smaller one a notice instead, and meanwhile every key rings the bell and is
+// dropped, so that nothing acts on a hidden screen. After a stop from outside
+// and SIGCONT the modes are set again and the whole screen is repainted; after
+// SIGWINCH the size is asked for again (TIOCGWINSZ; LINES and COLUMNS play no
+// part) and the screen laid out anew.
 //
-// Signals (signals/signal_table.h), acted on in one place: after a stop from
-// outside and SIGCONT the modes are set again and the whole screen is
-// repainted; after SIGWINCH the window's size is asked for again
-// (TIOCGWINSZ; LINES and COLUMNS play no part) and the screen laid out anew.
-//
-// Keys: see terminal/terminal_keys.h and terminal/key_decoder.h. When the
-// input ends (keys piped in and the pipe drained, a file read to its end, the
-// terminal hung up), readKey() throws InputEnded. When a write to the
-// terminal fails (it has gone away; SIGPIPE is ignored), drawing stops and
-// every key read throws InputEnded. Either way the program ends the orderly
-// way, with status 0.
+// Keys: terminal/terminal_keys.h and terminal/key_decoder.h. When the input
+// ends (a pipe drained, a file read to its end, a hang-up) or a write fails
+// (the terminal has gone away; SIGPIPE is ignored), drawing stops and
+// readKey() throws InputEnded: the program ends the orderly way, status 0.
 class TerminfoTerminal : public Terminal {
  public:
   // Sets up the terminal on stdin/stdout and registers the signal-time
@@ -92,24 +84,20 @@ class TerminfoTerminal : public Terminal {
  private:
   TerminfoTerminal(const TerminalCapabilities& capabilities, const GlyphEncoding& glyphs);
 
-  // The latest screen for the window's size now, or the notice where the
-  // window is too small: one update, one write.
+  // The latest screen, or the notice where the window is too small: one write.
   void show();
   // The one place where the signals' notes are acted on: a continue sets the
-  // modes again and repaints everything, a resize lays the screen out anew
-  // (and so does the first call, which asks for the window's size). Returns
-  // whether it has shown the screen.
+  // modes again and repaints, a resize (and the first call) asks for the
+  // window's size and lays the screen out anew. Whether it has shown the screen.
   bool actOnSignals();
-  // Writes in one write, after what is still to be sent first (the keypad
-  // switch, the questions); once a write has failed nothing more is written.
+  // One write, after what waits to go first (the keypad switch, the questions);
+  // after a failed one nothing more.
   void write(std::string_view bytes);
-  // The terminal's answers to the start-up queries: where it reports its
-  // cursor shape (DECRQSS for DECSCUSR), the end gives that shape back. The
-  // device attributes (DA1), asked for right after, fence the answers.
+  // An answer to the start-up queries: the cursor shape (DECRQSS for DECSCUSR)
+  // goes back at the end; the device attributes (DA1) fence the answers.
   void noteReport(const KeyDecoder::Decoded& report);
   void updateResetBytes();
-  // Keeps the signal-time restore's end bytes up to date.
-  void registerEnd();
+  void registerEnd();  // the end bytes of the signal-time restore kept up to date
   std::string endBytes() const;
   void applyModes();
 
