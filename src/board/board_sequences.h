@@ -11,8 +11,8 @@ namespace ppiterm {
 class EppBus;
 
 // The bus sequences of the board, the same for the screens and the commands.
-// Each runs inside the caller's BusOperation (bus/bus_operation.h); the
-// screens' actions (screens/transfer_actions.h) make their own.
+// Each runs inside the caller's BusOperation (bus/epp_bus.h); the
+// screens make their own (screens/screens.h, inOperation).
 
 // Resets the board: control register 0, then 4 (its /RESET is the port's INIT line).
 void resetBoard(EppBus& bus);

@@ -2,7 +2,6 @@
 
 #include "board/board_sequences.h"
 #include "board/self_test.h"
-#include "board/self_test_report.h"
 
 namespace ppiterm {
 namespace {

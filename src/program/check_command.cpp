@@ -7,7 +7,6 @@
 #include "backends/ppdev_port.h"
 #include "board/board_sequences.h"
 #include "board/self_test.h"
-#include "board/self_test_report.h"
 #include "bus/epp_bus.h"
 #include "bus/port_io.h"
 #include "process/exit_status.h"

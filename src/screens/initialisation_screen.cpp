@@ -1,5 +1,4 @@
 #include "board/board_sequences.h"
-#include "screens/screen_text.h"
 #include "screens/screens.h"
 
 namespace ppiterm {

@@ -1,7 +1,6 @@
 #include <array>
 #include <iterator>
 
-#include "screens/screen_text.h"
 #include "screens/screens.h"
 
 namespace ppiterm {

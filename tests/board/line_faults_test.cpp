@@ -1,4 +1,3 @@
-#include "board/line_faults.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "board/self_test_report.h"
 #include "bus/trace_port.h"
 #include "simulator/cable_fault.h"
 #include "simulator/simulated_board.h"

@@ -3,7 +3,7 @@
 
 #include "bus/epp_bus.h"
 #include "console/console.h"
-#include "screens/transfer_actions.h"
+#include "screens/screens.h"
 #include "support/byte_entry_cases.h"
 #include "support/headless_terminal.h"
 #include "support/hex_byte.h"
@@ -26,7 +26,7 @@ TEST(ByteEntry, EachFormIsWrittenOrRefusedAsTheTableSays) {
     // A refused entry is asked for again: Q then leaves it.
     if (!c.byte) terminal.type("q\r");
 
-    ASSERT_NO_THROW(writeOutputPort(app, 3)) << "the entry was not taken as the table says";
+    ASSERT_NO_THROW(TransferScreen::writeOutputPort(app, 3)) << "the entry was not taken as the table says";
     EXPECT_EQ(terminal.pendingKeys(), 0u);
     if (c.byte) {
       EXPECT_EQ(port.log(), (std::vector<std::string>{
