@@ -26,7 +26,8 @@ TEST(ByteEntry, EachFormIsWrittenOrRefusedAsTheTableSays) {
     // A refused entry is asked for again: Q then leaves it.
     if (!c.byte) terminal.type("q\r");
 
-    ASSERT_NO_THROW(TransferScreen::writeOutputPort(app, 3)) << "the entry was not taken as the table says";
+    ASSERT_NO_THROW(TransferScreen::writeOutputPort(app, 3))
+        << "the entry was not taken as the table says";
     EXPECT_EQ(terminal.pendingKeys(), 0u);
     if (c.byte) {
       EXPECT_EQ(port.log(), (std::vector<std::string>{
