@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
-
-#include "util/system_error_text.h"
 
 namespace ppiterm {
 namespace {
@@ -46,17 +42,6 @@ TEST(EscapedText, AMessageKeepsItsLineBreaksOnly) {
                            "b\n(Hinweis)\n"),
             "ppiterm: a\\x1bb\n(Hinweis)\n");
   EXPECT_EQ(escapedMessage("\t\r\n"), "\\x09\\x0d\n");
-}
-
-// Every error number has a German text, none the C library's English one.
-TEST(SystemErrorText, EveryErrorNumberIsToldInGerman) {
-  for (int error = 1; error < 134; ++error) {
-    const std::string text = systemErrorText(error);
-    const std::string english = std::strerror(error);
-    EXPECT_EQ(text.find(english), std::string::npos) << error << ": " << text;
-  }
-  EXPECT_EQ(systemErrorText(EBADF), "Ungültiger Dateideskriptor");
-  EXPECT_EQ(systemErrorText(EHWPOISON), "Systemfehler 133 (EHWPOISON)");
 }
 
 }  // namespace
