@@ -101,13 +101,9 @@ std::string parseWrite(const Arguments& arguments, Command& command) {
   const CommandOption options[] = {maskOption(mask)};
   Arguments rest;
   std::string error = takeCommandOptions("write", arguments, options, rest);
-  if (error.empty()) error = takePortValueAndMask("write", rest, kLastBoardPort, mask, command);
   if (!error.empty()) return error;
-  if (command.value & ~command.mask) {
-    return "write: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
-           "; nur die Bits der Maske werden geschrieben";
-  }
-  return "";
+  return takePortValueAndMask(rest, kLastBoardPort, mask,
+                              "; nur die Bits der Maske werden geschrieben", command);
 }
 
 CommandStep runWrite(CommandContext& context, const Command& command) {

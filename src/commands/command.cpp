@@ -126,9 +126,10 @@ CommandOption maskOption(std::optional<std::string_view>& mask) {
           }};
 }
 
-std::string takePortValueAndMask(std::string_view name, const Arguments& rest, int last,
-                                 std::optional<std::string_view> mask, Command& command) {
-  const std::string prefix(name);
+std::string takePortValueAndMask(const Arguments& rest, int last,
+                                 std::optional<std::string_view> mask, std::string_view outsideMask,
+                                 Command& command) {
+  const std::string& prefix = command.name;
   if (rest.size() < 2) {
     return prefix + " braucht eine Portnummer " + portRangeText(last) + " und einen Wert";
   }
@@ -151,6 +152,10 @@ std::string takePortValueAndMask(std::string_view name, const Arguments& rest, i
              ")";
     }
     command.mask = *bits;
+    if (command.value & ~command.mask) {
+      return prefix + ": Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
+             std::string(outsideMask);
+    }
   }
   return "";
 }

@@ -104,10 +104,12 @@ CommandOption maskOption(std::optional<std::string_view>& mask);
 
 // "PN VALUE" of write and wait, the words left after the options: the port
 // from 1 to `last`, the value, and the mask's word (0xFF without one) into
-// `command`. Returns the message for a missing, surplus or refused word,
-// else an empty text.
-std::string takePortValueAndMask(std::string_view name, const Arguments& rest, int last,
-                                 std::optional<std::string_view> mask, Command& command);
+// `command`. Returns the message for a missing, surplus or refused word, or
+// for a value with bits outside the mask (ending with `outsideMask`, what
+// that would do), else an empty text.
+std::string takePortValueAndMask(const Arguments& rest, int last,
+                                 std::optional<std::string_view> mask, std::string_view outsideMask,
+                                 Command& command);
 
 // A value a script gives a command, taken exactly or refused: a whole
 // number from 0 to 255 written in decimal ("165"), hex after "0x" or "0X"

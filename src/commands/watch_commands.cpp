@@ -196,12 +196,10 @@ std::string parseWait(const Arguments& arguments, Command& command) {
   };
   Arguments rest;
   std::string error = takeCommandOptions("wait", arguments, options, rest);
-  if (error.empty()) error = takePortValueAndMask("wait", rest, kStatusLinesPort, mask, command);
-  if (!error.empty()) return error;
-  if (command.value & ~command.mask) {
-    return "wait: Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +
-           " und würde nie erreicht";
+  if (error.empty()) {
+    error = takePortValueAndMask(rest, kStatusLinesPort, mask, " und würde nie erreicht", command);
   }
+  if (!error.empty()) return error;
   if (command.ports.front() == kStatusLinesPort && (command.value & ~kStatusLinesMask)) {
     return "wait: Port 7 hat nur die Bits 3 bis 5 (0x" + hexDigits(kStatusLinesMask, 2) +
            "); der Wert " + shown(rest[1]) + " würde nie erreicht";
