@@ -155,13 +155,9 @@ bool PpdevPort::stopped() const {
 PpdevPort::Taken PpdevPort::takePort(int& error) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + claimPatience_;
-  // First the device's flock, on which our own programs queue, so that none
-  // of them ever sleeps in PPCLAIM while another of them holds the port (the
-  // sleeping claim would hold the driver's mutex, and the holder could not
-  // even release); then the driver's claim, which waits only while a program
-  // of another kind (no flock: lp printing, another tool) holds the port.
-  // Both within the one deadline: a signal that does not end the wait leaves
-  // less of it.
+  // First the device's flock, then the driver's claim (see the class
+  // comment), both within the one deadline: a signal that does not end the
+  // wait leaves less of it.
   bool locked = false;
   bool queued = false;  // a claim of ours was made: it may wait in the kernel's queue
   for (;;) {
@@ -236,12 +232,6 @@ void PpdevPort::closeAndThrow(const std::string& message) {
 
 void PpdevPort::claim() {
   if (claimed_) return;
-  claimOrThrow();
-  claimed_ = true;
-  claimedForExit.store(true);
-}
-
-void PpdevPort::claimOrThrow() {
   if (fd_ < 0) throw PortBusyError(openFailureText(device_, kOpen, lostError_));
   int error = 0;
   switch (takePort(error)) {
@@ -250,6 +240,8 @@ void PpdevPort::claimOrThrow() {
       // release left it: the strobe lines not known to be idle, the data
       // lines as released.
       controlIdle_ = false;
+      claimed_ = true;
+      claimedForExit.store(true);
       return;
     case Taken::kBusy:
       throw PortBusyError(busyText(device_, claimPatience_));
@@ -264,11 +256,8 @@ void PpdevPort::claimOrThrow() {
 
 void PpdevPort::release() {
   if (!claimed_) return;
-  // PPRELEASE itself sends nothing to the port, but the driver keeps the
-  // mode, and closing the device in a mode other than COMPAT (also after
-  // the release: pp_release() claims the port again for it) negotiates back
-  // to COMPAT: from EPP with an INIT pulse (parport_ieee1284_terminate()),
-  // which resets the board. So COMPAT before every release.
+  // PPRELEASE keeps the mode, and a close in EPP mode, also after the
+  // release, resets the board (see the class comment).
   if (mode_ != IEEE1284_MODE_COMPAT) setMode(IEEE1284_MODE_COMPAT);
   // The release saves the control register for this device's next claim:
   // the data lines driven by the port again, as after the first claim.
@@ -290,12 +279,9 @@ bool PpdevPort::setDataReversed(bool reversed) {
   return true;
 }
 
-// What the kernel's own EPP users do before their cycles (parport_pc's
-// parport_pc_ecpepp_read_data() and _write_data(), the paride protocols'
-// w2(4)): control bits 0-3 at 0x04, no strobe asserted, INIT high; for a
-// read the data lines reversed as well (bit 5, which PPWCONTROL cannot
-// reach). A freshly claimed device has 0x0C: nSelectIn asserted, which is
-// the EPP address strobe, and its cycles would never reach the board.
+// The EPP idle state (see the class comment): control bits 0-3 at 0x04, no
+// strobe asserted, INIT high; for a read the data lines reversed as well
+// (bit 5, which PPWCONTROL cannot reach).
 bool PpdevPort::prepareCycle(bool reading) {
   if (!controlIdle_) {
     ppdev_frob_struct idle{kStrobeLines, PARPORT_CONTROL_INIT};
@@ -315,12 +301,8 @@ bool PpdevPort::setMode(int mode) {
   return true;
 }
 
-bool PpdevPort::eppRefused() const {
-  return modes_ && !modesHaveEpp(*modes_);
-}
-
 void PpdevPort::refuseWithoutEpp() const {
-  if (eppRefused()) throw PortBusyError(noEppText(device_, *modes_));
+  if (modes_ && !modesHaveEpp(*modes_)) throw PortBusyError(noEppText(device_, *modes_));
 }
 
 PortRead PpdevPort::readStatus() {

@@ -58,7 +58,7 @@ namespace ppiterm {
 // hardware EPP the driver would emulate EPP in software, which the board
 // never answers: there every access but a status read is refused before it
 // reaches the driver, with PortBusyError and the German message that names
-// the firmware's setting (bus/port_modes.h).
+// the firmware's setting (parport_device.h).
 //
 // Two faults of the driver are kept away: a blocking one-byte EPP read that no
 // board answers retries for ever, so the device is opened non-blocking and a
@@ -119,9 +119,7 @@ class PpdevPort : public PortIo {
   bool setMode(int mode);
   bool setDataReversed(bool reversed);
   bool prepareCycle(bool reading);
-  bool eppRefused() const;
   void refuseWithoutEpp() const;
-  void claimOrThrow();
   [[noreturn]] void closeAndThrow(const std::string& message);
 
   std::string device_;
