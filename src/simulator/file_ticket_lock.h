@@ -50,9 +50,6 @@ class FileTicketLock {
   static constexpr off_t kFirstTicket = 8;
 
  private:
-  // Draws a ticket and marks it; false with errno on failure or time-out.
-  bool drawTicket(bool block);
-
   int fd_;
   std::optional<off_t> ticket_;
 };
