@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "console/screen.h"
@@ -23,6 +21,7 @@ struct TerminalCapabilities {
   std::string cursorAddress;          // cup
   std::string columnAddress;          // hpa
   std::string cursorRight;            // cuf
+  std::string cursorDown;             // cud1
   std::string clearScreen;            // clear
   std::string clearToLineEnd;         // el
   std::string resetAttributes;        // sgr0
@@ -94,102 +93,45 @@ class ScreenOutput {
  private:
   // The terminal's drawing state: -1 where unknown or default.
   struct Pen {
-    int foreground = -1;
-    int background = -1;
+    std::int8_t foreground = -1;
+    std::int8_t background = -1;
     bool bold = false;
     bool reverse = false;
     bool operator==(const Pen&) const = default;
   };
 
-  enum class Parameterised {
-    kCursorAddress,
-    kColumnAddress,
-    kCursorRight,
-    kForeground,
-    kBackground,
-    kCursorShape,
-    kInsertCharacters
-  };
-  // The capability with its parameters filled in; empty where it has none.
-  std::string_view expanded(Parameterised which, int first, int second = 0) const;
-  void boundExpanded();
-
   Pen penFor(TextAttribute attribute) const;
-  static std::uint16_t looksOf(const Pen& pen);
-  static constexpr std::uint16_t kBlankLooks = 0x3F;  // the bits of looksOf a blank shows
-  bool gapInPen(const ScreenCell* cells, int count) const;
-  int gapToRewrite(const ScreenCell* cells, int line, int toColumn, bool workOutMove) const;
-  void appendGap(const ScreenCell* cells, int count, char* to) const;
-  // Looked up, since every cell compared needs its pen.
   const Pen& penOf(const ScreenCell& cell) const { return pens_[cell.attribute]; }
   bool looksSame(const ScreenCell& a, const ScreenCell& b) const;
   void usePen(const Pen& pen, bool blank, std::string& out);
-  std::string_view moveBytes(int line, int column) const;
-  std::string_view shortestMoveBytes(int line, int column) const;
-  void moveTo(int line, int column, std::string& out);
-  void rewriteGap(const Screen& screen, int row, int line, int toColumn, std::string& out);
-  void writeCell(const ScreenCell& cell, int line, int column, std::string& out);
-  bool canPaintBottomRight() const;
-  void paintBottomRight(const Screen& screen, int row, int line, std::string& out);
-  void insertCell(const ScreenCell& cell, std::string& out);
-  void appendGlyph(std::uint8_t code, std::string& out);
   void resetAttributes(std::string& out);
-  void drawRow(const Screen& screen, int row, bool repaint, std::string& out);
-  std::string repaint(const Screen& screen);
-  void changes(const Screen& screen, std::string& out);
-  void cheapestChanges(const Screen& screen, std::string& out);
-
-  // What the terminal shows and where its cursor and pen stand.
-  struct Drawing {
-    Screen shown;
-    std::optional<Pen> pen;
-    std::optional<bool> lineDrawing;
-    int line;
-    int column;
-  };
-  Drawing drawing() const;
-  void restore(const Drawing& drawing);
+  void appendGlyph(std::uint8_t code, std::string& out);
+  bool gapRewritable(const ScreenCell* row, int column) const;
+  void moveTo(int line, int column, const ScreenCell* row, std::string& out);
+  bool scrollsAt(int line, int column) const;
+  bool canPaintBottomRight() const;
+  void paintBottomRight(const ScreenCell* row, int line, std::string& out);
+  int blankTail(const ScreenCell* now) const;
+  int cellsToWrite(const ScreenCell* now, const ScreenCell* shown) const;
+  void drawRow(const ScreenCell* now, ScreenCell* shown, int line, bool all, std::string& out);
+  bool repaintIsShorter(const Screen& screen) const;
+  void repaint(const Screen& screen, std::string& out);
   bool cursorShown(const Screen& screen) const;
   void placeCursor(const Screen& screen, std::string& out);
 
   TerminalCapabilities caps_;
   GlyphEncoding glyphs_;
-  std::optional<bool> lineDrawing_;  // the line-drawing set is on; nullopt: unknown
-  std::array<Pen, 256> pens_;        // the pen of each attribute
-  // How a character and a blank of each attribute look, as one number each.
-  std::array<std::uint16_t, 256> looks_{};
-  std::array<std::uint16_t, 256> blankLooks_{};
-  int shortestMove_ = 0;  // bytes of the shortest cursor move (see the constructor)
+  std::size_t shortestMove_ = 0;  // bytes of the terminal's shortest cursor move
+  std::array<Pen, 256> pens_;     // the pen of each attribute
   ScreenPlacement placement_;
   Screen shown_;  // what the terminal shows of the screen
   bool shownValid_ = false;
-  std::optional<Pen> pen_;  // nullopt: unknown
-  int line_ = -1;           // cursor position on the terminal; -1: unknown
+  std::optional<Pen> pen_;           // nullopt: unknown
+  std::optional<bool> lineDrawing_;  // the line-drawing set is on; nullopt: unknown
+  int line_ = -1;                    // cursor position on the terminal; -1: unknown
   int column_ = -1;
   int visibility_ = -1;  // 1 shown, 0 hidden, -1 unknown
   std::optional<CursorShape> shape_;
-  // Expanded capabilities kept (see expanded): short ones in tables, the
-  // rest in a hash table that each update bounds.
-  struct ShortText {
-    static constexpr std::uint8_t kUnknown = 0xFF;
-    std::uint8_t length = kUnknown;
-    char bytes[15] = {};
-  };
-  static constexpr int kKeptLines = 64;
-  static constexpr int kKeptColumns = 160;
-  mutable std::vector<ShortText> addresses_;              // cup, by line and column
-  mutable std::array<std::vector<ShortText>, 7> others_;  // the rest, by parameter
-  mutable std::unordered_map<std::uint64_t, std::string> expanded_;
-  // The last move worked out: to a line and column from where the cursor stood.
-  struct Move {
-    int line;
-    int column;
-    int fromLine;
-    int fromColumn;
-    bool operator==(const Move&) const = default;
-  };
-  mutable std::optional<Move> lastMove_;
-  mutable std::string_view lastMoveBytes_;
 };
 
 }  // namespace ppiterm
