@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "signals/signal_table.h"
+#include "util/descriptor_io.h"
 
 namespace ppiterm::terminal_restore {
 namespace {
@@ -44,25 +44,20 @@ long long nanosecondsNow() {
 // Writes without ever blocking in write(): the descriptor is made
 // non-blocking for the time of the restore (it is shared with the shell, so
 // its flags are put back), and poll() waits for room, all within the
-// patience. What does not go out by then is given up.
-void writeAll(int fd, const char* bytes, std::size_t length) {
+// patience. What does not go out by then is given up, as what a terminal that
+// has gone away (EIO) does not take.
+void writeWithinPatience(int fd, std::string_view bytes) noexcept {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return;
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   const long long deadline = nanosecondsNow() + kPatienceNanoseconds;
-  while (length > 0) {
-    ssize_t written = ::write(fd, bytes, length);
-    if (written > 0) {
-      bytes += written;
-      length -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno != EINTR && errno != EAGAIN) break;  // gone away (EIO)
+  writeAll(fd, bytes, [fd, deadline]() noexcept {
     const long long left = deadline - nanosecondsNow();
-    if (left <= 0) break;
+    if (left <= 0) return false;
     pollfd wait{fd, POLLOUT, 0};
     poll(&wait, 1, static_cast<int>(left / 1'000'000) + 1);
-  }
+    return true;
+  });
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags);
 }
 
@@ -96,7 +91,7 @@ void restoreNow() noexcept {
   int savedErrno = errno;
   tcsetattr(terminalFd, TCSANOW, &previousModes);
   const ResetBytes& buffer = buffers[activeBuffer];
-  writeAll(terminalFd, buffer.bytes, buffer.length);
+  writeWithinPatience(terminalFd, std::string_view(buffer.bytes, buffer.length));
   errno = savedErrno;
 }
 

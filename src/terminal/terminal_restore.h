@@ -10,7 +10,8 @@
 // default shape, keypad back to normal, cursor to column 1 below the 80x25
 // screen), written with write(). Everything here that a signal handler calls
 // is async-signal-safe; which signals do so is the program's signal policy
-// (signals/signal_table.h).
+// (signals/signal_table.h), where registerTerminal() puts restoreNow() among
+// what an ending signal puts back.
 //
 // TerminfoTerminal::open() registers what is to be restored and keeps it up
 // to date; TerminfoTerminal::close() restores the terminal itself and
