@@ -16,18 +16,6 @@ long floorDivide(long dividend, long divisor) {
 }  // namespace
 
 Cp437String bitPatternText(std::int16_t value) {
-  if (value >= 0 && value <= 0xFF) {
-    // A byte, as the digits below come out for it: " 0" or " 1" per bit,
-    // one blank more between the two nibbles.
-    Cp437Char text[17];
-    std::size_t at = 0;
-    for (int bit = 7; bit >= 0; --bit) {
-      if (bit == 3) text[at++] = cp437Char(' ');
-      text[at++] = cp437Char(' ');
-      text[at++] = cp437Char((value >> bit) & 1 ? '1' : '0');
-    }
-    return Cp437String(text, at);
-  }
   long rest = value;
   Cp437String text;
   for (int e = 7; e >= 0; --e) {

@@ -1,6 +1,6 @@
 #include "console/cp437_text.h"
 
-#include <iterator>
+#include <string>
 
 #include "console/fatal_error.h"
 #include "util/number_text.h"
@@ -25,27 +25,12 @@ std::string cp437ToUtf8(Cp437View text) {
 }
 
 Cp437String numberText(long value) {
-  // The sign and up to 20 digits, filled from the end.
-  Cp437Char text[21];
-  Cp437Char* first = std::end(text);
-  // Work on the magnitude as unsigned so that the most negative value has one.
-  unsigned long magnitude =
-      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  do {
-    *--first = cp437Char(static_cast<std::uint8_t>('0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  *--first = cp437Char(value < 0 ? '-' : ' ');
-  return Cp437String(first, std::end(text));
+  return cp437Codes((value < 0 ? "" : " ") + std::to_string(value));
 }
 
 Cp437String hexText(std::int32_t value, int minDigits) {
-  Cp437String text;
   // The hex digits are the same characters in ASCII and CP437.
-  for (char digit : hexDigits(static_cast<std::uint32_t>(value), minDigits)) {
-    text += cp437Char(static_cast<std::uint8_t>(digit));
-  }
-  return text;
+  return cp437Codes(hexDigits(static_cast<std::uint32_t>(value), minDigits));
 }
 
 Cp437String upperText(Cp437View text) {
