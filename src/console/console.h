@@ -65,7 +65,6 @@ class Console {
   const ScreenCell& cell(int row, int column) const { return screen_.at(row, column); }
   const Cursor& cursor() const { return screen_.cursor; }
   TextAttribute attribute() const { return attribute_; }
-  Terminal& terminal() { return terminal_; }
   bool interactive() const { return terminal_.interactive(); }
 
  private:
