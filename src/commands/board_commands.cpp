@@ -152,7 +152,7 @@ std::string parseSleep(const Arguments& arguments, Command& command) {
 }
 
 CommandStep runSleep(CommandContext& context, const Command& command) {
-  if (!context.env.pause(*command.duration)) {
+  if (!context.env.pauseUntil(context.env.clock() + *command.duration)) {
     return kStatusSignalBase + context.env.stopSignal();
   }
   return kGoOn;
@@ -186,7 +186,7 @@ CommandStep runPulse(CommandContext& context, const Command& command) {
   }
   // Held with the port free; a signal cuts the hold short, and the bit is
   // cleared all the same, so that the line is not left set.
-  const bool held = env.pause(*command.duration);
+  const bool held = env.pauseUntil(env.clock() + *command.duration);
   if (CommandStep status =
           context.operation(stopped, [&] { return changeBits(context, command, 0x00); })) {
     return status;

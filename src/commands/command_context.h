@@ -40,9 +40,8 @@ struct CommandEnvironment {
   // Sends what output holds to its reader at once; null when it holds nothing.
   std::function<CommandStep()> flush;
   std::function<void(std::string_view message)> report;  // one message line, standard error
-  // Sleeps; false when a stop signal ends the sleep (or came before it).
-  std::function<bool(std::chrono::milliseconds)> pause;
-  // Sleeps until `deadline` on `clock`; false as pause.
+  // Sleeps until `deadline` on `clock`; false when a stop signal ends the
+  // sleep (or came before it).
   std::function<bool(std::chrono::steady_clock::time_point deadline)> pauseUntil;
   std::function<int()> stopSignal;  // the stop signal received, 0 while none
   std::function<TimePoint()> now;   // the time of a watch or wait line

@@ -134,7 +134,6 @@ int runCommandLine(const Options& options) {
             out.flush();
             reportError(message);
           },
-      .pause = signals::pause,
       .pauseUntil = signals::pauseUntil,
       .stopSignal = signals::noted,
       .now = [] { return std::chrono::system_clock::now(); },

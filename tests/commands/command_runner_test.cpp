@@ -108,15 +108,6 @@ struct Commands {
               return kGoOn;
             },
         .report = [this](std::string_view message) { messages.emplace_back(message); },
-        .pause =
-            [this](std::chrono::milliseconds duration) {
-              pauses.push_back(duration);
-              flushedAtPause.push_back(flushed);
-              slept += duration;
-              if (static_cast<int>(pauses.size()) == pausesUntilStop) noted = signal;
-              noteAtAccess();
-              return noted == 0;
-            },
         .pauseUntil =
             [this](std::chrono::steady_clock::time_point deadline) {
               const auto duration = deadline - std::chrono::steady_clock::time_point(slept);
