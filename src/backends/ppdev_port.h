@@ -70,10 +70,8 @@ namespace ppiterm {
 // in EPP mode: that resets the board for every program.
 class PpdevPort : public PortIo {
  public:
-  static constexpr const char* kDefaultDevice = "/dev/parport0";
-
   // Throws BusOpenError when the device cannot be opened and claimed.
-  explicit PpdevPort(std::string device = kDefaultDevice, PpdevSystem& system = libcPpdevSystem(),
+  explicit PpdevPort(std::string device, PpdevSystem& system = libcPpdevSystem(),
                      std::chrono::milliseconds claimPatience = kClaimPatience);
   ~PpdevPort() override;
   PpdevPort(const PpdevPort&) = delete;
