@@ -71,18 +71,4 @@ std::uint8_t readPortValue(EppBus& bus, int pn) {
   return pn == kStatusLinesPort ? readStatusValue(bus) : readPortByte(bus, pn);
 }
 
-std::string_view portName(int pn) {
-  static constexpr std::string_view kNames[] = {
-      "",
-      "IC01 Port A",
-      "IC01 Port B",
-      "IC01 Port C",
-      "IC02 Port A",
-      "IC02 Port B",
-      "IC02 Port C",
-      "benutzerdef. Eingang",
-  };
-  return kNames[pn];
-}
-
 }  // namespace ppiterm

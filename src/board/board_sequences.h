@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "board/board_state.h"
 
@@ -48,8 +47,5 @@ std::uint8_t changePortBits(EppBus& bus, const BoardState& board, int pn, std::u
 void initialiseBoard(EppBus& bus, const BoardState& board);
 // Port PN 1-6 as readPortByte reads it, port 7 as readStatusValue.
 std::uint8_t readPortValue(EppBus& bus, int pn);
-
-// "IC01 Port A" for PN 1-6, "benutzerdef. Eingang" for 7, as the data-transfer screen names them.
-std::string_view portName(int pn);
 
 }  // namespace ppiterm

@@ -39,4 +39,18 @@ int writeAddressByte(int pn) {
   return pn <= 3 ? 231 + pn : 212 + pn;
 }
 
+std::string_view portName(int pn) {
+  static constexpr std::string_view kNames[] = {
+      "",
+      "IC01 Port A",
+      "IC01 Port B",
+      "IC01 Port C",
+      "IC02 Port A",
+      "IC02 Port B",
+      "IC02 Port C",
+      "benutzerdef. Eingang",
+  };
+  return kNames[pn];
+}
+
 }  // namespace ppiterm

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "bus/port_io.h"
 
@@ -23,6 +24,9 @@ enum class Chip { IC01, IC02 };
 inline constexpr int kFirstPort = 1;
 inline constexpr int kLastBoardPort = 6;
 inline constexpr int kStatusLinesPort = 7;
+
+// "IC01 Port A" for PN 1-6, "benutzerdef. Eingang" for 7, as the data-transfer screen names them.
+std::string_view portName(int pn);
 
 // Everything the program keeps between two key presses: one instance per run.
 struct BoardState {
