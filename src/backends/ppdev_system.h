@@ -14,7 +14,7 @@ class PpdevSystem {
  public:
   virtual ~PpdevSystem() = default;
   // Opens only a device node of the ppdev driver; any other file fails with
-  // ENOTTY before it is opened (bus/parport_device.h).
+  // ENOTTY before it is opened (parport_device.h).
   virtual int open(const char* path, int flags) = 0;
   virtual int ioctl(int fd, unsigned long request, void* argument) = 0;
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
