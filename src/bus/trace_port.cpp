@@ -94,26 +94,6 @@ void TracePort::refuse(const std::string& reason, const std::string& hint) const
   throw BusOpenError("Die Protokolldatei " + path_ + " " + reason + ". Tipp: " + hint);
 }
 
-PortRead TracePort::readStatus() {
-  return traced(PortRegister::kStatus, inner_.readStatus());
-}
-
-bool TracePort::writeControl(std::uint8_t value) {
-  return traced(PortRegister::kControl, value, inner_.writeControl(value));
-}
-
-bool TracePort::writeEppAddress(std::uint8_t value) {
-  return traced(PortRegister::kEppAddress, value, inner_.writeEppAddress(value));
-}
-
-bool TracePort::writeEppData(std::uint8_t value) {
-  return traced(PortRegister::kEppData, value, inner_.writeEppData(value));
-}
-
-PortRead TracePort::readEppData() {
-  return traced(PortRegister::kEppData, inner_.readEppData());
-}
-
 PortRead TracePort::traced(PortRegister reg, PortRead result) {
   append('R', registerAddress(base_, reg), result.value);
   return result;

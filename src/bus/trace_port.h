@@ -69,11 +69,17 @@ class TracePort : public PortIo {
   TracePort(const TracePort&) = delete;
   TracePort& operator=(const TracePort&) = delete;
 
-  PortRead readStatus() override;
-  bool writeControl(std::uint8_t value) override;
-  bool writeEppAddress(std::uint8_t value) override;
-  bool writeEppData(std::uint8_t value) override;
-  PortRead readEppData() override;
+  PortRead readStatus() override { return traced(PortRegister::kStatus, inner_.readStatus()); }
+  bool writeControl(std::uint8_t value) override {
+    return traced(PortRegister::kControl, value, inner_.writeControl(value));
+  }
+  bool writeEppAddress(std::uint8_t value) override {
+    return traced(PortRegister::kEppAddress, value, inner_.writeEppAddress(value));
+  }
+  bool writeEppData(std::uint8_t value) override {
+    return traced(PortRegister::kEppData, value, inner_.writeEppData(value));
+  }
+  PortRead readEppData() override { return traced(PortRegister::kEppData, inner_.readEppData()); }
   void claim() override { inner_.claim(); }
   void release() override { inner_.release(); }
 
