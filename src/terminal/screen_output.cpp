@@ -1,7 +1,6 @@
 #include "terminal/screen_output.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -378,38 +377,25 @@ void ScreenOutput::drawRow(const ScreenCell* now, ScreenCell* shown, int line, b
   std::copy(now, now + kScreenColumns, shown);
 }
 
-// How many cells of the screen row `now` an update writes where the terminal
-// shows `shown`: those that look different, a blank tail cleared counted as
-// one.
-int ScreenOutput::cellsToWrite(const ScreenCell* now, const ScreenCell* shown) const {
-  if (sameCells(now, shown)) return 0;
-  const int tail = blankTail(now);
-  int count = 0;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    if (looksSame(now[column - 1], shown[column - 1])) continue;
-    if (column >= tail && column <= kScreenColumns - 2) return count + 1;
-    ++count;
-  }
-  return count;
-}
-
 // Where the screen fills the window and the terminal clears in the current
-// background: whether a repaint writes fewer cells than the changes.
+// background: whether the screen's cells that are not a blank of its first
+// cell's background, which a repaint writes, are fewer than the cells that
+// changed.
 bool ScreenOutput::repaintIsShorter(const Screen& screen) const {
   if (!placement_.fillsWindow() || !caps_.backColourErase || caps_.clearScreen.empty()) {
     return false;
   }
   int changed = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    changed += cellsToWrite(&screen.at(row, 1), &shown_.at(row, 1));
+  for (std::size_t i = 0; i < screen.cells.size(); ++i) {
+    if (!looksSame(screen.cells[i], shown_.cells[i])) ++changed;
   }
-  std::array<ScreenCell, kScreenColumns> cleared;
-  cleared.fill(ScreenCell{' ', screen.at(1, 1).attribute});
+  if (changed == 0) return false;
+  const ScreenCell background{' ', screen.cells[0].attribute};
   int painted = 0;
-  for (int row = 1; row <= kScreenRows && painted < changed; ++row) {
-    painted += cellsToWrite(&screen.at(row, 1), cleared.data());
+  for (const ScreenCell& cell : screen.cells) {
+    if (!looksSame(cell, background) && ++painted >= changed) return false;
   }
-  return painted < changed;
+  return true;
 }
 
 // Everything anew: where the screen fills the window and the terminal clears

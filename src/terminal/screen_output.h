@@ -112,7 +112,6 @@ class ScreenOutput {
   bool canPaintBottomRight() const;
   void paintBottomRight(const ScreenCell* row, int line, std::string& out);
   int blankTail(const ScreenCell* now) const;
-  int cellsToWrite(const ScreenCell* now, const ScreenCell* shown) const;
   void drawRow(const ScreenCell* now, ScreenCell* shown, int line, bool all, std::string& out);
   bool repaintIsShorter(const Screen& screen) const;
   void repaint(const Screen& screen, std::string& out);
