@@ -386,8 +386,13 @@ bool ScreenOutput::repaintIsShorter(const Screen& screen) const {
     return false;
   }
   int changed = 0;
-  for (std::size_t i = 0; i < screen.cells.size(); ++i) {
-    if (!looksSame(screen.cells[i], shown_.cells[i])) ++changed;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const ScreenCell* now = &screen.at(row, 1);
+    const ScreenCell* was = &shown_.at(row, 1);
+    if (sameCells(now, was)) continue;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      if (!looksSame(now[column], was[column])) ++changed;
+    }
   }
   if (changed == 0) return false;
   const ScreenCell background{' ', screen.cells[0].attribute};
