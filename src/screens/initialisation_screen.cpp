@@ -37,13 +37,6 @@ ScreenId show(AppContext& app) {
   Console& console = app.console;
   EppBus& bus = app.bus;
 
-  // Each access group in a claim of its own and the screen shown between
-  // them, never while the port is held: on a slow terminal the drawing
-  // takes seconds, longer than another program waits for the port. Each
-  // chip's row is on the screen before the chip is written.
-  // The board's /RESET is the port's INIT line: low for one register write.
-  inOperation(bus, [&] { resetBoard(bus); });
-
   console.setColour(10, 1);
   console.clearScreen();
   console.writeLine(""_cp);
@@ -56,13 +49,16 @@ ScreenId show(AppContext& app) {
   console.writeLine(" Initialisierung der Ports für Aus- oder Eingabe laut Tabelle"_cp);
   console.writeLine(" ------------------------------------------------------------"_cp);
   console.writeLine(chipRow("IC01"_cp, board.ic01ControlAddress, board.ic01ControlWord));
-  console.present();
-  inOperation(bus, [&] { programChip(bus, board, Chip::IC01); });
-
   console.writeLine(chipRow("IC02"_cp, board.ic02ControlAddress, board.ic02ControlWord));
   console.writeLine(""_cp);
+  // The report is on the screen before the board is touched, so each chip's
+  // row stands there before the chip is written, and the port is never held
+  // while the terminal draws (seconds on a slow one, longer than another
+  // program waits for the port). The six accesses are one claim: no other
+  // program's access comes between the reset (the board's /RESET is the
+  // port's INIT line, low for one register write) and the control words.
   console.present();
-  inOperation(bus, [&] { programChip(bus, board, Chip::IC02); });
+  inOperation(bus, [&] { initialiseBoard(bus, board); });
 
   for (const auto& placed : kQuestionBox) writeAt(console, placed);
   console.setColour(15, 1);

@@ -135,15 +135,16 @@ class ClaimWatchingTerminal : public HeadlessTerminal {
   const RecordingPort& port_;
 };
 
-TEST(OutputOrder, NoScreenIsShownAndNoKeyAwaitedWhileThePortIsClaimed) {
+TEST(OutputOrder, EachActionIsOneClaimAndNoScreenIsShownOrKeyAwaitedDuringIt) {
   const struct {
     const char* what;
     const char* keys;
     std::size_t accesses;
+    int claims;  // one per action: its accesses reach the board together
   } cases[] = {
-      {"the initialisation", "i", 6},           {"a port read", "in4", 8},
-      {"the status lines", "in7", 7},           {"a port write", "3in390\r", 8},
-      {"the initialisation again", "ijiq", 12},
+      {"the initialisation", "i", 6, 1},           {"a port read", "in4", 8, 2},
+      {"the status lines", "in7", 7, 2},           {"a port write", "3in390\r", 8, 2},
+      {"the initialisation again", "ijiq", 12, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,6 +160,7 @@ TEST(OutputOrder, NoScreenIsShownAndNoKeyAwaitedWhileThePortIsClaimed) {
     } catch (const InputEnded&) {
     }
     EXPECT_EQ(port.log().size(), c.accesses) << "every access made";
+    EXPECT_EQ(port.claims(), c.claims);
     EXPECT_GT(terminal.presents(), 0);
     EXPECT_EQ(terminal.presentsWhileClaimed, 0);
     EXPECT_EQ(terminal.keyWaitsWhileClaimed, 0);
