@@ -1,19 +1,32 @@
 #include "commands/board_commands.h"
 
+#include <bit>
+
 #include "board/board_sequences.h"
 #include "board/self_test.h"
 
 namespace ppiterm {
 namespace {
 
-std::optional<std::chrono::milliseconds> milliseconds(std::string_view word) {
-  std::optional<long> number = parseNumberWord(word, 0, kMaxCommandMilliseconds);
-  if (!number) return std::nullopt;
-  return std::chrono::milliseconds(*number);
-}
-
 std::string timeText() {
   return "(0 bis " + std::to_string(kMaxCommandMilliseconds) + " Millisekunden)";
+}
+
+// The time of sleep and pulse into `command.duration`, or the message.
+std::string takeTime(std::string_view word, Command& command) {
+  if (auto number = parseNumberWord(word, 0, kMaxCommandMilliseconds)) {
+    command.duration = std::chrono::milliseconds(*number);
+    return "";
+  }
+  return command.name + ": Zeit " + shown(word) + " ungültig " + timeText();
+}
+
+// A bit number 0-7 into `flag`, or the message.
+std::string takeBit(std::string_view word, const Command& command, std::uint8_t& flag) {
+  std::optional<long> bit = parseNumberWord(word, 0, 7);
+  if (!bit) return command.name + ": Bit " + shown(word) + " ungültig (0 bis 7)";
+  flag = static_cast<std::uint8_t>(1u << *bit);
+  return "";
 }
 
 // The bits of `command.mask` of port `command.ports[0]` changed as `value`
@@ -67,17 +80,14 @@ CommandStep runInit(CommandContext& context, const Command& command) {
 }
 
 std::string parsePorts(const Arguments& arguments, Command& command) {
-  const std::string& name = command.name;
   for (std::string_view argument : arguments) {
-    std::optional<int> pn = parsePort(argument, kStatusLinesPort);
-    if (!pn) {
-      return name + ": Portnummer " + shown(argument) + " ungültig " +
-             portRangeText(kStatusLinesPort);
+    if (std::string error = takePort(argument, kStatusLinesPort, command); !error.empty()) {
+      return error;
     }
-    command.ports.push_back(*pn);
   }
   if (command.ports.empty()) {
-    return name + " braucht eine oder mehrere Portnummern " + portRangeText(kStatusLinesPort);
+    return command.name + " braucht eine oder mehrere Portnummern " +
+           portRangeText(kStatusLinesPort);
   }
   return "";
 }
@@ -116,24 +126,21 @@ CommandStep runWrite(CommandContext& context, const Command& command) {
 }
 
 std::string parseBits(const Arguments& arguments, Command& command) {
-  const std::string& prefix = command.name;
   if (arguments.size() < 2) {
-    return prefix + " braucht eine Portnummer " + portRangeText(kLastBoardPort) +
+    return command.name + " braucht eine Portnummer " + portRangeText(kLastBoardPort) +
            " und ein oder mehrere Bits (0 bis 7)";
   }
-  std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
-  if (!pn) {
-    return prefix + ": Portnummer " + shown(arguments[0]) + " ungültig " +
-           portRangeText(kLastBoardPort);
+  if (std::string error = takePort(arguments[0], kLastBoardPort, command); !error.empty()) {
+    return error;
   }
-  command.ports = {*pn};
   command.mask = 0;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    std::optional<long> bit = parseNumberWord(arguments[i], 0, 7);
-    if (!bit) return prefix + ": Bit " + shown(arguments[i]) + " ungültig (0 bis 7)";
-    const auto flag = static_cast<std::uint8_t>(1u << *bit);
-    if (command.mask & flag)
-      return prefix + ": Bit " + std::to_string(*bit) + " ist zweimal genannt";
+  for (std::string_view word : std::span(arguments).subspan(1)) {
+    std::uint8_t flag = 0;
+    if (std::string error = takeBit(word, command, flag); !error.empty()) return error;
+    if (command.mask & flag) {
+      return command.name + ": Bit " + std::to_string(std::countr_zero(flag)) +
+             " ist zweimal genannt";
+    }
     command.mask |= flag;
   }
   return "";
@@ -146,9 +153,7 @@ CommandStep runBits(CommandContext& context, const Command& command) {
 
 std::string parseSleep(const Arguments& arguments, Command& command) {
   if (arguments.size() != 1) return "sleep braucht genau eine Zeit " + timeText();
-  command.duration = milliseconds(arguments[0]);
-  if (!command.duration) return "sleep: Zeit " + shown(arguments[0]) + " ungültig " + timeText();
-  return "";
+  return takeTime(arguments[0], command);
 }
 
 CommandStep runSleep(CommandContext& context, const Command& command) {
@@ -163,18 +168,10 @@ std::string parsePulse(const Arguments& arguments, Command& command) {
     return "pulse braucht eine Portnummer " + portRangeText(kLastBoardPort) +
            ", ein Bit (0 bis 7) und eine Zeit " + timeText();
   }
-  std::optional<int> pn = parsePort(arguments[0], kLastBoardPort);
-  if (!pn) {
-    return "pulse: Portnummer " + shown(arguments[0]) + " ungültig " +
-           portRangeText(kLastBoardPort);
-  }
-  std::optional<long> bit = parseNumberWord(arguments[1], 0, 7);
-  if (!bit) return "pulse: Bit " + shown(arguments[1]) + " ungültig (0 bis 7)";
-  command.duration = milliseconds(arguments[2]);
-  if (!command.duration) return "pulse: Zeit " + shown(arguments[2]) + " ungültig " + timeText();
-  command.ports = {*pn};
-  command.mask = static_cast<std::uint8_t>(1u << *bit);
-  return "";
+  std::string error = takePort(arguments[0], kLastBoardPort, command);
+  if (error.empty()) error = takeBit(arguments[1], command, command.mask);
+  if (error.empty()) error = takeTime(arguments[2], command);
+  return error;
 }
 
 CommandStep runPulse(CommandContext& context, const Command& command) {

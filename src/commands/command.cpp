@@ -58,6 +58,13 @@ std::optional<int> parsePort(std::string_view word, int last) {
   return static_cast<int>(*pn);
 }
 
+std::string takePort(std::string_view word, int last, Command& command) {
+  std::optional<int> pn = parsePort(word, last);
+  if (!pn) return command.name + ": Portnummer " + shown(word) + " ungültig " + portRangeText(last);
+  command.ports.push_back(*pn);
+  return "";
+}
+
 std::string portRangeText(int last) {
   return "(1 bis " + std::to_string(last) + ")";
 }
@@ -136,21 +143,17 @@ std::string takePortValueAndMask(const Arguments& rest, int last,
   if (rest.size() > 2) {
     return prefix + ": überzähliges Argument " + shown(rest[2]) + " (nur Portnummer und Wert)";
   }
-  std::optional<int> pn = parsePort(rest[0], last);
-  if (!pn) return prefix + ": Portnummer " + shown(rest[0]) + " ungültig " + portRangeText(last);
+  if (std::string error = takePort(rest[0], last, command); !error.empty()) return error;
+  auto refused = [&](std::string_view what, std::string_view word) {
+    return prefix + ": " + std::string(what) + " " + shown(word) + " ungültig (" +
+           std::string(kCommandValueForms) + ")";
+  };
   std::optional<std::uint8_t> value = parseCommandValue(rest[1]);
-  if (!value) {
-    return prefix + ": Wert " + shown(rest[1]) + " ungültig (" + std::string(kCommandValueForms) +
-           ")";
-  }
-  command.ports = {*pn};
+  if (!value) return refused("Wert", rest[1]);
   command.value = *value;
   if (mask) {
     std::optional<std::uint8_t> bits = parseCommandValue(*mask);
-    if (!bits) {
-      return prefix + ": Maske " + shown(*mask) + " ungültig (" + std::string(kCommandValueForms) +
-             ")";
-    }
+    if (!bits) return refused("Maske", *mask);
     command.mask = *bits;
     if (command.value & ~command.mask) {
       return prefix + ": Wert " + shown(rest[1]) + " hat Bits außerhalb der Maske " + shown(*mask) +

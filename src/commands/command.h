@@ -79,6 +79,9 @@ inline constexpr long kMaxCommandMilliseconds = 86'400'000;
 
 // A port number from 1 to `last`.
 std::optional<int> parsePort(std::string_view word, int last);
+// The same added to `command.ports`, or the message "NAME: Portnummer WORD
+// ungültig (1 bis LAST)".
+std::string takePort(std::string_view word, int last, Command& command);
 // "(1 bis 7)"
 std::string portRangeText(int last);
 

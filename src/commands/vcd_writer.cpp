@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 
 #include "board/board_sequences.h"
@@ -48,6 +49,11 @@ std::string refusedText(const std::string& path, const char* kind) {
          ". Tipp: Wählen Sie mit --vcd eine Datei oder eine FIFO.";
 }
 
+std::string refusedLinkText(const std::string& path) {
+  return "Die VCD-Datei " + path + " " + kRefusedLinkText +
+         ". Tipp: Wählen Sie mit --vcd eine Datei in einem eigenen Verzeichnis.";
+}
+
 // Opens the dump's file for writing without waiting: a new file exclusively,
 // an existing one as it is (emptied below where it is a regular file); a
 // last component that is a symlink only where the link rule lets it be
@@ -55,8 +61,7 @@ std::string refusedText(const std::string& path, const char* kind) {
 int openDump(const std::string& path, std::string& error) {
   const OutputLink link = lookAtOutputLink(path, ::lstat, ::stat, ::geteuid());
   if (link == OutputLink::kRefused) {
-    error = "Die VCD-Datei " + path + " " + kRefusedLinkText +
-            ". Tipp: Wählen Sie mit --vcd eine Datei in einem eigenen Verzeichnis.";
+    error = refusedLinkText(path);
     return -1;
   }
   const int common = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -75,9 +80,7 @@ int openDump(const std::string& path, std::string& error) {
             " ist eine FIFO, die niemand liest. Tipp: Starten Sie zuerst das lesende Programm, "
             "oder wählen Sie mit --vcd eine andere Datei.";
   } else if (reason == ELOOP && noFollow != 0) {
-    // A link came in between the look and the open.
-    error = "Die VCD-Datei " + path + " " + kRefusedLinkText +
-            ". Tipp: Wählen Sie mit --vcd eine Datei in einem eigenen Verzeichnis.";
+    error = refusedLinkText(path);  // a link came in between the look and the open
   } else {
     error = "Die VCD-Datei " + path + " lässt sich nicht anlegen: " + systemErrorText(reason);
   }
@@ -92,20 +95,17 @@ std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std:
                                              std::string& error) {
   // Looked at before the open, and again on what was opened.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (const char* kind = refusedOutputKind(info.st_mode)) {
-      error = refusedText(path, kind);
-      return nullptr;
-    }
-  }
+  auto refused = [&](bool looked) {
+    const char* kind = looked ? refusedOutputKind(info.st_mode) : nullptr;
+    if (kind) error = refusedText(path, kind);
+    return kind != nullptr;
+  };
+  if (refused(::stat(path.c_str(), &info) == 0)) return nullptr;
   const int fd = openDump(path, error);
   if (fd < 0) return nullptr;
-  if (::fstat(fd, &info) == 0) {
-    if (const char* kind = refusedOutputKind(info.st_mode)) {
-      ::close(fd);
-      error = refusedText(path, kind);
-      return nullptr;
-    }
+  if (refused(::fstat(fd, &info) == 0)) {
+    ::close(fd);
+    return nullptr;
   }
   // An earlier dump in the file goes; a FIFO or a device has nothing to empty.
   if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
@@ -117,11 +117,7 @@ std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, const std:
   writer->regularFile_ = S_ISREG(info.st_mode);
   if (giveUpAfter) writer->giveUpAt_ = std::chrono::steady_clock::now() + *giveUpAfter;
   if (!writer->writeEntry(header(ports, vectors, date))) {
-    if (writer->gaveWay_ == GaveWay::kSignal) {
-      error.clear();
-    } else {
-      error = writer->failureText();
-    }
+    error = writer->gaveWay_ == GaveWay::kSignal ? "" : writer->failureText();
     return nullptr;
   }
   return writer;
@@ -144,24 +140,17 @@ bool VcdWriter::record(SteadyTime moment, const std::vector<std::uint8_t>& value
   for (std::size_t i = 0; i < values.size() && i < last_.size(); ++i) {
     // The first record has every bit, each later one the bits that changed.
     const unsigned changed = first_ ? 0xFFu : static_cast<unsigned>(values[i] ^ last_[i]);
-    if (vectors_) {
-      if (changed != 0) {
-        text += 'b';
-        for (int bit = 7; bit >= 0; --bit) text += ((values[i] >> bit) & 1) ? '1' : '0';
-        text += ' ';
-        text += identifier(i, 0);
+    last_[i] = values[i];
+    if (vectors_ && changed != 0) {
+      text += 'b' + std::bitset<8>(values[i]).to_string() + ' ' + identifier(i, 0) + '\n';
+    }
+    for (int bit = 0; bit < 8 && !vectors_; ++bit) {
+      if ((changed >> bit) & 1u) {
+        text += ((values[i] >> bit) & 1) ? '1' : '0';
+        text += identifier(i, bit);
         text += '\n';
       }
-      last_[i] = values[i];
-      continue;
     }
-    for (int bit = 0; bit < 8; ++bit) {
-      if (((changed >> bit) & 1u) == 0) continue;
-      text += ((values[i] >> bit) & 1) ? '1' : '0';
-      text += identifier(i, bit);
-      text += '\n';
-    }
-    last_[i] = values[i];
   }
   first_ = false;
   lastTime_ = time;

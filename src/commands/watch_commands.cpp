@@ -54,26 +54,15 @@ CommandStep readAll(CommandContext& context, const Command& command,
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// The reads of a watch and a wait on a fixed grid, start + k * interval,
+// The reads of a watch and a wait lie on a fixed grid, start + k * interval,
 // so that the time a read takes and a late wake-up do not add up: after a
-// read the next is at the first grid point still to come, one being
-// skipped when a read took longer than the interval.
-class SampleGrid {
- public:
-  SampleGrid(SteadyTime start, std::chrono::milliseconds interval)
-      : start_(start), interval_(interval) {}
-
-  // The next grid point after `now`, but not after `deadline`.
-  SteadyTime next(SteadyTime now, std::optional<SteadyTime> deadline) const {
-    const auto steps = (now - start_) / interval_ + 1;
-    const SteadyTime point = start_ + steps * interval_;
-    return deadline ? std::min(point, *deadline) : point;
-  }
-
- private:
-  SteadyTime start_;
-  std::chrono::steady_clock::duration interval_;
-};
+// read the next is at the first grid point after `now` (one being skipped
+// when a read took longer than the interval), but not after `deadline`.
+SteadyTime nextSample(SteadyTime start, std::chrono::milliseconds interval, SteadyTime now,
+                      std::optional<SteadyTime> deadline) {
+  const SteadyTime point = start + ((now - start) / interval + 1) * interval;
+  return deadline ? std::min(point, *deadline) : point;
+}
 
 std::string valueText(std::uint8_t value) {
   return std::to_string(value) + " (" + hexDigits(value, 2) + " HEX)";
@@ -102,7 +91,7 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
       return kStatusNoPort;
     }
   }
-  const SampleGrid grid(env.clock(), command.interval);
+  const SteadyTime start = env.clock();
   std::vector<std::uint8_t> values;
   if (CommandStep status = readAll(context, command, values)) return status;
   Stamp stamp = context.stamp();
@@ -117,7 +106,9 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
   long changes = 0;
   for (;;) {
     if (deadline && env.clock() >= *deadline) return kGoOn;
-    if (!env.pauseUntil(grid.next(env.clock(), deadline))) return endOfWatch(context);
+    if (!env.pauseUntil(nextSample(start, command.interval, env.clock(), deadline))) {
+      return endOfWatch(context);
+    }
     std::vector<std::uint8_t> next;
     if (CommandStep status = readAll(context, command, next)) return status;
     stamp = context.stamp();
@@ -166,12 +157,10 @@ std::string parseWatch(const Arguments& arguments, Command& command) {
   }
   if (!error.empty() || !command.vcdFile) return error;
   // In a dump each port's signals have the port's name.
-  for (std::size_t i = 0; i < command.ports.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (command.ports[i] == command.ports[j]) {
-        return "watch: Port " + std::to_string(command.ports[i]) +
-               " ist zweimal genannt (mit --vcd hat jeder Port eigene Signale)";
-      }
+  for (auto port = command.ports.begin(); port != command.ports.end(); ++port) {
+    if (std::find(command.ports.begin(), port, *port) != port) {
+      return "watch: Port " + std::to_string(*port) +
+             " ist zweimal genannt (mit --vcd hat jeder Port eigene Signale)";
     }
   }
   return "";
@@ -212,7 +201,6 @@ CommandStep runWait(CommandContext& context, const Command& command) {
   const int pn = command.ports.front();
   const SteadyTime start = env.clock();
   const SteadyTime deadline = start + *command.duration;
-  const SampleGrid grid(start, command.interval);
   for (;;) {
     std::vector<std::uint8_t> value;
     if (CommandStep status = readAll(context, command, value)) {
@@ -238,7 +226,7 @@ CommandStep runWait(CommandContext& context, const Command& command) {
     // The lines so far reach their reader before the wait sleeps.
     if (CommandStep status = context.flush()) return status;
     // Not reached when a signal ends the wait.
-    if (!env.pauseUntil(grid.next(env.clock(), deadline))) {
+    if (!env.pauseUntil(nextSample(start, command.interval, env.clock(), deadline))) {
       return kStatusSignalBase + env.stopSignal();
     }
   }

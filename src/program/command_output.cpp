@@ -51,15 +51,13 @@ int writeWaiting(int fd, std::string_view text) {
 CommandStep CommandOutput::line(std::string_view text) {
   if (ended_) return ended_;
   pending_.append(text).push_back('\n');
-  if (pending_.size() >= kBlockSize) return flush();
-  return kGoOn;
+  return pending_.size() >= kBlockSize ? flush() : kGoOn;
 }
 
 CommandStep CommandOutput::part(std::string_view text) {
   if (ended_) return ended_;
   pending_.append(text);
-  if (pending_.size() >= kBlockSize) return flush();
-  return kGoOn;
+  return pending_.size() >= kBlockSize ? flush() : kGoOn;
 }
 
 CommandStep CommandOutput::flush() {

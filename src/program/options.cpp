@@ -14,25 +14,6 @@
 namespace ppiterm {
 namespace {
 
-// Words for getopt_long, which wants a program name first and mutable C
-// strings; the copies live as long as this object.
-class GetoptWords {
- public:
-  GetoptWords(std::string_view programName, const std::vector<std::string_view>& words) {
-    words_.emplace_back(programName);
-    for (std::string_view word : words) words_.emplace_back(word);
-    for (std::string& word : words_) pointers_.push_back(word.data());
-    pointers_.push_back(nullptr);
-  }
-  int count() const { return static_cast<int>(words_.size()); }
-  char** pointers() { return pointers_.data(); }
-  const std::string& operator[](int index) const { return words_[static_cast<std::size_t>(index)]; }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> pointers_;
-};
-
 // getopt_long's codes for the long options; above every character, so that
 // optopt tells a long option from a short one.
 enum OptionCode : int {
@@ -250,32 +231,28 @@ std::string applyOption(int code, Options& options, int& backEnds, bool& soundCa
 // The message for options that do not go together, or an empty text.
 std::string combinationError(const Options& options, int backEnds) {
   if (backEnds > 1) return "nur eine der Optionen --simulate, --device oder --direct angeben";
-  if (options.simulatedStatus && options.backEnd != BackEnd::kSimulated) {
-    return "--sim-status gilt nur zusammen mit --simulate";
-  }
-  if (options.simulatedStateFile && options.backEnd != BackEnd::kSimulated) {
-    return "--sim-state gilt nur zusammen mit --simulate";
-  }
-  if (options.simulatedFaults && options.backEnd != BackEnd::kSimulated) {
-    return "--sim-fault gilt nur zusammen mit --simulate";
-  }
-  if (options.simulatedBoardUnplugged) {
-    if (options.backEnd != BackEnd::kSimulated)
-      return "--sim-board gilt nur zusammen mit --simulate";
-    // Nothing on the port keeps a state, and there is no cable.
-    if (options.simulatedStateFile) {
-      return "--sim-board none (keine Karte) lässt sich nicht mit --sim-state verbinden";
+  const std::pair<bool, const char*> simulatedOnly[] = {
+      {options.simulatedStatus.has_value(), "--sim-status"},
+      {options.simulatedStateFile.has_value(), "--sim-state"},
+      {options.simulatedFaults.has_value(), "--sim-fault"},
+      {options.simulatedBoardUnplugged, "--sim-board"},
+  };
+  for (const auto& [given, name] : simulatedOnly) {
+    if (given && options.backEnd != BackEnd::kSimulated) {
+      return std::string(name) + " gilt nur zusammen mit --simulate";
     }
-    if (options.simulatedFaults) {
-      return "--sim-board none (keine Karte) lässt sich nicht mit --sim-fault verbinden";
-    }
+  }
+  // Nothing on the port keeps a state, and there is no cable.
+  if (options.simulatedBoardUnplugged && options.simulatedStateFile) {
+    return "--sim-board none (keine Karte) lässt sich nicht mit --sim-state verbinden";
+  }
+  if (options.simulatedBoardUnplugged && options.simulatedFaults) {
+    return "--sim-board none (keine Karte) lässt sich nicht mit --sim-fault verbinden";
   }
   if (options.json && options.format) return "nur eine der Optionen --json und --format angeben";
-  if (options.format && options.commandWords.empty()) {
-    return "--format gilt nur für Befehle, nicht für die Bildschirme";
-  }
-  if (options.json && options.commandWords.empty()) {
-    return "--json gilt nur für Befehle, nicht für die Bildschirme";
+  if ((options.json || options.format) && options.commandWords.empty()) {
+    return std::string(options.json ? "--json" : "--format") +
+           " gilt nur für Befehle, nicht für die Bildschirme";
   }
   return "";
 }
@@ -301,22 +278,28 @@ OptionsResult parseOptions(const std::vector<std::string_view>& arguments) {
   int backEnds = 0;
   bool soundCable = false;  // --sim-fault none
 
-  GetoptWords argv("ppiterm", arguments);
+  // getopt_long wants a program name first and mutable C strings.
+  std::vector<std::string> words{"ppiterm"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
   opterr = 0;  // the messages are our own
   optind = 0;  // glibc: start afresh, also after an earlier call
   for (;;) {
-    int code = getopt_long(argv.count(), argv.pointers(), kShortOptions, kLongOptions, nullptr);
+    int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
     if (code == -1) break;
     if (code == ':') return fail(missingValueText(optopt));
     if (code == '?') {
       if (optopt >= kSimulate) return fail("Option " + longName(optopt) + " erwartet keinen Wert");
       if (optopt != 0) return fail(unknownOptionText("-" + std::string(1, char(optopt))));
-      return fail(unknownOptionText(argv[optind - 1]));
+      return fail(unknownOptionText(words[static_cast<std::size_t>(optind - 1)]));
     }
     std::string error = applyOption(code, options, backEnds, soundCable);
     if (!error.empty()) return fail(std::move(error));
   }
-  for (int i = optind; i < argv.count(); ++i) options.commandWords.push_back(argv[i]);
+  options.commandWords.assign(words.begin() + optind, words.end());
   std::string error = combinationError(options, backEnds);
   if (!error.empty()) return fail(std::move(error));
   return result;

@@ -82,16 +82,6 @@ void checkTraceBesideTheScreens(const Options& options) {
                      "anderes Terminal.");
 }
 
-// The port of the options, or none after the reason went to standard error.
-std::optional<OpenBackEnd> openPort(const Options& options) {
-  return reportingFailures([&] { return openBackEnd(options); });
-}
-
-// The terminal, or none after the reason went to standard error.
-std::unique_ptr<TerminfoTerminal> openTerminal() {
-  return reportingFailures([] { return TerminfoTerminal::open(); }).value_or(nullptr);
-}
-
 // The screens on the console until the program ends, a fatal error or a
 // break reported, then the orderly end on the console. Returns the message
 // of a claim of the port that waited too long (another program holds it) or
@@ -172,7 +162,7 @@ int runProgram(int argc, char** argv) {
   // the terminal and any file.
   std::optional<OpenBackEnd> backEnd;
   try {
-    backEnd = openPort(parsed.options);
+    backEnd = reportingFailures([&] { return openBackEnd(parsed.options); });
   } catch (const OutputConflictError& conflict) {
     reportUsageError(conflict.what(), kOptionsHint);
     return kStatusBadCommand;
@@ -189,7 +179,8 @@ int runProgram(int argc, char** argv) {
   // the screens start.
   if (backEnd->sharedBoard && !checkSharedBoard(*backEnd->sharedBoard)) return kStatusNoPort;
   signals::enter(signals::Phase::kScreens);
-  std::unique_ptr<TerminfoTerminal> terminal = openTerminal();
+  std::unique_ptr<TerminfoTerminal> terminal =
+      reportingFailures([] { return TerminfoTerminal::open(); }).value_or(nullptr);
   if (!terminal) return kStatusNoPort;
 
   const std::string busy = runOnConsole(console->emplace(*terminal), backEnd->port());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 #include "backends/parport_device.h"
 #include "board/port_report.h"
@@ -99,29 +100,21 @@ std::string trimmed(std::string text) {
 
 // Whether /proc/devices lists a character device "99 ppdev".
 bool listsPpdev(const std::string& devices) {
-  std::size_t at = 0;
-  while (at < devices.size()) {
-    std::size_t end = devices.find('\n', at);
-    if (end == std::string::npos) end = devices.size();
-    std::string line = devices.substr(at, end - at);
+  std::istringstream lines(devices);
+  for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("Block devices")) return false;
     line.erase(0, line.find_first_not_of(' '));
     if (line == std::to_string(kPpdevMajor) + " ppdev") return true;
-    at = end + 1;
   }
   return false;
 }
 
 // "parport0" of "/dev/parport0"; empty for a name of another form.
 std::string numberedPortName(const std::string& device) {
-  const std::size_t slash = device.rfind('/');
-  const std::string name = slash == std::string::npos ? device : device.substr(slash + 1);
-  const std::string prefix = "parport";
-  if (name.size() <= prefix.size() || !name.starts_with(prefix)) return "";
-  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return "";
-  }
-  return name;
+  const std::string name = device.substr(device.rfind('/') + 1);
+  const bool numbered = name.starts_with("parport") && name.size() > 7 &&
+                        name.find_first_not_of("0123456789", 7) == std::string::npos;
+  return numbered ? name : "";
 }
 
 bool isPpdevNode(const SetupSystem::Node& node) {
