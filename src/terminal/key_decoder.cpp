@@ -42,93 +42,68 @@ constexpr ModifierCodes kModifierCodes[] = {
     {Modifier::kAlt, 48, 3},
 };
 
-// The keypad in application mode (DEC's VT100 keypad, as xterm, tmux and
-// screen send it): ESC O p..y the digits 0-9, ESC O j..o "* + , - . /",
-// ESC O M Enter. They are the keypad's keys on every terminal, ESC O q
-// included, which xterm's entry names kc1 (see KeyDecoder::bindTerminfoKey).
-void addKeypadSequences(std::vector<SequenceKey>& table) {
-  const std::string esc = "\x1b";
-  for (char digit = '0'; digit <= '9'; ++digit) {
-    table.push_back({esc + "O" + static_cast<char>('p' + (digit - '0')), keys::character(digit)});
-  }
-  constexpr std::string_view kSymbols = "*+,-./";  // ESC O j .. ESC O o
-  for (std::size_t i = 0; i < kSymbols.size(); ++i) {
-    table.push_back({esc + "O" + static_cast<char>('j' + i), keys::character(kSymbols[i])});
-  }
-  table.push_back({esc + "OM", keys::character(keys::kEnter)});
-}
-
-// How xterm sends F1..F12: F1-F4 as SS3 P..S (CSI 1;m P..S when modified),
-// F5-F12 as CSI n ~ (CSI n;m ~).
+// F1-F4 as xterm sends them modified (CSI 1;m P..S), F5-F12 as CSI n ~.
 constexpr std::array<int, 8> kFunctionKeyNumbers = {15, 17, 18, 19, 20, 21, 23, 24};
 
-// F1..F12 as xterm and the Linux console send them, unmodified and with each
-// modifier.
-void addFunctionKeySequences(std::vector<SequenceKey>& table) {
-  const std::string esc = "\x1b";
-  for (int n = 1; n <= 4; ++n) {
-    std::string final(1, static_cast<char>('P' + n - 1));
-    table.push_back({esc + "O" + final, extended(keys::functionKeyScan(n, Modifier::kNone))});
-    for (const ModifierCodes& m : kModifierCodes) {
-      table.push_back({esc + "[1;" + std::to_string(m.xtermParameter) + final,
-                       extended(keys::functionKeyScan(n, m.modifier))});
-    }
-    // The Linux console's F1-F5: ESC [ [ A..E.
-    table.push_back({esc + "[[" + static_cast<char>('A' + n - 1),
-                     extended(keys::functionKeyScan(n, Modifier::kNone))});
-  }
-  table.push_back({esc + "[[E", extended(keys::functionKeyScan(5, Modifier::kNone))});
-  for (int n = 5; n <= 12; ++n) {
-    std::string number = std::to_string(kFunctionKeyNumbers[static_cast<std::size_t>(n - 5)]);
-    table.push_back(
-        {esc + "[" + number + "~", extended(keys::functionKeyScan(n, Modifier::kNone))});
-    for (const ModifierCodes& m : kModifierCodes) {
-      table.push_back({esc + "[" + number + ";" + std::to_string(m.xtermParameter) + "~",
-                       extended(keys::functionKeyScan(n, m.modifier))});
-    }
-  }
-}
-
-// The sequences xterm-like terminals send for keys, whether or not their
-// terminfo entry names them: the fixed ones in one table, then the keypad and
-// the function keys.
+// The sequences xterm-like terminals, the VT220 and the Linux console send for
+// keys, whether or not their terminfo entry names them.
 std::vector<SequenceKey> buildXtermSequences() {
-  const std::string esc = "\x1b";
-  std::vector<SequenceKey> table = {
-      {esc + "[A", extended(keys::kUp)},
-      {esc + "[B", extended(keys::kDown)},
-      {esc + "[C", extended(keys::kRight)},
-      {esc + "[D", extended(keys::kLeft)},
-      {esc + "[H", extended(keys::kHome)},
-      {esc + "[F", extended(keys::kEnd)},
-      {esc + "OA", extended(keys::kUp)},
-      {esc + "OB", extended(keys::kDown)},
-      {esc + "OC", extended(keys::kRight)},
-      {esc + "OD", extended(keys::kLeft)},
-      {esc + "OH", extended(keys::kHome)},
-      {esc + "OF", extended(keys::kEnd)},
-      {esc + "[1~", extended(keys::kHome)},
-      {esc + "[2~", extended(keys::kIns)},
-      {esc + "[3~", extended(keys::kDel)},
-      {esc + "[4~", extended(keys::kEnd)},
-      {esc + "[5~", extended(keys::kPgUp)},
-      {esc + "[6~", extended(keys::kPgDn)},
-      {esc + "[7~", extended(keys::kHome)},
-      {esc + "[8~", extended(keys::kEnd)},
-      {esc + "[Z", extended(keys::kShiftTab)},
-      {esc + "[1;5D", extended(keys::kCtrlLeft)},
-      {esc + "[1;5C", extended(keys::kCtrlRight)},
-      {esc + "[1;5H", extended(keys::kCtrlHome)},
-      {esc + "[1;5F", extended(keys::kCtrlEnd)},
-      {esc + "[5;5~", extended(keys::kCtrlPgUp)},
-      {esc + "[6;5~", extended(keys::kCtrlPgDn)},
-      {esc + "[11~", extended(keys::functionKeyScan(1, Modifier::kNone))},
-      {esc + "[12~", extended(keys::functionKeyScan(2, Modifier::kNone))},
-      {esc + "[13~", extended(keys::functionKeyScan(3, Modifier::kNone))},
-      {esc + "[14~", extended(keys::functionKeyScan(4, Modifier::kNone))},
+  std::vector<SequenceKey> table;
+  auto add = [&table](const std::string& sequence, std::string text) {
+    table.push_back({"\x1b" + sequence, std::move(text)});
   };
-  addKeypadSequences(table);
-  addFunctionKeySequences(table);
+  auto function = [](int n, Modifier modifier = Modifier::kNone) {
+    return extended(keys::functionKeyScan(n, modifier));
+  };
+  // The cursor keys, Home and End, in normal (CSI) and application (SS3) mode.
+  constexpr std::pair<char, std::uint8_t> kCursor[] = {{'A', keys::kUp},    {'B', keys::kDown},
+                                                       {'C', keys::kRight}, {'D', keys::kLeft},
+                                                       {'H', keys::kHome},  {'F', keys::kEnd}};
+  for (const auto& [final, scan] : kCursor) {
+    add(std::string("[") + final, extended(scan));
+    add(std::string("O") + final, extended(scan));
+  }
+  // The VT220's editing keys, CSI 1 ~ to CSI 8 ~.
+  constexpr std::uint8_t kEditing[] = {keys::kHome, keys::kIns,  keys::kDel,  keys::kEnd,
+                                       keys::kPgUp, keys::kPgDn, keys::kHome, keys::kEnd};
+  for (int n = 1; n <= 8; ++n) add("[" + std::to_string(n) + "~", extended(kEditing[n - 1]));
+  constexpr std::pair<std::string_view, std::uint8_t> kOthers[] = {
+      {"[Z", keys::kShiftTab},    {"[1;5D", keys::kCtrlLeft}, {"[1;5C", keys::kCtrlRight},
+      {"[1;5H", keys::kCtrlHome}, {"[1;5F", keys::kCtrlEnd},  {"[5;5~", keys::kCtrlPgUp},
+      {"[6;5~", keys::kCtrlPgDn},
+  };
+  for (const auto& [sequence, scan] : kOthers) add(std::string(sequence), extended(scan));
+  // The keypad in application mode (DEC's VT100 keypad, as xterm, tmux and
+  // screen send it): SS3 p..y the digits, SS3 j..o "*+,-./", SS3 M Enter. They
+  // are the keypad's keys on every terminal, ESC O q included, which xterm's
+  // entry names kc1 (see KeyDecoder::bindTerminfoKey).
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    add(std::string("O") + static_cast<char>('p' + (digit - '0')), keys::character(digit));
+  }
+  constexpr std::string_view kSymbols = "*+,-./";
+  for (std::size_t i = 0; i < kSymbols.size(); ++i) {
+    add(std::string("O") + static_cast<char>('j' + i), keys::character(kSymbols[i]));
+  }
+  add("OM", keys::character(keys::kEnter));
+  // F1-F4: SS3 P..S, CSI 11~..14~ (the VT220's), the Linux console's CSI [ A..E
+  // (F5 too).
+  for (int n = 1; n <= 4; ++n) {
+    const char final = static_cast<char>('P' + n - 1);
+    add(std::string("O") + final, function(n));
+    add("[1" + std::to_string(n) + "~", function(n));
+    add(std::string("[[") + static_cast<char>('A' + n - 1), function(n));
+    for (const ModifierCodes& m : kModifierCodes) {
+      add("[1;" + std::to_string(m.xtermParameter) + final, function(n, m.modifier));
+    }
+  }
+  add("[[E", function(5));
+  for (int n = 5; n <= 12; ++n) {
+    const std::string number = std::to_string(kFunctionKeyNumbers[static_cast<std::size_t>(n - 5)]);
+    add("[" + number + "~", function(n));
+    for (const ModifierCodes& m : kModifierCodes) {
+      add("[" + number + ";" + std::to_string(m.xtermParameter) + "~", function(n, m.modifier));
+    }
+  }
   return table;
 }
 
@@ -198,19 +173,13 @@ std::vector<NamedKey> buildTerminfoKeys() {
       {"kc1", keys::character('1')},
       {"kc3", keys::character('3')},
   };
-  // kf1..kf60 as strings that outlive the table: the capability names.
-  static const std::vector<std::string> kNames = [] {
-    std::vector<std::string> names;
-    for (int n = 1; n <= 60; ++n) names.push_back("kf" + std::to_string(n));
-    return names;
-  }();
   for (int n = 1; n <= 12; ++n) {
-    table.push_back({kNames[static_cast<std::size_t>(n - 1)].c_str(),
-                     extended(keys::functionKeyScan(n, Modifier::kNone))});
+    table.push_back(
+        {"kf" + std::to_string(n), extended(keys::functionKeyScan(n, Modifier::kNone))});
   }
   for (const ModifierCodes& m : kModifierCodes) {
     for (int n = 1; n <= 12; ++n) {
-      table.push_back({kNames[static_cast<std::size_t>(m.functionKeyOffset + n - 1)].c_str(),
+      table.push_back({"kf" + std::to_string(m.functionKeyOffset + n),
                        extended(keys::functionKeyScan(n, m.modifier))});
     }
   }
@@ -382,42 +351,25 @@ std::optional<KeyDecoder::Decoded> KeyDecoder::decodeString(std::string_view wai
 KeyDecoder::Decoded KeyDecoder::decodeSequence(std::string_view waiting, std::size_t at,
                                                bool moreMayFollow) const {
   std::size_t i = at + 2;
-  auto finish = [&](bool complete) {
-    Decoded decoded{"", i - at};
-    if (complete) {
-      const std::string_view body = waiting.substr(at + 1, i - at - 1);
-      auto found = sequences_.find(std::string(body));
-      if (found != sequences_.end()) decoded.key = found->second;
-      if (body.starts_with("[?") && body.ends_with('c')) {
-        decoded.report = Report::kDeviceAttributes;
-      }
-    }
-    return decoded;
-  };
-
   if (waiting[at + 1] == '[' && waiting[i] == '[') {
     ++i;
-    if (i < waiting.size() && inRange(waiting[i], 0x40, 0x7E)) {
-      ++i;
-      return finish(true);
-    }
-    if (i == waiting.size() && moreMayFollow) return {"", 0};
-    return finish(false);
+  } else {
+    // Parameters, then intermediates; a parameter byte after an intermediate
+    // makes the sequence one that means nothing, but it goes on to its final
+    // byte all the same.
+    const unsigned lowest = waiting[at + 1] == '[' ? 0x20 : 0x30;
+    while (i < waiting.size() && i - at < kLongest && inRange(waiting[i], lowest, 0x3F)) ++i;
+    if (i - at >= kLongest) return {"", kLongest, Report::kNone, 0, Unfinished::kControlSequence};
   }
-  // Parameters, then intermediates; a parameter byte after an intermediate
-  // makes the sequence one that means nothing, but it goes on to its final
-  // byte all the same.
-  const unsigned lowest = waiting[at + 1] == '[' ? 0x20 : 0x30;
-  while (i < waiting.size() && i - at < kLongest && inRange(waiting[i], lowest, 0x3F)) ++i;
-  if (i - at >= kLongest) {
-    return {"", kLongest, Report::kNone, 0, Unfinished::kControlSequence};
-  }
-  if (i < waiting.size() && inRange(waiting[i], 0x40, 0x7E)) {
-    ++i;
-    return finish(true);
-  }
-  if (i == waiting.size() && moreMayFollow) return {"", 0};
-  return finish(false);
+  const bool complete = i < waiting.size() && inRange(waiting[i], 0x40, 0x7E);
+  if (!complete && i == waiting.size() && moreMayFollow) return {"", 0};
+  if (!complete) return {"", i - at};
+  ++i;
+  const std::string body(waiting.substr(at + 1, i - at - 1));
+  Decoded decoded{"", i - at};
+  if (auto found = sequences_.find(body); found != sequences_.end()) decoded.key = found->second;
+  if (body.starts_with("[?") && body.ends_with('c')) decoded.report = Report::kDeviceAttributes;
+  return decoded;
 }
 
 KeyDecoder::Decoded KeyDecoder::decodeRest(std::string_view waiting, Unfinished inside,

@@ -10,19 +10,17 @@
 #include <vector>
 
 // Turns the bytes that the terminal sends into the key texts of
-// console/keys.h. Pure data and lookups: the terminal back end feeds it the
-// bytes that are waiting and binds the sequences of this terminal's terminfo
-// entry; the tests feed it sequences directly.
+// console/keys.h: pure data and lookups, fed the bytes that are waiting.
 namespace ppiterm {
 
 // A key that terminfo names by a capability (kcuu1 the cursor's Up, kf13
 // Shift+F1, ka1 the keypad's upper left key), and its key text.
 struct NamedKey {
-  const char* capability;
+  std::string capability;
   std::string text;
 };
 
-// A raw key sequence (ESC included) as xterm-style terminals send it.
+// A raw key sequence (ESC included) and its key text.
 struct SequenceKey {
   std::string sequence;
   std::string text;
@@ -42,16 +40,15 @@ const std::vector<SequenceKey>& xtermSequences();
 
 class KeyDecoder {
  public:
-  // What the terminal answers to the program's queries at the start (see
-  // TerminfoTerminal): no keys, but reports.
+  // The terminal's answers to the program's queries at the start
+  // (TerminfoTerminal): no keys, but reports.
   enum class Report {
     kNone,
     kCursorShape,       // DECRQSS for DECSCUSR: DCS 1 $ r Ps SP q ST
     kDeviceAttributes,  // DA1: CSI ? ... c, the answer that comes last
   };
 
-  // A sequence longer than kLongestSequence: its first bytes are taken, and
-  // the rest up to its end is dropped as it comes (see decode).
+  // Where the bytes taken end inside a sequence longer than kLongestSequence.
   enum class Unfinished {
     kNone,
     kControlSequence,  // CSI or SS3: up to a final byte 0x40-0x7E
@@ -59,20 +56,15 @@ class KeyDecoder {
   };
 
   struct Decoded {
-    std::string key;  // "" when the bytes make a key without a key text
-    // Bytes taken, at least 1; 0 only when asked to wait for the rest of a
-    // key (see decode).
-    std::size_t used = 0;
+    std::string key;       // "" when the bytes make a key without a key text
+    std::size_t used = 0;  // at least 1; 0 only when the rest of a key may come
     Report report = Report::kNone;
-    int shape = 0;  // kCursorShape: the DECSCUSR parameter
-    // Where the bytes taken end inside a sequence: what the next decode is
-    // given.
-    Unfinished unfinished = Unfinished::kNone;
+    int shape = 0;                              // kCursorShape: the DECSCUSR parameter
+    Unfinished unfinished = Unfinished::kNone;  // what the next decode is given
   };
 
   // The longest control sequence read as one: far longer than any answer
-  // of a terminal (xterm's device attributes take 35 bytes). A longer one is
-  // dropped whole all the same, up to its end however far that is.
+  // of a terminal (xterm's device attributes take 35 bytes).
   static constexpr std::size_t kLongestSequence = 1024;
 
   // Knows xtermSequences(); typed characters come in UTF-8.
@@ -102,25 +94,20 @@ class KeyDecoder {
   // consumed whole. A typed character that code page 437 lacks gives "?"
   // (kUnknownCharacter), which is no option key of the program; so do the
   // glyphs of codes 1-31 and 127, whose codes are control keys, and every
-  // byte that is no part of a well-formed UTF-8 character (in a character set
-  // of one byte per character: every byte that is no character of it), each
-  // as a key of its own. With `moreMayFollow`, a key whose first bytes are waiting but
-  // whose last ones may still come (a character's first UTF-8 bytes, Esc
-  // alone, the start of an escape sequence) gives used 0: the caller waits a
-  // moment for them and decodes again (without the flag once no more come,
-  // which makes Esc alone the Escape key). The terminal's answers to the
-  // start-up queries are consumed without a key text and reported.
+  // byte that is no part of a well-formed character, each as a key of its
+  // own. With `moreMayFollow`, a key whose last bytes may still come (a
+  // character's first UTF-8 bytes, Esc alone, the start of an escape
+  // sequence) gives used 0: the caller waits a moment and decodes again
+  // (without the flag once no more come, which makes Esc alone the Escape
+  // key). The answers to the start-up queries are reported.
   //
-  // Every control sequence is consumed whole and is a key only where it is
-  // one of the known keys: CSI and SS3 up to their final byte, and the
-  // control strings (DCS, OSC,
-  // SOS, PM, APC) up to ST or BEL, so that no byte of a terminal's answer
-  // acts as a key. A control string needs its terminator among the bytes
-  // that came together: without one, ESC P is Alt+P and what follows are
-  // keys. A sequence longer than kLongestSequence gives its first bytes and
-  // `unfinished`; the caller hands that to the next decode as `inside`,
-  // which drops the bytes up to the sequence's end, and then goes on with
-  // the keys after it.
+  // Every control sequence is consumed whole, so that no byte of a
+  // terminal's answer acts as a key: CSI and SS3 up to their final byte, the
+  // control strings (DCS, OSC, SOS, PM, APC) up to ST or BEL. A control
+  // string needs its terminator among the bytes that came together: without
+  // one, ESC P is Alt+P and what follows are keys. A sequence longer than
+  // kLongestSequence gives its first bytes and `unfinished`, which the caller
+  // hands to the next decode as `inside`, to drop the bytes up to its end.
   Decoded decode(std::string_view waiting, bool moreMayFollow = false,
                  Unfinished inside = Unfinished::kNone) const;
 
@@ -130,11 +117,9 @@ class KeyDecoder {
   Decoded decodeAt(std::string_view waiting, std::size_t at, bool altAllowed,
                    bool moreMayFollow) const;
   Decoded decodeSequence(std::string_view waiting, std::size_t at, bool moreMayFollow) const;
-  // A control string; a DECRQSS answer (DCS digits $ r ... ST) reported.
-  // Nothing where the bytes are no whole string.
+  // Nothing where the bytes are no whole control string.
   std::optional<Decoded> decodeString(std::string_view waiting, std::size_t at,
                                       bool moreMayFollow) const;
-  // The rest of a sequence longer than kLongestSequence.
   Decoded decodeRest(std::string_view waiting, Unfinished inside, bool moreMayFollow) const;
   // A bound sequence of another form than ESC [ and ESC O (ESC A on a VT52,
   // ^A @ CR on a Wyse); `prefix` when only its start is waiting.
@@ -147,8 +132,7 @@ class KeyDecoder {
   // In a character set of one byte per character, the characters of the
   // bytes 0x80-0xFF (0 where the set has none); empty for UTF-8.
   std::vector<char32_t> upperHalf_;
-  // Keyed without the ESC.
-  std::unordered_map<std::string, std::string> sequences_;
+  std::unordered_map<std::string, std::string> sequences_;  // keyed without the ESC
   std::vector<SequenceKey> others_;
 };
 

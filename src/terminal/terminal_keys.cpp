@@ -29,7 +29,7 @@ TerminalKeys::TerminalKeys(int input, const std::string& codeset)
 
 void TerminalKeys::bindTerminalKeys() {
   for (const NamedKey& key : terminfoKeys()) {
-    const std::string sequence = terminfo::text(key.capability);
+    const std::string sequence = terminfo::text(key.capability.c_str());
     if (!sequence.empty()) decoder_.bindTerminfoKey(sequence, key);
   }
 }

@@ -42,19 +42,13 @@ Loaded load(int fd) {
 }
 
 std::string withoutPadding(std::string text) {
-  std::size_t at = text.find("$<");
-  if (at == std::string::npos) return text;
+  if (text.find("$<") == std::string::npos) return text;
   std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = text.find("$<", at + 1)) {
-    const std::size_t length = paddingAt(text, at);
-    if (length == 0) continue;
-    out.append(text, from, at - from);
-    from = at + length;
-    at = from - 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t padding = paddingAt(text, at);
+    if (padding == 0) out += text[at++];
+    at += padding;
   }
-  out.append(text, from, std::string::npos);
   return out;
 }
 

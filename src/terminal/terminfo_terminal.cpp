@@ -37,13 +37,11 @@ constexpr std::string_view kNoGermanLetters =
 // which every terminal answers, as the fence behind it.
 constexpr std::string_view kAskCursorShape = "\x1bP$q q\x1b\\\x1b[c";
 
-// How long the end waits for the terminal's answers to the start-up queries
-// that have not come yet (they come within milliseconds where they come at
-// all), so that they do not reach the shell after the program.
+// How long the end waits for answers still to come (they come within
+// milliseconds where they come at all), so that they do not reach the shell.
 constexpr auto kAnswersAtTheEnd = std::chrono::milliseconds(200);
 
-// Whether standard input is the terminal on standard output, so that the
-// terminal's answers come back to the program.
+// Whether the terminal's answers come back on standard input.
 bool inputIsTheTerminal() {
   struct stat input {};
   struct stat output {};
@@ -216,26 +214,18 @@ void TerminfoTerminal::applyModes() {
 
 void TerminfoTerminal::write(std::string_view bytes) {
   if (lost_ || closed_ || bytes.empty()) return;
-  bool written = false;
-  if (toSend_.empty()) {
-    written = writeAll(STDOUT_FILENO, bytes);
-  } else {
-    toSend_.append(bytes);
-    written = writeAll(STDOUT_FILENO, toSend_);
-    toSend_.clear();
-    // Answers are awaited only once the questions have gone out.
-    if (askPending_) answersOutstanding_ = written;
-    askPending_ = false;
-  }
-  if (!written) lost_ = true;
+  toSend_.append(bytes);
+  lost_ = !writeAll(STDOUT_FILENO, toSend_);
+  toSend_.clear();
+  // Answers are awaited only once the questions have gone out.
+  if (askPending_) answersOutstanding_ = !lost_;
+  askPending_ = false;
 }
 
-// Normal colours, attributes and cursor, the start-up cursor shape, the
-// keypad and the character set back.
 void TerminfoTerminal::updateResetBytes() {
   resetBytes_ = terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") +
-                terminfo::expand(capabilities_.setCursorShape, startShape_);
-  resetBytes_ += terminfo::text("rmkx");
+                terminfo::expand(capabilities_.setCursorShape, startShape_) +
+                terminfo::text("rmkx");
   if (glyphs_.usesLineDrawing()) resetBytes_ += capabilities_.exitLineDrawing;
 }
 

@@ -52,8 +52,7 @@ class TerminalUnavailable : public std::runtime_error {
 class TerminfoTerminal : public Terminal {
  public:
   // Sets up the terminal on stdin/stdout and registers the signal-time
-  // restore. Draws nothing; the first present() does. Throws
-  // TerminalUnavailable.
+  // restore; draws nothing. Throws TerminalUnavailable.
   static std::unique_ptr<TerminfoTerminal> open();
   // The refusals of open(), each on its own: standard output is no terminal;
   // TERM names no description with cursor addressing (this loads the
@@ -93,8 +92,7 @@ class TerminfoTerminal : public Terminal {
   // One write, after what waits to go first (the keypad switch, the questions);
   // after a failed one nothing more.
   void write(std::string_view bytes);
-  // An answer to the start-up queries: the cursor shape (DECRQSS for DECSCUSR)
-  // goes back at the end; the device attributes (DA1) fence the answers.
+  // The cursor shape (DECRQSS) goes back at the end; DA1 fences the answers.
   void noteReport(const KeyDecoder::Decoded& report);
   void updateResetBytes();
   void registerEnd();  // the end bytes of the signal-time restore kept up to date
@@ -106,13 +104,11 @@ class TerminfoTerminal : public Terminal {
   ScreenOutput output_;
   WindowLayout layout_;
   TerminalKeys keys_;
-  // The window as the terminal last reported it: asked at the start and
-  // after each resize, not on every update.
+  // The window as the terminal last reported it (at the start, after a resize).
   int lines_ = 0;
   int columns_ = 0;
-  // The screen last presented, drawn again after a resize or a continue.
-  const Screen* latest_ = nullptr;
-  std::string bytes_;  // an update's output; its room kept for the next
+  const Screen* latest_ = nullptr;  // drawn again after a resize or a continue
+  std::string bytes_;               // an update's output; its room kept for the next
   bool noticeShown_ = false;
 
   termios previous_{};
