@@ -16,10 +16,6 @@ namespace ppiterm {
 namespace {
 
 void writeError(const std::string& text) {
-  // Whatever a message holds of the outside (a path, a word), no control
-  // character of it reaches the terminal; on a terminal it is laid out for
-  // its width (a pipe gets one line per message); then in the locale's
-  // characters.
   std::string message = escapedMessage(text);
   if (const std::size_t width = text_layout::terminalWidth(STDERR_FILENO); width > 0) {
     message = text_layout::laidOutMessage(message, width, kMessagePrefix);

@@ -15,28 +15,24 @@
 // width, and in the locale's character set.
 namespace ppiterm {
 
-// Every message of the program to standard error begins so.
 inline constexpr std::string_view kMessagePrefix = "ppiterm: ";
 
-// "ppiterm: MESSAGE" as one line on standard error, at once: escaped
-// (escapedMessage), on a terminal broken at blanks to its width, then in the
-// locale's character set (message_charset::converted). Written directly, not
-// through a stream, so that a failed or interrupted write does not silence
-// the later ones, and an ending signal ends a write that blocks.
+// "ppiterm: MESSAGE" as one line on standard error: escaped (escapedMessage),
+// on a terminal broken at blanks to its width, in the locale's character set.
+// Written directly, not through a stream, so that a failed or interrupted
+// write does not silence the later ones, and an ending signal ends a write
+// that blocks.
 void reportError(std::string_view message);
-
 // Whole lines, each with its prefix already, the same way.
 void reportLines(std::string_view lines);
 
-// The hints after a command line that was not understood.
+// A message and the hint line after a command line that was not understood.
 inline constexpr std::string_view kOptionsHint = "(ppiterm --help zeigt die Optionen)";
 inline constexpr std::string_view kCommandsHint = "(ppiterm --help zeigt die Befehle)";
-// A message and the hint line, for status 2.
 void reportUsageError(std::string_view message, std::string_view hint);
 
-// Runs `action`. The failures that end a run with status 1 (a port that
-// cannot be opened, root that cannot be given up, a state file or a
-// terminal that cannot be used) are reported; then none comes back.
+// Runs `action`; the failures that end a run with status 1 (port, root, state
+// file, terminal) are reported, and then nothing comes back.
 template <typename Action>
 auto reportingFailures(Action&& action) -> std::optional<decltype(action())> {
   try {
@@ -53,15 +49,12 @@ auto reportingFailures(Action&& action) -> std::optional<decltype(action())> {
   return std::nullopt;
 }
 
-// Text from outside (a word of the command line or of a command file, a
-// path) as a message shows it to the operator: no byte of it reaches the
-// terminal as a control character. Control characters (C0, DEL and the C1
-// range U+0080 to U+009F, which 8-bit terminals take as escape sequences)
-// and bytes that are not valid UTF-8 are written as \xHH, one per byte:
-// ESC as "\x1b", a lone Latin-1 "ä" as "\xe4". Everything else, printable
-// UTF-8 included, stays as it is.
+// Text from outside (a word, a path) as a message shows it: no byte of it
+// reaches the terminal as a control character. Control characters (C0, DEL
+// and C1, which 8-bit terminals take as escape sequences) and bytes that are
+// not valid UTF-8 are written as \xHH, one per byte: ESC as "\x1b", a lone
+// Latin-1 "ä" as "\xe4".
 std::string escapedText(std::string_view text);
-
 // The same for a whole message of one or more lines: its line breaks stay.
 std::string escapedMessage(std::string_view text);
 
@@ -75,15 +68,12 @@ std::string escapedMessage(std::string_view text);
 // would otherwise all be lost.
 namespace ppiterm::message_charset {
 
-// Takes the character set from the environment (LC_ALL, LC_CTYPE, LANG)
-// and leaves the program's locale as it was; once, later calls do nothing.
-// It loads the locale's files and a conversion module named by the
-// environment, so under sudo or pkexec it waits until root is given up:
-// the messages before that stay in UTF-8.
+// Takes the character set from the environment (LC_ALL, LC_CTYPE, LANG),
+// once, leaving the program's locale as it was. It loads the locale's files
+// and a conversion module named by the environment, so under sudo or pkexec
+// it waits until root is given up: the messages before that stay in UTF-8.
 void detect();
-
-// At the start: detect() unless the program runs as root for another user
-// (sudo, pkexec), who then gets it right after root is given up.
+// At the start: detect() unless the program runs as root for another user.
 void detectUnlessPrivileged();
 
 // `utf8` in the messages' character set.

@@ -52,31 +52,22 @@ Id idFrom(PrivilegeSystem& system, const char* name) {
 // login. sudo sets its variables itself, while pkexec passes on only a few
 // of the caller's, so SUDO_UID is the one to trust when both are there.
 std::optional<Target> invokingUser(PrivilegeSystem& system) {
-  Target target{};
-  const char* source = "SUDO_UID";
-  const char* groupSource = "SUDO_GID";
   if (system.getenv("SUDO_UID")) {
-    target.uid = idFrom<uid_t>(system, "SUDO_UID");
-    target.gid = idFrom<gid_t>(system, "SUDO_GID");
-  } else if (system.getenv("PKEXEC_UID")) {
-    source = "PKEXEC_UID";
-    groupSource = nullptr;
-    target.uid = idFrom<uid_t>(system, "PKEXEC_UID");
-    std::optional<gid_t> group = system.primaryGroup(target.uid);
-    if (!group) {
-      refuse("Benutzer " + std::to_string(target.uid) +
-             " aus PKEXEC_UID steht nicht in der Benutzerdatenbank");
-    }
-    target.gid = *group;
-  } else {
-    return std::nullopt;
+    const Target target{idFrom<uid_t>(system, "SUDO_UID"), idFrom<gid_t>(system, "SUDO_GID")};
+    if (target.uid == 0) refuse("SUDO_UID nennt root");
+    if (target.gid == 0) refuse("SUDO_GID nennt root");
+    return target;
   }
-  if (target.uid == 0) refuse(std::string(source) + " nennt root");
-  if (target.gid == 0) {
-    refuse(groupSource ? std::string(groupSource) + " nennt root"
-                       : "die Gruppe des Benutzers aus " + std::string(source) + " ist root");
+  if (!system.getenv("PKEXEC_UID")) return std::nullopt;
+  const uid_t uid = idFrom<uid_t>(system, "PKEXEC_UID");
+  const std::optional<gid_t> group = system.primaryGroup(uid);
+  if (!group) {
+    refuse("Benutzer " + std::to_string(uid) +
+           " aus PKEXEC_UID steht nicht in der Benutzerdatenbank");
   }
-  return target;
+  if (uid == 0) refuse("PKEXEC_UID nennt root");
+  if (*group == 0) refuse("die Gruppe des Benutzers aus PKEXEC_UID ist root");
+  return Target{uid, *group};
 }
 
 // The real, effective and saved user and group ids.

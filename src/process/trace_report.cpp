@@ -16,21 +16,22 @@
 namespace ppiterm {
 namespace {
 
-// The words of the report, apart from the numbers and the system's reason.
+// The words of the report, apart from the numbers and the system's reason,
+// in the order of kWords.
 enum Piece : std::size_t {
-  kOnlyLine,      // "Die einzige Zeile fehlt"
-  kAll,           // "Alle "
-  kLinesMissing,  // " Zeilen fehlen"
-  kLastOf,        // "Die letzte von "
-  kLineMissing,   // " Zeilen fehlt"
-  kLastN,         // "Die letzten "
-  kOf,            // " von "
-  kOpen,          // " ("
-  kPartRegular,   // "Zeile nur teilweise geschrieben: ..."
-  kPart,          // "Zeile nur teilweise geschrieben"
-  kClose,         // ")."
-  kCut,           // " Die letzte Zeile der Datei ist abgeschnitten."
-  kSystemError,   // "Systemfehler " (an errno without a text of its own)
+  kOnlyLine,
+  kAll,
+  kLinesMissing,
+  kLastOf,
+  kLineMissing,
+  kLastN,
+  kOf,
+  kOpen,
+  kPartRegular,
+  kPart,
+  kClose,
+  kCut,
+  kSystemError,
   kPieces
 };
 
@@ -47,7 +48,7 @@ constexpr std::array<std::string_view, kPieces> kWords = {
     "Zeile nur teilweise geschrieben",
     ").",
     " Die letzte Zeile der Datei ist abgeschnitten.",
-    "Systemfehler ",
+    "Systemfehler ",  // an errno without a text of its own
 };
 
 // The error numbers with a reason of their own in a TraceEndReport.
@@ -124,12 +125,16 @@ void writeInstalledReport() noexcept {
   if (const TraceEndReport* report = installedReport) report->writeNow();
 }
 
+std::string lossStart(const std::string& path) {
+  return "Das Protokoll in " + path + " ist unvollständig: ";
+}
+
 }  // namespace
 
 std::string traceLossText(const std::string& path, const TraceLoss& loss) {
   if (loss.complete()) return "";
   FixedText text;
-  text.add("Das Protokoll in " + path + " ist unvollständig: ");
+  text.add(lossStart(path));
   composeLoss(text, kWords, systemErrorText, loss);
   return std::string(text.text());
 }
@@ -146,8 +151,7 @@ TraceEndReport::TraceEndReport(const TracePort& trace) : trace_(trace) {
   auto ready = [](std::string_view text) {
     return message_charset::converted(escapedMessage(text));
   };
-  start_ = ready(std::string(kMessagePrefix) + "Das Protokoll in " + trace.path() +
-                 " ist unvollständig: ");
+  start_ = ready(std::string(kMessagePrefix) + lossStart(trace.path()));
   for (std::size_t i = 0; i < kPieces; ++i) words_.push_back(ready(kWords[i]));
   reasons_.push_back("");
   for (int error = 1; error < kReasons; ++error) reasons_.push_back(ready(systemErrorText(error)));

@@ -14,12 +14,21 @@ namespace {
 constexpr std::size_t kUnknownWidth = 80;
 constexpr std::string_view kHint = "Tipp: ";
 
+std::size_t leadOf(std::string_view line) {
+  std::size_t lead = 0;
+  while (lead < line.size() && line[lead] == ' ') ++lead;
+  return lead;
+}
+
+void trimEnd(std::string& text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
 // One line (no line break in it) broken at blanks into lines of at most
 // `width` columns, the further ones after `indent` blanks.
 void appendBroken(std::string& out, std::string_view line, std::size_t width, std::size_t indent) {
   if (indent + 10 > width) indent = 0;  // too narrow to indent
-  std::size_t lead = 0;
-  while (lead < line.size() && line[lead] == ' ') ++lead;
+  const std::size_t lead = leadOf(line);
   std::string current(line.substr(0, lead));
   std::size_t columns = lead;
   bool wordOnLine = false;
@@ -34,7 +43,7 @@ void appendBroken(std::string& out, std::string_view line, std::size_t width, st
     const std::string_view gap = line.substr(end, next - end);
     const std::size_t wordColumns = utf8::characterCount(word);
     if (wordOnLine && columns + wordColumns > width) {
-      while (!current.empty() && current.back() == ' ') current.pop_back();
+      trimEnd(current);
       out += current;
       out += '\n';
       current.assign(indent, ' ');
@@ -50,7 +59,7 @@ void appendBroken(std::string& out, std::string_view line, std::size_t width, st
     }
     at = next;
   }
-  while (!current.empty() && current.back() == ' ') current.pop_back();
+  trimEnd(current);
   out += current;
 }
 
@@ -171,11 +180,6 @@ std::string laidOutColumns(std::string_view text, std::size_t width) {
     }
     out += '\n';
     block.reset();
-  };
-  auto leadOf = [](std::string_view line) {
-    std::size_t lead = 0;
-    while (lead < line.size() && line[lead] == ' ') ++lead;
-    return lead;
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];

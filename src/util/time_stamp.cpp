@@ -15,14 +15,9 @@ struct Split {
 
 Split split(TimePoint moment) {
   using namespace std::chrono;
-  const auto total = floor<milliseconds>(moment.time_since_epoch()).count();
-  auto seconds = total / 1000;
-  auto rest = total % 1000;
-  if (rest < 0) {
-    rest += 1000;
-    --seconds;
-  }
-  return {static_cast<time_t>(seconds), static_cast<int>(rest)};
+  const auto total = floor<milliseconds>(moment.time_since_epoch());
+  const auto whole = floor<seconds>(total);
+  return {static_cast<time_t>(whole.count()), static_cast<int>((total - whole).count())};
 }
 
 }  // namespace
