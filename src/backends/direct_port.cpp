@@ -95,15 +95,9 @@ void DirectPort::prepareCycle(bool reading) {
   control_ = needed;
 }
 
-bool DirectPort::writeEppAddress(std::uint8_t value) {
+bool DirectPort::writeCycle(PortRegister reg, std::uint8_t value) {
   prepareCycle(false);
-  system_.outb(value, address(PortRegister::kEppAddress));
-  return cycleAnswered();
-}
-
-bool DirectPort::writeEppData(std::uint8_t value) {
-  prepareCycle(false);
-  system_.outb(value, address(PortRegister::kEppData));
+  system_.outb(value, address(reg));
   return cycleAnswered();
 }
 
@@ -114,22 +108,19 @@ PortRead DirectPort::readEppData() {
   return {value, cycleAnswered()};
 }
 
+// A cycle that timed out, the bit cleared as parport_pc's clear_epp_timeout()
+// does it: some chips clear it on a read (two are needed on some), some on a
+// write of 1, others on a write of 0.
 bool DirectPort::cycleAnswered() {
-  if (!(system_.inb(address(PortRegister::kStatus)) & kEppTimeoutBit)) return true;
-  clearEppTimeout();
-  return false;
-}
-
-// As parport_pc's clear_epp_timeout: some chips clear the bit on a read
-// (two are needed on some), some on a write of 1, others on a write of 0.
-void DirectPort::clearEppTimeout() {
   const std::uint16_t status = address(PortRegister::kStatus);
-  if (!(system_.inb(status) & kEppTimeoutBit)) return;
+  if (!(system_.inb(status) & kEppTimeoutBit)) return true;
+  if (!(system_.inb(status) & kEppTimeoutBit)) return false;
   system_.inb(status);
   const std::uint8_t value = system_.inb(status);
   system_.outb(static_cast<std::uint8_t>(value | kEppTimeoutBit), status);
   system_.outb(static_cast<std::uint8_t>(value & ~kEppTimeoutBit), status);
   system_.inb(status);
+  return false;
 }
 
 }  // namespace ppiterm

@@ -61,8 +61,12 @@ class DirectPort : public PortIo {
 
   PortRead readStatus() override;
   bool writeControl(std::uint8_t value) override;
-  bool writeEppAddress(std::uint8_t value) override;
-  bool writeEppData(std::uint8_t value) override;
+  bool writeEppAddress(std::uint8_t value) override {
+    return writeCycle(PortRegister::kEppAddress, value);
+  }
+  bool writeEppData(std::uint8_t value) override {
+    return writeCycle(PortRegister::kEppData, value);
+  }
   PortRead readEppData() override;
   void observeOwnControlWrites(std::function<void(std::uint8_t)> observer) override {
     controlObserver_ = std::move(observer);
@@ -78,7 +82,7 @@ class DirectPort : public PortIo {
   // The driver's check after an EPP cycle: whether it was answered.
   bool cycleAnswered();
   void prepareCycle(bool reading);
-  void clearEppTimeout();
+  bool writeCycle(PortRegister reg, std::uint8_t value);
 
   DirectIoSystem& system_;
   std::uint16_t base_;

@@ -121,21 +121,16 @@ PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
   fd_ = openDevice();
   if (fd_ < 0) closeAndThrow(openFailureText(device_, kOpen, errno));
   // Asked before any claim: PPGETMODES needs none.
-  modes_ = portModes(system_, fd_);
+  if (unsigned int modes = 0; system_.ioctl(fd_, PPGETMODES, &modes) >= 0) modes_ = modes;
   // The first claim registers this program on the port, which fails while
   // another driver has it exclusively, and writes 0x0C (0x1C where the port
   // has an interrupt) to the control register: INIT stays high, the board
   // is not reset. The mode is still COMPAT.
   // No stop check yet: only the deadline ends the wait.
   int error = 0;
-  switch (takePort(error)) {
-    case Taken::kYes:
-      break;
-    case Taken::kBusy:
-      closeAndThrow(busyText(device_, claimPatience_));
-    default:
-      closeAndThrow(openFailureText(device_, kClaim, error));
-  }
+  const Taken taken = takePort(error);
+  if (taken == Taken::kBusy) closeAndThrow(busyText(device_, claimPatience_));
+  if (taken != Taken::kYes) closeAndThrow(openFailureText(device_, kClaim, error));
   system_.ioctl(fd_, PPRELEASE, nullptr);
   system_.flock(fd_, LOCK_UN);
   mode_ = IEEE1284_MODE_COMPAT;
@@ -146,10 +141,6 @@ PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
 int PpdevPort::openDevice() {
   // Non-blocking, so that a data read no board answers returns at once.
   return system_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-}
-
-bool PpdevPort::stopped() const {
-  return stopRequested_ && stopRequested_();
 }
 
 PpdevPort::Taken PpdevPort::takePort(int& error) {
@@ -176,7 +167,7 @@ PpdevPort::Taken PpdevPort::takePort(int& error) {
       if (system_.claim(fd_, left) == 0) return Taken::kYes;
       error = errno;
     }
-    if (error == EINTR && !stopped()) continue;
+    if (error == EINTR && !(stopRequested_ && stopRequested_())) continue;
     if (locked) system_.flock(fd_, LOCK_UN);
     if (error != ETIMEDOUT && error != EINTR) return Taken::kFailed;
     if (queued) leaveQueue();
@@ -192,9 +183,7 @@ PpdevPort::Taken PpdevPort::takePort(int& error) {
 // queue and gives on a port it was handed (parport_unregister_device());
 // the device is then opened afresh for the next operation.
 void PpdevPort::leaveQueue() {
-  int registered = fd_;
-  openForExit.compare_exchange_strong(registered, -1);
-  system_.close(fd_);
+  closeDevice();
   fd_ = openDevice();
   if (fd_ < 0) {
     lostError_ = errno;
@@ -219,14 +208,18 @@ void PpdevPort::releaseForExit() noexcept {
 PpdevPort::~PpdevPort() {
   if (fd_ < 0) return;
   if (claimed_) release();
+  closeDevice();
+}
+
+void PpdevPort::closeDevice() {
   int registered = fd_;
   openForExit.compare_exchange_strong(registered, -1);
   system_.close(fd_);
+  fd_ = -1;
 }
 
 void PpdevPort::closeAndThrow(const std::string& message) {
-  if (fd_ >= 0) system_.close(fd_);
-  fd_ = -1;
+  if (fd_ >= 0) closeDevice();
   throw BusOpenError(message);
 }
 
@@ -234,24 +227,19 @@ void PpdevPort::claim() {
   if (claimed_) return;
   if (fd_ < 0) throw PortBusyError(openFailureText(device_, kOpen, lostError_));
   int error = 0;
-  switch (takePort(error)) {
-    case Taken::kYes:
-      // The claim restored the control register as this device's last
-      // release left it: the strobe lines not known to be idle, the data
-      // lines as released.
-      controlIdle_ = false;
-      claimed_ = true;
-      claimedForExit.store(true);
-      return;
-    case Taken::kBusy:
-      throw PortBusyError(busyText(device_, claimPatience_));
-    case Taken::kStopped:
-      throw PortClaimInterrupted();
-    case Taken::kFailed:
-      break;
+  const Taken taken = takePort(error);
+  if (taken == Taken::kBusy) throw PortBusyError(busyText(device_, claimPatience_));
+  if (taken == Taken::kStopped) throw PortClaimInterrupted();
+  if (taken == Taken::kFailed) {
+    throw PortBusyError("Kein Zugriff auf " + device_ + ": " + systemErrorText(error) +
+                        ". Tipp: " + kSimulateHint);
   }
-  throw PortBusyError("Kein Zugriff auf " + device_ + ": " + systemErrorText(error) +
-                      ". Tipp: " + kSimulateHint);
+  // The claim restored the control register as this device's last release
+  // left it: the strobe lines not known to be idle, the data lines as
+  // released.
+  controlIdle_ = false;
+  claimed_ = true;
+  claimedForExit.store(true);
 }
 
 void PpdevPort::release() {
@@ -326,16 +314,18 @@ bool PpdevPort::writeControl(std::uint8_t value) {
   return true;
 }
 
-bool PpdevPort::writeEppAddress(std::uint8_t value) {
+// A write that times out returns 0 and is lost, like on the bare port.
+bool PpdevPort::writeCycle(int mode, std::uint8_t value) {
   refuseWithoutEpp();
-  return prepareCycle(false) && setMode(IEEE1284_MODE_EPP | IEEE1284_ADDR) &&
-         system_.write(fd_, &value, 1) == 1;
+  return prepareCycle(false) && setMode(mode) && system_.write(fd_, &value, 1) == 1;
+}
+
+bool PpdevPort::writeEppAddress(std::uint8_t value) {
+  return writeCycle(IEEE1284_MODE_EPP | IEEE1284_ADDR, value);
 }
 
 bool PpdevPort::writeEppData(std::uint8_t value) {
-  refuseWithoutEpp();
-  // A write that times out returns 0 and is lost, like on the bare port.
-  return prepareCycle(false) && setMode(IEEE1284_MODE_EPP) && system_.write(fd_, &value, 1) == 1;
+  return writeCycle(IEEE1284_MODE_EPP, value);
 }
 
 PortRead PpdevPort::readEppData() {

@@ -108,7 +108,7 @@ class PpdevPort : public PortIo {
   enum class Taken { kYes, kBusy, kStopped, kFailed };
 
   int openDevice();
-  bool stopped() const;
+  void closeDevice();
   // Waits for the port, the flock and then the claim, in one loop to one
   // deadline claimPatience_ from now (the opening's claim and every
   // operation's); kFailed with `error` for a failure that is no wait.
@@ -117,6 +117,7 @@ class PpdevPort : public PortIo {
   bool setMode(int mode);
   bool setDataReversed(bool reversed);
   bool prepareCycle(bool reading);
+  bool writeCycle(int mode, std::uint8_t value);
   void refuseWithoutEpp() const;
   [[noreturn]] void closeAndThrow(const std::string& message);
 

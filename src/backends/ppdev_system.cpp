@@ -61,20 +61,6 @@ class LibcPpdevSystem : public PpdevSystem {
 
 }  // namespace
 
-int PpdevSystem::claim(int fd, std::chrono::milliseconds) {
-  return ioctl(fd, PPCLAIM, nullptr);
-}
-
-int PpdevSystem::lock(int fd, std::chrono::milliseconds) {
-  return flock(fd, LOCK_EX);
-}
-
-std::optional<unsigned int> portModes(PpdevSystem& system, int fd) {
-  unsigned int modes = 0;
-  if (system.ioctl(fd, PPGETMODES, &modes) < 0) return std::nullopt;
-  return modes;
-}
-
 PpdevSystem& libcPpdevSystem() {
   static LibcPpdevSystem system;
   return system;

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <optional>
 
 namespace ppiterm {
 
@@ -27,17 +26,11 @@ class PpdevSystem {
   // PPCLAIM, which waits while another holds the port, but no longer than
   // `patience`: then -1 and ETIMEDOUT. Another signal ends the wait with
   // EINTR, as it ends PPCLAIM. The real one interrupts the wait with a timer
-  // signal; this one is the plain ioctl.
-  virtual int claim(int fd, std::chrono::milliseconds patience);
-  // flock(fd, LOCK_EX), bounded and ended like claim(); this one is the
-  // plain flock.
-  virtual int lock(int fd, std::chrono::milliseconds patience);
+  // signal.
+  virtual int claim(int fd, std::chrono::milliseconds patience) = 0;
+  // flock(fd, LOCK_EX), bounded and ended like claim().
+  virtual int lock(int fd, std::chrono::milliseconds patience) = 0;
 };
-
-// The port's modes as PPGETMODES gives them (the parport layer's
-// PARPORT_MODE_* bits, port->modes), which needs no claim; nothing when the
-// driver does not answer.
-std::optional<unsigned int> portModes(PpdevSystem& system, int fd);
 
 // The real calls.
 PpdevSystem& libcPpdevSystem();

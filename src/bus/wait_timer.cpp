@@ -19,7 +19,6 @@ WaitTimer::WaitTimer(int signo, Clock::time_point deadline) : signo_(signo), cla
   when.it_value.tv_sec = seconds.count();
   when.it_value.tv_nsec = static_cast<long>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
-  if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
   timer_settime(timer_, 0, &when, nullptr);
 }
 

@@ -10,6 +10,15 @@ struct Line {
   int bit;
 };
 
+// The faults of one line and their words after the "=".
+struct KindWord {
+  CableFault::Kind kind;
+  std::string_view word;
+};
+constexpr KindWord kKindWords[] = {{CableFault::Kind::kStuckAt0, "0"},
+                                   {CableFault::Kind::kStuckAt1, "1"},
+                                   {CableFault::Kind::kOpen, "open"}};
+
 constexpr std::string_view kLineForm = "PN.BIT mit PN von 1 bis 6 und BIT von 0 bis 7";
 
 // "4.3" or "1.3": the port number of either end of the line, a dot, the bit.
@@ -43,15 +52,8 @@ CableFaultParse parseCableFault(std::string_view faultText) {
                    std::string(kLineForm) + " (z. B. 4.3=0)");
   }
   const std::string_view what = faultText.substr(equals + 1);
-  CableFault fault{CableFault::Kind::kStuckAt0, line->port, line->bit, -1};
-  if (what == "0") return {fault, ""};
-  if (what == "1") {
-    fault.kind = CableFault::Kind::kStuckAt1;
-    return {fault, ""};
-  }
-  if (what == "open") {
-    fault.kind = CableFault::Kind::kOpen;
-    return {fault, ""};
+  for (const KindWord& each : kKindWords) {
+    if (what == each.word) return {CableFault{each.kind, line->port, line->bit, -1}, ""};
   }
   const std::optional<Line> other = parseLine(what);
   if (!other) {
@@ -65,23 +67,16 @@ CableFaultParse parseCableFault(std::string_view faultText) {
   if (other->bit == line->bit) {
     return refused(shown(faultText) + ": Eine Brücke braucht zwei verschiedene Leitungen");
   }
-  fault.kind = CableFault::Kind::kBridge;
-  fault.bit = std::min(line->bit, other->bit);
-  fault.otherBit = std::max(line->bit, other->bit);
-  return {fault, ""};
+  return {CableFault{CableFault::Kind::kBridge, line->port, std::min(line->bit, other->bit),
+                     std::max(line->bit, other->bit)},
+          ""};
 }
 
 std::string cableFaultText(const CableFault& fault) {
-  std::string text = lineText(fault.port, fault.bit) + "=";
-  switch (fault.kind) {
-    case CableFault::Kind::kStuckAt0:
-      return text + "0";
-    case CableFault::Kind::kStuckAt1:
-      return text + "1";
-    case CableFault::Kind::kOpen:
-      return text + "open";
-    case CableFault::Kind::kBridge:
-      return text + lineText(fault.port, fault.otherBit);
+  const std::string text = lineText(fault.port, fault.bit) + "=";
+  if (fault.kind == CableFault::Kind::kBridge) return text + lineText(fault.port, fault.otherBit);
+  for (const KindWord& each : kKindWords) {
+    if (each.kind == fault.kind) return text + std::string(each.word);
   }
   return text;
 }

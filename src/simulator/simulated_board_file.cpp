@@ -76,14 +76,13 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
   return true;
 }
 
-// A lock on the whole of a file for as long as this descriptor is open.
-bool lockWhole(int fd) {
+// The whole of a file, for an open-file-description lock: held for as long
+// as the descriptor is open.
+struct flock wholeFile() {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;
-  return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+  return whole;
 }
 
 // Every signal that can be held back, while the object lives; not the
@@ -193,8 +192,10 @@ void SimulatedBoardFile::give(const SimulatedBoard& board) {
   // Locked while it is written, so that no other save takes it for the
   // leftover of a run that has ended; mkostemp makes the file 0600, the
   // board is as readable as a new file.
-  bool written = fd >= 0 && lockWhole(fd) && ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 &&
-                 writeAll(fd, text) && ::fsync(fd) == 0;
+  struct flock whole = wholeFile();
+  bool written = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0 &&
+                 ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 && writeAll(fd, text) &&
+                 ::fsync(fd) == 0;
   int errorNumber = errno;
   if (written && ::rename(temporary.c_str(), path_.c_str()) < 0) {
     written = false;
@@ -240,11 +241,7 @@ void SimulatedBoardFile::removeStaleTemporaries() const {
     const int fd =
         ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0;
-    probe.l_len = 0;
+    struct flock probe = wholeFile();
     struct stat opened {};
     const bool stale = ::fstat(fd, &opened) == 0 && opened.st_ino == status.st_ino &&
                        opened.st_dev == status.st_dev && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 &&

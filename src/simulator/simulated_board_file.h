@@ -67,17 +67,13 @@ class SimulatedBoardFile {
   SimulatedBoardFile& operator=(const SimulatedBoardFile&) = delete;
 
   enum class Take { kTaken, kBusy, kStopped };
-  // Waits at most `patience` while other runs hold the board or asked for it
-  // first (kBusy after that); a signal that interrupts the wait ends it with
-  // kStopped when `stopRequested` says so. Once taken, the board holds the
-  // file's state (or stays as it is when there is no file yet). Throws
-  // StateFileError for a file that is refused or a lock that cannot be used.
+  // Waits at most `patience` (0: only if free at once) while other runs hold the board or asked for
+  // it first (kBusy after that); a signal that interrupts the wait ends it with kStopped when
+  // `stopRequested` says so. Once taken, the board holds the file's state (or stays as it is when
+  // there is no file yet). Throws StateFileError for a file that is refused or a lock that cannot
+  // be used.
   Take take(SimulatedBoard& board, std::chrono::milliseconds patience,
             const std::function<bool()>& stopRequested = {});
-  // Only if no other run holds the board or waits for it.
-  bool tryTake(SimulatedBoard& board) {
-    return take(board, std::chrono::milliseconds(0)) == Take::kTaken;
-  }
   // Writes the board back if it changed since it was taken, then unlocks;
   // unlocks without writing when not taken. Throws StateFileError when the
   // file cannot be written (the previous one stays).

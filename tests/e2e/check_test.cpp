@@ -199,7 +199,7 @@ TEST(E2eCheck, TheSimulatedChainIsCheckedToo) {
   // A state file another program holds.
   SimulatedBoardFile holderFile(state, std::nullopt);
   SimulatedBoard held;
-  ASSERT_TRUE(holderFile.tryTake(held));
+  ASSERT_EQ(holderFile.take(held, {}), SimulatedBoardFile::Take::kTaken);
   const Checked busy =
       runCheck({ppitermCommand({"--simulate", "--sim-state", state, "--json", "check"}), {}});
   EXPECT_EQ(busy.exitCode, 1) << busy.err;

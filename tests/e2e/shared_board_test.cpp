@@ -71,7 +71,7 @@ TEST(E2eSharedBoard, ACallThatCannotHaveTheBoardGivesUpWithBusyAfter3Seconds) {
   ASSERT_EQ(runPpiterm({"--simulate", "--sim-state", state, "init", "1=out"}).exitCode, 0);
   SimulatedBoardFile holderFile(state, std::nullopt);
   SimulatedBoard held;
-  ASSERT_TRUE(holderFile.tryTake(held));
+  ASSERT_EQ(holderFile.take(held, {}), SimulatedBoardFile::Take::kTaken);
 
   const std::string busy = "Kein Zugriff auf die simulierte Karte in " + state +
                            ": Sie ist belegt; ein anderes Programm hält sie seit mehr als 3 "
@@ -110,7 +110,7 @@ TEST(E2eSharedBoard, ACallThatCannotHaveTheBoardGivesUpWithBusyAfter3Seconds) {
   later[3] = moreErrors.path();
   PtySession running(PtySession::Options{later, {}});
   ASSERT_TRUE(showsScreen(running, "port_mode_start"));
-  ASSERT_TRUE(holderFile.tryTake(held));
+  ASSERT_EQ(holderFile.take(held, {}), SimulatedBoardFile::Take::kTaken);
   running.send("i");
   ASSERT_TRUE(endsWith(running, 1, 10s));
   EXPECT_NE(moreErrors.contents().find(busy), std::string::npos) << moreErrors.contents();

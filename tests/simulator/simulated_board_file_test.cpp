@@ -145,15 +145,15 @@ TEST(SimulatedBoardFile, TwoRunsSeeOneBoardAndTakeItInTurn) {
   SimulatedBoard firstBoard;
   SimulatedBoard secondBoard;
 
-  ASSERT_TRUE(first.tryTake(firstBoard));
-  EXPECT_FALSE(second.tryTake(secondBoard)) << "the board is taken";
+  ASSERT_EQ(first.take(firstBoard, {}), SimulatedBoardFile::Take::kTaken);
+  EXPECT_NE(second.take(secondBoard, {}), SimulatedBoardFile::Take::kTaken) << "the board is taken";
   ASSERT_TRUE(firstBoard.restore(busyState()));
   first.give(firstBoard);
   EXPECT_EQ(directory.read(), kBusyText);
 
-  ASSERT_TRUE(second.tryTake(secondBoard));
+  ASSERT_EQ(second.take(secondBoard, {}), SimulatedBoardFile::Take::kTaken);
   EXPECT_EQ(secondBoard.state(), busyState());
-  EXPECT_FALSE(first.tryTake(firstBoard));
+  EXPECT_NE(first.take(firstBoard, {}), SimulatedBoardFile::Take::kTaken);
   second.give(secondBoard);
   EXPECT_EQ(directory.names(), (std::vector<std::string>{"board", "board.lock"}))
       << "the temporary file has become the board";
@@ -164,7 +164,7 @@ TEST(SimulatedBoardFile, StatusLinesGivenToARunOverrideTheFile) {
   directory.write(kBusyText);
   SimulatedBoardFile file(directory.file(), 0x78);
   SimulatedBoard board;
-  ASSERT_TRUE(file.tryTake(board));
+  ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
   EXPECT_EQ(board.state().statusLines, 0x78);
   file.give(board);
   EXPECT_NE(directory.read().find("status-lines 78\n"), std::string::npos) << directory.read();
@@ -197,13 +197,13 @@ TEST(SimulatedBoardFile, FaultsGivenToARunOverrideTheFile) {
   {
     SimulatedBoardFile file(directory.file(), std::nullopt);
     SimulatedBoard board;
-    ASSERT_TRUE(file.tryTake(board));
+    ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
     EXPECT_EQ(board.cable().faults(), std::vector{*parseCableFault("4.3=0").fault});
     file.give(board);
   }
   SimulatedBoardFile file(directory.file(), std::nullopt, std::vector<CableFault>{});
   SimulatedBoard board;
-  ASSERT_TRUE(file.tryTake(board));
+  ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
   EXPECT_TRUE(board.cable().faults().empty());
   file.give(board);
   EXPECT_EQ(directory.read(), kBusyText) << "a sound cable again";
@@ -218,7 +218,7 @@ TEST(SimulatedBoardFile, ARefusedFileIsLeftAsItIsAndTheBoardUnchanged) {
     SimulatedBoard board;
     const SimulatedBoard::State before = board.state();
     try {
-      file.tryTake(board);
+      file.take(board, {});
       ADD_FAILURE() << "taken: " << text;
     } catch (const StateFileError& error) {
       EXPECT_NE(std::string(error.what()).find(directory.file() + " ist beschädigt"),
@@ -229,7 +229,7 @@ TEST(SimulatedBoardFile, ARefusedFileIsLeftAsItIsAndTheBoardUnchanged) {
     file.give(board);  // not taken: writes nothing
     EXPECT_EQ(directory.read(), text);
     SimulatedBoardFile other(directory.file(), std::nullopt);
-    EXPECT_THROW(other.tryTake(board), StateFileError) << "and the lock is free again";
+    EXPECT_THROW(other.take(board, {}), StateFileError) << "and the lock is free again";
   }
 }
 
@@ -245,7 +245,7 @@ TEST(SimulatedBoardFile, OnlyARegularFileIsRead) {
         {
           SimulatedBoardFile file(directory.file(), std::nullopt);
           SimulatedBoard board;
-          file.tryTake(board);
+          file.take(board, {});
         },
         StateFileError);
     EXPECT_EQ(directory.names(), (std::vector<std::string>{"board"}));
@@ -262,7 +262,7 @@ TEST(SimulatedBoardFile, AKillDuringTheSaveLeavesTheOldFileWhole) {
   if (child == 0) {
     SimulatedBoardFile file(directory.file(), std::nullopt);
     SimulatedBoard board;
-    if (!file.tryTake(board)) _exit(2);
+    if (file.take(board, {}) != SimulatedBoardFile::Take::kTaken) _exit(2);
     board.setStatusLines(0x00);
     rlimit limit{40, 40};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -282,7 +282,7 @@ TEST(SimulatedBoardFile, AKillDuringTheSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(left[2].rfind("board.tmp.", 0), 0u) << left[2];
   SimulatedBoardFile file(directory.file(), std::nullopt);
   SimulatedBoard board;
-  ASSERT_TRUE(file.tryTake(board));
+  ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
   board.setStatusLines(0x00);
   file.give(board);
   EXPECT_TRUE(SimulatedBoardFile::parse(directory.read())) << directory.read();
@@ -320,7 +320,7 @@ TEST(SimulatedBoardFile, ASaveRemovesOnlyTheLeftoversOfKilledSaves) {
 
   SimulatedBoardFile file(base, std::nullopt);
   SimulatedBoard board;
-  ASSERT_TRUE(file.tryTake(board));
+  ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
   board.setStatusLines(0x00);
   file.give(board);
   close(held);
@@ -354,7 +354,7 @@ TEST(SimulatedBoardFile, PlantedNamesNeitherBlockNorRedirect) {
     SimulatedBoardFile file(directory.file(), std::nullopt);
     SimulatedBoard board;
     const SimulatedBoard::State fromPowerOn = board.state();
-    ASSERT_TRUE(file.tryTake(board));
+    ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
     EXPECT_EQ(board.state(), fromPowerOn);
     board.setStatusLines(0x00);
     file.give(board);
