@@ -1,9 +1,8 @@
-#include "commands/board_commands.h"
-
 #include <bit>
 
 #include "board/board_sequences.h"
 #include "board/self_test.h"
+#include "commands/command_table.h"
 
 namespace ppiterm {
 namespace {

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "commands/board_commands.h"
-#include "commands/session.h"
-#include "commands/watch_commands.h"
-
 namespace ppiterm {
 namespace {
 

@@ -1,11 +1,10 @@
-#include "commands/session.h"
-
 #include <unistd.h>
 
 #include <span>
 #include <vector>
 
 #include "board/port_report.h"
+#include "commands/command_table.h"
 #include "process/line_reader.h"
 #include "process/messages.h"
 #include "util/system_error_text.h"

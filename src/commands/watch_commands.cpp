@@ -1,11 +1,9 @@
-#include "commands/watch_commands.h"
-
 #include <algorithm>
 #include <limits>
 
 #include "board/board_sequences.h"
-#include "commands/board_commands.h"
 #include "commands/command.h"
+#include "commands/command_table.h"
 #include "commands/output_files.h"
 #include "commands/vcd_writer.h"
 #include "signals/signal_table.h"

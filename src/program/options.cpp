@@ -149,7 +149,6 @@ std::string unknownOptionText(std::string_view word) {
 
 // One --sim-fault: a fault added to the others, or "none".
 std::string addFault(std::string_view faultText, Options& options, bool& soundCable) {
-  if (faultText.empty()) return missingValueText(kSimFault);
   if (!options.simulatedFaults) options.simulatedFaults.emplace();
   std::vector<CableFault>& faults = *options.simulatedFaults;
   if (faultText == "none" || soundCable) {
@@ -171,6 +170,9 @@ std::string addFault(std::string_view faultText, Options& options, bool& soundCa
 // Sets what a recognised option chooses. Returns the message for a value
 // that cannot be used, or an empty text.
 std::string applyOption(int code, Options& options, int& backEnds, bool& soundCable) {
+  // getopt_long sets optarg for an option that takes a value, else null.
+  const std::string_view value = optarg ? optarg : "";
+  if (optarg && value.empty()) return missingValueText(code);
   auto choose = [&](BackEnd backEnd) {
     options.backEnd = backEnd;
     ++backEnds;
@@ -183,40 +185,32 @@ std::string applyOption(int code, Options& options, int& backEnds, bool& soundCa
       choose(BackEnd::kDirect);
       break;
     case kDevice:
-      if (*optarg == '\0') return missingValueText(kDevice);
-      options.device = optarg;
+      options.device = value;
       choose(BackEnd::kPpdev);
       break;
     case kTrace:
-      if (*optarg == '\0') return missingValueText(kTrace);
-      options.traceFile = optarg;
+      options.traceFile = value;
       break;
     case kSimState:
-      if (*optarg == '\0') return missingValueText(kSimState);
-      options.simulatedStateFile = optarg;
+      options.simulatedStateFile = value;
       break;
     case kJson:
       options.json = true;
       break;
     case kSimFault:
-      return addFault(optarg, options, soundCable);
+      return addFault(value, options, soundCable);
     case kSimBoard:
-      if (std::string_view(optarg) != "none") return missingValueText(kSimBoard);
+      if (value != "none") return missingValueText(kSimBoard);
       options.simulatedBoardUnplugged = true;
       break;
-    case kFormat: {
-      if (*optarg == '\0') return missingValueText(kFormat);
-      std::string error = reportFormatError(optarg);
-      if (!error.empty()) return error;
-      options.format = optarg;
+    case kFormat:
+      if (std::string error = reportFormatError(value); !error.empty()) return error;
+      options.format = value;
       break;
-    }
-    case kSimStatus: {
-      auto byte = parseCommandValue(optarg);
-      if (!byte) return missingValueText(kSimStatus);
-      options.simulatedStatus = byte;
+    case kSimStatus:
+      options.simulatedStatus = parseCommandValue(value);
+      if (!options.simulatedStatus) return missingValueText(kSimStatus);
       break;
-    }
     case 'h':
     case kHelp:
       options.help = true;
