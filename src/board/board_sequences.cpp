@@ -9,14 +9,22 @@ void resetBoard(EppBus& bus) {
   bus.writeControl(4);
 }
 
+namespace {
+
+// Port C (PN 3 or 6): one bit through the chip's bit set/reset control word,
+// after the chip's control address byte; the other bits stay.
+void writePortCBit(EppBus& bus, const BoardState& board, int pn, int bit, bool on) {
+  bus.writeAddress(chipOf(pn) == Chip::IC01 ? board.ic01ControlAddress : board.ic02ControlAddress);
+  // Bit 7 clear: bit set/reset; bits 3-1 the bit, bit 0 its value.
+  bus.writeData((bit << 1) | (on ? 1 : 0));
+}
+
+}  // namespace
+
 void programChip(EppBus& bus, const BoardState& board, Chip chip) {
-  if (chip == Chip::IC01) {
-    bus.writeAddress(board.ic01ControlAddress);
-    bus.writeData(static_cast<int>(board.ic01ControlWord));
-  } else {
-    bus.writeAddress(board.ic02ControlAddress);
-    bus.writeData(static_cast<int>(board.ic02ControlWord));
-  }
+  const bool first = chip == Chip::IC01;
+  bus.writeAddress(first ? board.ic01ControlAddress : board.ic02ControlAddress);
+  bus.writeData(static_cast<int>(first ? board.ic01ControlWord : board.ic02ControlWord));
 }
 
 std::uint8_t readPortByte(EppBus& bus, int pn) {
@@ -31,13 +39,6 @@ std::uint8_t readStatusValue(EppBus& bus) {
 void writePortByte(EppBus& bus, int pn, std::uint8_t value) {
   bus.writeAddress(writeAddressByte(pn));
   bus.writeData(value);
-}
-
-void writePortCBit(EppBus& bus, const BoardState& board, int pn, int bit, bool on) {
-  const bool first = chipOf(pn) == Chip::IC01;
-  bus.writeAddress(first ? board.ic01ControlAddress : board.ic02ControlAddress);
-  // Bit 7 clear: bit set/reset; bits 3-1 the bit, bit 0 its value.
-  bus.writeData((bit << 1) | (on ? 1 : 0));
 }
 
 std::uint8_t changePortBits(EppBus& bus, const BoardState& board, int pn, std::uint8_t mask,

@@ -26,10 +26,6 @@ std::uint8_t readStatusValue(EppBus& bus);
 // Port PN (1-6): its write address byte, then the byte.
 void writePortByte(EppBus& bus, int pn, std::uint8_t value);
 
-// Port C (PN 3 or 6): one bit through the chip's bit set/reset control
-// word, after the chip's control address byte; the other bits stay.
-void writePortCBit(EppBus& bus, const BoardState& board, int pn, int bit, bool on);
-
 // Changes only the bits of `mask` of port PN (1-6): to those of `value`, or
 // (no value) each to its opposite. Ports A and B: a read of the port (an
 // output port reads its latch, so nothing else need remember what was

@@ -36,13 +36,35 @@ std::string orDash(std::optional<std::uint8_t> value, std::string (*render)(std:
   return value ? render(*value) : std::string("-");
 }
 
-bool isWatchLine(const PortReport& report) {
-  return report.command == "watch";
-}
-
 std::optional<std::uint8_t> changedBits(const PortReport& report) {
   if (!report.previous) return std::nullopt;
   return static_cast<std::uint8_t>(*report.previous ^ report.value);
+}
+
+// The text of `%field`; the field itself for '%' and for what reportFormatError refuses.
+std::string fieldText(char field, const PortReport& report) {
+  switch (field) {
+    case 'p':
+      return std::to_string(report.pn);
+    case 'n':
+      return std::string(portName(report.pn));
+    case 'd':
+      return decimal(report.value);
+    case 'x':
+      return hexByte(report.value);
+    case 'b':
+      return bits(report.value);
+    case 'P':
+      return orDash(report.previous, decimal);
+    case 'c':
+      return orDash(changedBits(report), bits);
+    case 't':
+      return report.time.empty() ? "-" : std::string(report.time);
+    case 's':
+      return report.seconds.empty() ? "-" : std::string(report.seconds);
+    default:
+      return std::string(1, field);
+  }
 }
 
 }  // namespace
@@ -53,7 +75,7 @@ std::string portReportText(const PortReport& report) {
   line += std::to_string(report.pn) + "  " + padLeft(std::to_string(report.value), 3) + "  " +
           cp437ToUtf8(hexFieldText(report.value)) + " " +
           cp437ToUtf8(bitPatternText(report.value)) + "  ";
-  if (isWatchLine(report)) {
+  if (report.command == "watch") {
     line += "vorher " + orDash(report.previous, decimal) + "  geändert " +
             orDash(changedBits(report), bits) + "  ";
   }
@@ -67,7 +89,7 @@ std::string portReportJson(const PortReport& report) {
   object += ",\"port\":" + std::to_string(report.pn) +
             ",\"name\":" + jsonString(portName(report.pn)) +
             ",\"value\":" + std::to_string(report.value);
-  if (isWatchLine(report)) {
+  if (report.command == "watch") {
     auto number = [](std::optional<std::uint8_t> value) {
       return value ? std::to_string(*value) : std::string("null");
     };
@@ -87,39 +109,8 @@ std::string portReportFormatted(std::string_view format, const PortReport& repor
     }
     if (format[i] != '%' || i + 1 == format.size()) {
       text += format[i];
-      continue;
-    }
-    switch (format[++i]) {
-      case 'p':
-        text += std::to_string(report.pn);
-        break;
-      case 'n':
-        text += portName(report.pn);
-        break;
-      case 'd':
-        text += decimal(report.value);
-        break;
-      case 'x':
-        text += hexByte(report.value);
-        break;
-      case 'b':
-        text += bits(report.value);
-        break;
-      case 'P':
-        text += orDash(report.previous, decimal);
-        break;
-      case 'c':
-        text += orDash(changedBits(report), bits);
-        break;
-      case 't':
-        text += report.time.empty() ? std::string("-") : std::string(report.time);
-        break;
-      case 's':
-        text += report.seconds.empty() ? std::string("-") : std::string(report.seconds);
-        break;
-      default:  // '%', and what reportFormatError refuses
-        text += format[i];
-        break;
+    } else {
+      text += fieldText(format[++i], report);
     }
   }
   return text;

@@ -21,20 +21,16 @@ Column columnOf(std::span<const PatternReading> readings, std::uint8_t PatternRe
   return column;
 }
 
-template <typename Combine>
-Column combined(const Column& a, const Column& b, Combine combine) {
+// Each reading's AND (`both`) or OR of the two lines.
+Column combined(const Column& a, const Column& b, bool both) {
   Column column(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) column[i] = combine(a[i], b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) column[i] = both ? a[i] && b[i] : a[i] || b[i];
   return column;
 }
 
-bool allEqual(const Column& column, bool value) {
-  return std::all_of(column.begin(), column.end(), [&](bool each) { return each == value; });
-}
-
 LineFault faultOf(int bit, const Column& read, const std::vector<Column>& driven) {
-  if (allEqual(read, false)) return {LineFault::Kind::kStuckAt0, bit};
-  if (allEqual(read, true)) return {LineFault::Kind::kStuckAt1, bit};
+  if (read == Column(read.size(), false)) return {LineFault::Kind::kStuckAt0, bit};
+  if (read == Column(read.size(), true)) return {LineFault::Kind::kStuckAt1, bit};
   for (int other = 0; other < 8; ++other) {
     if (other != bit && read == driven[static_cast<std::size_t>(other)]) {
       return {LineFault::Kind::kCrossed, bit, other};
@@ -44,8 +40,7 @@ LineFault faultOf(int bit, const Column& read, const std::vector<Column>& driven
   for (int other = 0; other < 8; ++other) {
     if (other == bit) continue;
     const Column& theirs = driven[static_cast<std::size_t>(other)];
-    if (read == combined(own, theirs, [](bool a, bool b) { return a && b; }) ||
-        read == combined(own, theirs, [](bool a, bool b) { return a || b; })) {
+    if (read == combined(own, theirs, true) || read == combined(own, theirs, false)) {
       return {LineFault::Kind::kBridged, std::min(bit, other), std::max(bit, other)};
     }
   }
@@ -72,15 +67,20 @@ std::string_view faultKey(LineFault::Kind kind) {
   return "";
 }
 
-std::string chipName(Chip chip) {
-  return chip == Chip::IC01 ? "IC01" : "IC02";
-}
-
-std::vector<std::uint8_t> makePatterns() {
-  std::vector<std::uint8_t> patterns{0x00, 0xFF, 0x55, 0xAA};
-  for (int bit = 0; bit < 8; ++bit) patterns.push_back(static_cast<std::uint8_t>(1u << bit));
-  for (int bit = 0; bit < 8; ++bit) patterns.push_back(static_cast<std::uint8_t>(~(1u << bit)));
-  return patterns;
+std::string lineFaultText(const LineFault& fault) {
+  switch (fault.kind) {
+    case LineFault::Kind::kStuckAt0:
+      return bitText(fault.bit) + " fest auf 0";
+    case LineFault::Kind::kStuckAt1:
+      return bitText(fault.bit) + " fest auf 1 oder offen";
+    case LineFault::Kind::kBridged:
+      return bitText(fault.bit) + " und " + bitText(fault.otherBit) + " verbunden (Brücke)";
+    case LineFault::Kind::kCrossed:
+      return bitText(fault.bit) + " empfängt " + bitText(fault.otherBit) + " (vertauscht)";
+    case LineFault::Kind::kWrongReadings:
+      return bitText(fault.bit) + " liest falsche Werte";
+  }
+  return "";
 }
 
 // The facing port of PN 1-6 on the cable.
@@ -160,7 +160,12 @@ class SelfTest {
 }  // namespace
 
 const std::vector<std::uint8_t>& selfTestPatterns() {
-  static const std::vector<std::uint8_t> patterns = makePatterns();
+  static const std::vector<std::uint8_t> patterns = [] {
+    std::vector<std::uint8_t> bytes{0x00, 0xFF, 0x55, 0xAA};
+    for (int bit = 0; bit < 8; ++bit) bytes.push_back(static_cast<std::uint8_t>(1u << bit));
+    for (int bit = 0; bit < 8; ++bit) bytes.push_back(static_cast<std::uint8_t>(~(1u << bit)));
+    return bytes;
+  }();
   return patterns;
 }
 
@@ -186,22 +191,6 @@ std::vector<LineFault> findLineFaults(std::span<const PatternReading> readings) 
     if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
   }
   return faults;
-}
-
-std::string lineFaultText(const LineFault& fault) {
-  switch (fault.kind) {
-    case LineFault::Kind::kStuckAt0:
-      return bitText(fault.bit) + " fest auf 0";
-    case LineFault::Kind::kStuckAt1:
-      return bitText(fault.bit) + " fest auf 1 oder offen";
-    case LineFault::Kind::kBridged:
-      return bitText(fault.bit) + " und " + bitText(fault.otherBit) + " verbunden (Brücke)";
-    case LineFault::Kind::kCrossed:
-      return bitText(fault.bit) + " empfängt " + bitText(fault.otherBit) + " (vertauscht)";
-    case LineFault::Kind::kWrongReadings:
-      return bitText(fault.bit) + " liest falsche Werte";
-  }
-  return "";
 }
 
 std::string pairTestText(const PairTest& pair) {
@@ -265,7 +254,8 @@ std::string noBoardText(const SelfTestResult& result) {
 std::string silentChipText(const SelfTestResult& result) {
   if (!result.silent) return "";
   const SilentChip& silent = *result.silent;
-  const std::string text = "keine Antwort von " + chipName(silent.chip) + " beim ";
+  const std::string text =
+      std::string("keine Antwort von ") + (silent.chip == Chip::IC01 ? "IC01" : "IC02") + " beim ";
   switch (silent.access) {
     case SilentChip::Access::kControlWord:
       return text + "Schreiben des Steuerworts";

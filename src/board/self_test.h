@@ -91,12 +91,9 @@ SelfTestResult runSelfTest(EppBus& bus, BoardState& board);
 
 // The report of the test, in text and JSON.
 
-// "Bit 3 fest auf 0", "Bit 3 und Bit 5 verbunden (Brücke)": one fault as the
-// report names it.
-std::string lineFaultText(const LineFault& fault);
-
 // "Port 1 → Port 4 (IC01 Port A → IC02 Port A): in Ordnung", or the faults
-// after the colon, separated by "; ".
+// after the colon, separated by "; " ("Bit 3 fest auf 0", "Bit 3 und Bit 5
+// verbunden (Brücke)").
 std::string pairTestText(const PairTest& pair);
 // {"command":"selftest","from":1,"to":4,"ok":false,"faults":[{"bit":3,"fault":"stuck-at-0"}]};
 // a bridge {"bit":3,"fault":"bridged","with":5}, a crossed line

@@ -9,16 +9,6 @@
 
 namespace ppiterm {
 
-namespace {
-
-// The cells of `count` characters in one attribute.
-void fillCells(ScreenCell* cell, const Cp437Char* text, std::size_t count,
-               TextAttribute attribute) {
-  for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute};
-}
-
-}  // namespace
-
 void Console::setColour(int foreground, int background, SourceLocation where) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     raiseFatalError(FatalError::kIllegalFunctionCall, where);
@@ -37,13 +27,9 @@ void Console::clearScreen() {
 }
 
 void Console::moveTo(int row, int column, SourceLocation where) {
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
-    raiseFatalError(FatalError::kIllegalFunctionCall, where);
-  }
-  screen_.cursor.row = row;
-  screen_.cursor.column = column;
+  if (column > kScreenColumns) raiseFatalError(FatalError::kIllegalFunctionCall, where);
+  placeCursor(row, column, where);
   screen_.cursor.visible = false;
-  plain_.reset();
 }
 
 void Console::placeCursor(int row, int column, SourceLocation where) {
@@ -66,8 +52,7 @@ void Console::writeText(Cp437View text) {
     const std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - screen_.cursor.column);
     const std::size_t count = std::min(room, text.size());
     ScreenCell* cell = &screen_.at(screen_.cursor.row, screen_.cursor.column);
-    const TextAttribute attribute = attribute_;  // not read again for every cell
-    fillCells(cell, text.data(), count, attribute);
+    for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(text[i]), attribute_};
     screen_.cursor.column += static_cast<int>(count);
     text.remove_prefix(count);
   }
@@ -116,14 +101,6 @@ void Console::writeNumber(long value) {
   lineAdvance();
 }
 
-void Console::setCursorVisible(bool visible) {
-  screen_.cursor.visible = visible;
-}
-
-void Console::setCursorShape(CursorShape shape) {
-  screen_.cursor.shape = shape;
-}
-
 std::string Console::waitKey() {
   terminal_.present(screen_);
   return terminal_.readKey();
@@ -134,27 +111,23 @@ void Console::beep() {
   terminal_.bell();
 }
 
+// Row 25: "1" to "10", eight columns each, while the line is on; blanks otherwise.
 void Console::drawFunctionKeyLine() {
   Cp437String line;
-  for (int n = 1; n <= 10; ++n) {
-    Cp437String label = numberText(n).substr(1);
+  for (int n = 1; functionKeyLine_ && n <= 10; ++n) {
+    const Cp437String label = numberText(n).substr(1);
     line += label + spaceText(8 - static_cast<int>(label.size()));
   }
+  line.resize(kScreenColumns, cp437Char(' '));
   for (int column = 1; column <= kScreenColumns; ++column) {
-    screen_.at(kScreenRows, column) =
-        ScreenCell{codeOf(line[static_cast<std::size_t>(column - 1)]), attribute_};
+    screen_.at(kScreenRows, column) = {codeOf(line[static_cast<std::size_t>(column - 1)]),
+                                       attribute_};
   }
 }
 
 void Console::setFunctionKeyLine(bool shown) {
   functionKeyLine_ = shown;
-  if (shown) {
-    drawFunctionKeyLine();
-  } else {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      screen_.at(kScreenRows, column) = ScreenCell{' ', attribute_};
-    }
-  }
+  drawFunctionKeyLine();
 }
 
 Console::Position& Console::plainPosition() {

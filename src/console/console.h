@@ -39,8 +39,8 @@ class Console {
   void writeLine(Cp437View text);
   // numberText(value) and one blank as one item, then a line advance.
   void writeNumber(long value);
-  void setCursorVisible(bool visible);
-  void setCursorShape(CursorShape shape);
+  void setCursorVisible(bool visible) { screen_.cursor.visible = visible; }
+  void setCursorShape(CursorShape shape) { screen_.cursor.shape = shape; }
 
   // Blocks until a key arrives; the screen is fully shown before the wait.
   std::string waitKey();

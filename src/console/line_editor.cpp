@@ -136,20 +136,6 @@ std::size_t nextWordStart(Cp437View text, std::size_t index) {
   return index;
 }
 
-using Outcome = LineEditor::Outcome;
-
-Outcome bell() {
-  Outcome outcome;
-  outcome.bell = true;
-  return outcome;
-}
-
-Outcome signalled(LineEditor::Signal signal) {
-  Outcome outcome;
-  outcome.signal = signal;
-  return outcome;
-}
-
 }  // namespace
 
 // One case per action of the key tables, each a line or two: kept as one
@@ -200,13 +186,13 @@ LineEditor::Outcome LineEditor::apply(std::string_view key) {
     case Action::kTab:
       return type(cp437Char(' '), 8 - cursor_ % 8);
     case Action::kFunctionKeyLine:
-      return signalled(Signal::kToggleFunctionKeyLine);
+      return {.signal = Signal::kToggleFunctionKeyLine};
     case Action::kEnter:
-      return signalled(Signal::kEnter);
+      return {.signal = Signal::kEnter};
     case Action::kBreak:
-      return signalled(Signal::kBreak);
+      return {.signal = Signal::kBreak};
     case Action::kBell:
-      return bell();
+      return {.bell = true};
   }
   return {};
 }
@@ -215,7 +201,7 @@ LineEditor::Outcome LineEditor::type(Cp437Char c, std::size_t count) {
   const std::size_t end = cursor_ + count;
   const std::size_t length =
       mode_ == Mode::kInsert ? text_.size() + count : std::max(text_.size(), end);
-  if (length > kMaxEntryLength) return bell();
+  if (length > kMaxEntryLength) return {.bell = true};
   if (mode_ == Mode::kInsert) {
     text_.insert(cursor_, count, c);
   } else {

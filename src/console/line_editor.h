@@ -20,7 +20,7 @@ class LineEditor {
   struct Outcome {
     // The first index whose character changed or moved; none when the text
     // stayed as it was.
-    std::optional<std::size_t> changedFrom;
+    std::optional<std::size_t> changedFrom = std::nullopt;
     bool bell = false;
     Signal signal = Signal::kNone;
   };

@@ -79,13 +79,9 @@ bool takeSign(Reader& in) {
 
 Scanned readRadix(Reader& in) {
   in.next();  // "&"
-  int base = 8;
-  if (asciiUpper(in.peek()) == 'H') {
-    base = 16;
-    in.next();
-  } else if (asciiUpper(in.peek()) == 'O') {
-    in.next();
-  }
+  const char letter = asciiUpper(in.peek());
+  const int base = letter == 'H' ? 16 : 8;
+  if (letter == 'H' || letter == 'O') in.next();
   const bool negative = takeSign(in);
 
   std::uint32_t value = 0;
@@ -102,16 +98,11 @@ Scanned readRadix(Reader& in) {
     anyDigit = true;
   }
   if (negative) value = 0u - value;
-
-  Scanned result;
-  result.integerForm = anyDigit && !cut;
   // A short constant is read as a signed 16-bit number unless "&" asks for 32 bits.
-  if (in.peek() != '&' && (value >> 16) == 0) {
-    result.value = static_cast<std::int16_t>(value);
-  } else {
-    result.value = static_cast<std::int32_t>(value);
-  }
-  return result;
+  const bool wide = in.peek() == '&' || (value >> 16) != 0;
+  const std::int32_t number =
+      wide ? static_cast<std::int32_t>(value) : static_cast<std::int16_t>(value);
+  return {static_cast<double>(number), Failure::kNone, anyDigit && !cut};
 }
 
 // A decimal mantissa as its significant digits and a power of ten; blanks
@@ -166,10 +157,10 @@ std::optional<std::int64_t> readExponent(Reader& in) {
 std::optional<double> magnitudeOf(const std::string& digits, std::int64_t scale) {
   const std::string literal = digits + 'e' + std::to_string(scale);
   double magnitude = 0.0;
-  const auto [end, error] =
-      std::from_chars(literal.data(), literal.data() + literal.size(), magnitude);
-  (void)end;
-  if (error != std::errc::result_out_of_range) return magnitude;
+  if (std::from_chars(literal.data(), literal.data() + literal.size(), magnitude).ec !=
+      std::errc::result_out_of_range) {
+    return magnitude;
+  }
   // The value lies in [10^(n-1+scale), 10^(n+scale)) for n digits: a
   // positive upper exponent means too large, otherwise it rounds to 0.
   if (static_cast<std::int64_t>(digits.size()) + scale > 0) return std::nullopt;
@@ -197,18 +188,11 @@ Scanned readDecimal(Reader& in) {
   return result;
 }
 
-Failure checkTypeMark(char mark, const Scanned& number) {
-  auto within = [&number](double low, double high) {
-    return number.integerForm && number.value >= low && number.value <= high;
-  };
-  switch (mark) {
-    case '%':
-      return within(-32768.0, 32767.0) ? Failure::kNone : Failure::kTypeMismatch;
-    case '&':
-      return within(-2147483648.0, 2147483647.0) ? Failure::kNone : Failure::kTypeMismatch;
-    default:  // "!", "#" or no mark at all
-      return Failure::kNone;
-  }
+// "%" asks for a 16-bit and "&" for a 32-bit integer; "!", "#" or no mark for nothing.
+bool meetsTypeMark(char mark, const Scanned& number) {
+  const double limit = mark == '%' ? 32768.0 : mark == '&' ? 2147483648.0 : 0.0;
+  return limit == 0.0 ||
+         (number.integerForm && number.value >= -limit && number.value <= limit - 1.0);
 }
 
 }  // namespace
@@ -218,8 +202,7 @@ ParsedNumber parseNumber(std::string_view text) {
   in.skipWhile(isLeadingBlank);
   const Scanned number = in.peek() == '&' ? readRadix(in) : readDecimal(in);
   if (number.failure != Failure::kNone) return {0.0, number.failure};
-  const Failure mark = checkTypeMark(in.peek(), number);
-  if (mark != Failure::kNone) return {0.0, mark};
+  if (!meetsTypeMark(in.peek(), number)) return {0.0, Failure::kTypeMismatch};
   return {number.value, Failure::kNone};
 }
 

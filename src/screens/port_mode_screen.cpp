@@ -1,6 +1,3 @@
-#include <array>
-#include <iterator>
-
 #include "screens/screens.h"
 
 namespace ppiterm {
@@ -34,21 +31,15 @@ constexpr MenuRow kBody[] = {
     {16, 0, "║             Q - Quit            ║"_cp},
 };
 
-// A port's line with its status: "   Status", the direction as a number, the frame.
-Cp437String portLine(const MenuRow& line, Direction direction) {
-  return line.text + "   Status "_cp + numberText(direction) + "  ║"_cp;
-}
-
 void drawMenu(AppContext& app) {
   Console& console = app.console;
   for (const auto& placed : kHead) writeAt(console, placed);
-  for (std::size_t i = 0; i < std::size(kBody); ++i) {
-    const MenuRow& line = kBody[i];
-    if (line.pn == 0) {
-      writeAt(console, line.row, kBoxColumn, line.text);
-      continue;
-    }
-    writeAt(console, line.row, kBoxColumn, portLine(line, app.board.direction(line.pn)));
+  // A port's line ends in its status: the direction as a number, the frame.
+  for (const MenuRow& line : kBody) {
+    writeAt(console, line.row, kBoxColumn,
+            line.pn == 0 ? Cp437String(line.text)
+                         : line.text + "   Status "_cp + numberText(app.board.direction(line.pn)) +
+                               "  ║"_cp);
   }
   writeAt(console, {17, kBoxColumn, "╠═════════════════════════════════╣"_cp});
   writeAt(console, {18, kBoxColumn, "║   DW-IC01: "_cp});

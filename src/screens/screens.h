@@ -19,7 +19,7 @@ struct AppContext {
 };
 
 // The screens are states of one loop: each show() draws, runs its key loop
-// and names the next screen; only runScreens() calls them.
+// and names the next screen; only runApplication() calls them.
 enum class ScreenId { kPortMode, kErrorBox, kInitialisation, kTransfer, kEnd };
 
 namespace PortModeScreen {
@@ -38,10 +38,8 @@ ScreenId show(AppContext& app);
 void writeOutputPort(AppContext& app, int pn);
 }  // namespace TransferScreen
 
-// Runs screens from `first` until one names the end of the program.
-void runScreens(AppContext& app, ScreenId first = ScreenId::kPortMode);
-
-// The program start: colours 15 on 1, a cleared screen, then the screens.
+// The program start: colours 15 on 1, a cleared screen, then the screens
+// until one names the end of the program.
 void runApplication(AppContext& app);
 
 // `accesses` in one claim of the port, and what they give. The screens
