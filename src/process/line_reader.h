@@ -17,11 +17,10 @@ class LineReader {
   };
   LineReader(int fd, Options options) : fd_(fd), options_(options) {}
 
-  // kLine: the next line, without its line end, is in `line`; kTooLong: the
-  // next line was longer than maxLine and is skipped; kSignal: a stop signal
-  // came while waiting; kFailed: a read failed, errno in errorNumber().
-  // After kLine or kTooLong, lineEnded() tells whether the line had its line
-  // end or the input ended after it.
+  // kLine: the next line, without its line end, is in `line`; kTooLong: it
+  // was longer than maxLine and is skipped; kSignal: a stop signal came while
+  // waiting; kFailed: errno in errorNumber(). lineEnded(): whether the line
+  // had its line end or the input ended after it.
   enum class Result { kLine, kTooLong, kEnd, kSignal, kFailed };
   Result next(std::string& line);
 

@@ -15,8 +15,7 @@ namespace ppiterm {
 std::string traceLossText(const std::string& path, const TraceLoss& loss);
 
 // At the end of the run, after the terminal is restored: says on `errors`
-// what the trace lacks and returns the exit status, 0 for a complete trace
-// or none at all, kStatusTraceIncomplete otherwise.
+// what the trace lacks; kStatusTraceIncomplete then, else 0.
 int reportTrace(const TracePort* trace, std::ostream& errors);
 
 // The same report for an end by a signal, whose handler may not allocate:
@@ -34,8 +33,7 @@ class TraceEndReport {
   // error when the trace has lost lines, else nothing. Async-signal-safe.
   void writeNow() const noexcept;
 
-  // Makes this the report that an ending signal writes (signals::Leaving),
-  // until uninstall() or the report's end.
+  // The report that an ending signal writes, until uninstall() or its end.
   void install() const;
   static void uninstall();
 

@@ -7,17 +7,15 @@
 
 namespace ppiterm {
 
-// The keys from the terminal: the input's bytes, read with read() once the
-// wait for them (signals/signal_waits.h: blocked in ppoll(), never a busy loop)
-// says they have come, straight into KeyDecoder, which makes key texts and the
-// terminal's answers of them.
+// The keys from the terminal: the input's bytes, read once the wait for them
+// (signals::waitFor: blocked in ppoll(), never a busy loop) says they have
+// come, cut into key texts and the terminal's answers by KeyDecoder.
 class TerminalKeys {
  public:
-  // `input` is read. Typed characters come in `codeset`, the locale's
-  // character set (KeyDecoder).
+  // Typed characters come in `codeset`, the locale's character set.
   explicit TerminalKeys(int input, const std::string& codeset = "UTF-8");
 
-  // Binds this terminal's own key sequences: the keys of its terminfo entry.
+  // Binds the keys of this terminal's terminfo entry.
   void bindTerminalKeys();
 
   // A key or an answer of the terminal whose bytes have come, and whether any
@@ -32,9 +30,8 @@ class TerminalKeys {
   std::optional<Read> next(bool mayWait);
 
   // Reads what has come, waiting at most `timeoutMs` (-1: as long as it
-  // takes). Returns whether bytes came; false at once when a signal comes
-  // (signals/signal_table.h notes what it was), so that the caller can act on
-  // it.
+  // takes). Whether bytes came; false at once when a signal comes, so that
+  // the caller can act on it.
   bool fetch(int timeoutMs);
 
   // The bytes read so far came while the screen was hidden: the keys they make
@@ -42,19 +39,16 @@ class TerminalKeys {
   // taken.
   void hideWhatCame() { hiddenBytes_ = pending_.size(); }
 
-  // Whether the input has ended: the end of a pipe or file, a hang-up, or a
-  // descriptor that cannot be read.
+  // The end of a pipe or file, a hang-up, or a descriptor that cannot be read.
   bool inputAtEnd() const { return atEnd_; }
 
-  // Drops every key typed so far.
-  void discard();
+  void discard();  // every key typed so far
 
  private:
   int input_;
   KeyDecoder decoder_;
   std::string pending_;
-  // How many of the first bytes in `pending_` came while the screen was hidden.
-  std::size_t hiddenBytes_ = 0;
+  std::size_t hiddenBytes_ = 0;  // the first ones of pending_
   // Inside a sequence too long to be read as one: dropped up to its end.
   KeyDecoder::Unfinished inside_ = KeyDecoder::Unfinished::kNone;
   bool atEnd_ = false;

@@ -18,13 +18,10 @@
 // unregisters it, so a signal after that only ends the program.
 namespace ppiterm::terminal_restore {
 
-// `fd` is the terminal, `previous` its modes before the program changed them,
-// `resetBytes` what to write to put it back (see setResetBytes).
+// `previous`: the modes of terminal `fd` before the program changed them.
 void registerTerminal(int fd, const termios& previous, std::string_view resetBytes);
-
-// Replaces the byte string (at most kMaxResetBytes; a longer one is cut).
+// At most kMaxResetBytes; a longer string is cut.
 void setResetBytes(std::string_view bytes);
-
 void unregisterTerminal();
 
 // Restores the registered terminal now, once; later calls do nothing.

@@ -31,8 +31,7 @@ std::size_t paddingAt(const std::string& text, std::size_t at) {
 }  // namespace
 
 Loaded load(int fd) {
-  // The size is the window's own (TIOCGWINSZ), never LINES or COLUMNS.
-  use_env(FALSE);
+  use_env(FALSE);  // the size is the window's own (TIOCGWINSZ)
   // A second load (the start-up's check, then the terminal's) frees the
   // first description rather than dropping it.
   if (cur_term != nullptr) del_curterm(cur_term);

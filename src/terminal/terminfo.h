@@ -16,18 +16,15 @@ enum class Loaded {
   kUnknown,   // TERM unset, or no entry for it
 };
 
-// Reads the description of TERM for the terminal on `fd`. The window's size
-// is never taken from it: LINES and COLUMNS in the environment play no part.
+// Reads the description of TERM for the terminal on `fd`; LINES and COLUMNS
+// in the environment play no part.
 Loaded load(int fd);
 
-// The name the description was loaded under (TERM's value).
-std::string name();
+std::string name();  // TERM's value, as loaded
 
-// A string capability, its padding stripped; "" where the terminal has none.
+// A capability; "" and -1 where the terminal has none.
 std::string text(const char* name);
-// A numeric capability; -1 where the terminal has none.
 int number(const char* name);
-// A boolean capability.
 bool flag(const char* name);
 
 // `capability` with its parameters filled in (tiparm), its padding stripped;

@@ -10,11 +10,9 @@
 // A descriptor read to its end, and written all of a buffer.
 namespace ppiterm {
 
-// What a read of a file to its end brought: the text, and the errno of the
-// read that failed (0 when none did).
 struct ReadToEnd {
   std::string text;
-  int errorNumber = 0;
+  int errorNumber = 0;  // of the read that failed, 0 when none did
 };
 
 // Reads `fd` to its end, or until the text holds more than `limit` bytes,
@@ -41,8 +39,7 @@ bool writeAll(int fd, std::string_view bytes, GoOn&& goOn) noexcept(noexcept(goO
   return true;
 }
 
-// The same, trying again after every interrupted write and giving up where
-// the descriptor would block.
+// The same, trying again after an interrupted write, not after EAGAIN.
 inline bool writeAll(int fd, std::string_view bytes) noexcept {
   return writeAll(fd, bytes, []() noexcept { return errno == EINTR; });
 }

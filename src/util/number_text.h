@@ -15,7 +15,15 @@ enum class HexCase { kUpper, kLower };
 // `value` as at least `digits` hex digits: hexDigits(0x37C, 3) is "37C",
 // hexDigits(10, 2) "0A", hexDigits(0x1B, 2, HexCase::kLower) "1b". The
 // screens' CP437 hex is built from it too.
-std::string hexDigits(unsigned value, int digits, HexCase letters = HexCase::kUpper);
+inline std::string hexDigits(unsigned value, int digits, HexCase letters = HexCase::kUpper) {
+  const char* symbols = letters == HexCase::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), symbols[value & 0xF]);
+    value >>= 4;
+  } while (value != 0 || static_cast<int>(text.size()) < digits);
+  return text;
+}
 
 // `text` as one number of digits in `base` and nothing else: no sign, no
 // blank, no prefix, and a value that fits `Number`. Unsigned only, so that

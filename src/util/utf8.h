@@ -90,7 +90,6 @@ constexpr bool isTruncated(std::string_view text, std::size_t at) {
   return false;
 }
 
-// Appends the UTF-8 form of `character` to `out`.
 inline void append(std::string& out, char32_t c) {
   auto put = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
   if (c < 0x80) {
