@@ -59,8 +59,7 @@ void reportLines(std::string_view lines) {
 }
 
 void reportUsageError(std::string_view message, std::string_view hint) {
-  std::string line(kMessagePrefix);
-  writeError(line.append(message).append("\n").append(hint).append("\n"));
+  reportError(std::string(message).append("\n").append(hint));
 }
 
 std::string escapedText(std::string_view text) {

@@ -197,7 +197,7 @@ std::string TerminfoTerminal::readKey() {
 }
 
 void TerminfoTerminal::bell() {
-  if (!closed_) write(bell_);
+  write(bell_);
 }
 
 void TerminfoTerminal::discardTypeahead() {
