@@ -107,41 +107,23 @@ std::string sessionFormatError(std::string_view given) {
   return "";
 }
 
-}  // namespace
-
-CommandStep runSession(CommandContext& context, const Command&) {
+// The lines of standard input, each answered; `request` is the line under
+// way, `report` and `output` the session's own ways out.
+CommandStep answerLines(CommandContext& context, Request*& request,
+                        const std::function<void(std::string_view)>& report,
+                        const Request::Output& output) {
   CommandEnvironment& env = context.env;
-  if (std::string error = sessionFormatError(env.format); !error.empty()) {
-    env.report(error);
-    return kStatusBadCommand;
-  }
   // Standard input, a line at a time, waiting for each as it comes.
   LineReader input(STDIN_FILENO, {.maxLine = kMaxSessionLine, .block = 4096, .waitReadable = true});
   int worst = kStatusDone;
-  // While a line runs, its messages and its result lines go into its answer.
-  Request* request = nullptr;
-  const std::function<void(std::string_view)> report = env.report;
-  const Request::Output output = env.output;
-  env.report = [&](std::string_view message) {
-    if (request) return request->message(message);
-    report(message);
-  };
-  env.output = [&](std::string_view line) {
-    return request ? request->result(line) : output(line);
-  };
-  CommandStep result;
   for (std::string line;;) {
     const LineReader::Result read = input.next(line);
-    if (read == LineReader::Result::kEnd) break;
-    if (read == LineReader::Result::kSignal) {
-      result = kStatusSignalBase + env.stopSignal();
-      break;
-    }
+    if (read == LineReader::Result::kEnd) return worst == kStatusDone ? kGoOn : CommandStep(worst);
+    if (read == LineReader::Result::kSignal) return kStatusSignalBase + env.stopSignal();
     if (read == LineReader::Result::kFailed) {
       report("session: Die Standardeingabe lässt sich nicht lesen: " +
              systemErrorText(input.errorNumber()));
-      result = worseStatus(worst, kStatusNoPort);
-      break;
+      return worseStatus(worst, kStatusNoPort);
     }
     Request answer(env, output);
     int status = kStatusDone;
@@ -162,35 +144,43 @@ CommandStep runSession(CommandContext& context, const Command&) {
       status = context.runLine(line, notRun);
       request = nullptr;
     }
-    if (context.outputEnded()) {
-      result = context.flush().statusOr(status);
-      break;
-    }
+    if (context.outputEnded()) return context.flush().statusOr(status);
     // A line that went well answers with its results alone; what it said on
     // the way (a wait for the shared board) goes where it goes outside.
     if (status == kStatusDone) {
       for (const std::string& message : answer.messages()) report(message);
     }
     worst = worseStatus(worst, status);
-    CommandStep ended = answer.end(status, notRun);
-    if (!ended) ended = context.flush();
-    if (ended) {
-      result = ended;
-      break;
-    }
-    if (status >= kStatusSignalBase) {
-      result = status;
-      break;
-    }
-    if (int signo = env.stopSignal()) {
-      result = kStatusSignalBase + signo;
-      break;
-    }
+    if (CommandStep ended = answer.end(status, notRun)) return ended;
+    if (CommandStep ended = context.flush()) return ended;
+    if (status >= kStatusSignalBase) return status;
+    if (int signo = env.stopSignal()) return kStatusSignalBase + signo;
   }
+}
+
+}  // namespace
+
+CommandStep runSession(CommandContext& context, const Command&) {
+  CommandEnvironment& env = context.env;
+  if (std::string error = sessionFormatError(env.format); !error.empty()) {
+    env.report(error);
+    return kStatusBadCommand;
+  }
+  // While a line runs, its messages and its result lines go into its answer.
+  Request* request = nullptr;
+  const std::function<void(std::string_view)> report = env.report;
+  const Request::Output output = env.output;
+  env.report = [&](std::string_view message) {
+    if (request) return request->message(message);
+    report(message);
+  };
+  env.output = [&](std::string_view line) {
+    return request ? request->result(line) : output(line);
+  };
+  const CommandStep result = answerLines(context, request, report, output);
   env.report = report;
   env.output = output;
-  if (result) return result;
-  return worst == kStatusDone ? kGoOn : CommandStep(worst);
+  return result;
 }
 
 }  // namespace ppiterm

@@ -21,12 +21,6 @@
 namespace ppiterm {
 namespace {
 
-// A command file as the first look at the command line sees it: empty, to
-// be read later.
-std::optional<std::string> deferScripts(const std::string&, std::string&) {
-  return std::string();
-}
-
 // Where the board is reached, for the no-answer message.
 std::string portPlace(const Options& options) {
   // --direct uses no device: the port's addresses.
@@ -45,7 +39,14 @@ int runCommandLine(const Options& options) {
   // The command line's own words first, so that a mistake there is told
   // before the port is opened; the command files are read only after root
   // has been given up, with the operator's own rights.
-  CommandList list = parseCommands(options.commandWords, deferScripts);
+  auto refuse = [](const std::string& message, std::string_view hint) {
+    reportUsageError(message, hint);
+    return kStatusBadCommand;
+  };
+  // A command file, at this first look, is empty: it is read later.
+  CommandList list = parseCommands(options.commandWords, [](const std::string&, std::string&) {
+    return std::optional<std::string>("");
+  });
   if (!list.error.empty()) {
     // One of the program's options among the commands: it belongs before them.
     for (const std::string& word : options.commandWords) {
@@ -54,8 +55,7 @@ int runCommandLine(const Options& options) {
                     " stehen vor dem ersten Befehl.";
       break;
     }
-    reportUsageError(list.error, kCommandsHint);
-    return kStatusBadCommand;
+    return refuse(list.error, kCommandsHint);
   }
 
   // A command that stands alone opens the port itself.
@@ -63,9 +63,8 @@ int runCommandLine(const Options& options) {
     const CommandEntry* entry = findCommand(command.name);
     if (!entry || !entry->standsAlone) continue;
     if (list.commands.size() > 1) {
-      reportUsageError(std::string(entry->name) + " steht allein, ohne weitere Befehle",
-                       kCommandsHint);
-      return kStatusBadCommand;
+      return refuse(std::string(entry->name) + " steht allein, ohne weitere Befehle",
+                    kCommandsHint);
     }
     return runCheck(options, command);  // the one command that stands alone
   }
@@ -83,8 +82,7 @@ int runCommandLine(const Options& options) {
                return true;
              }).has_value();
   } catch (const OutputConflictError& conflict) {
-    reportUsageError(conflict.what(), kOptionsHint);
-    return kStatusBadCommand;
+    return refuse(conflict.what(), kOptionsHint);
   }
   if (!opened) return kStatusNoPort;
   // Every line of the command files is checked before the first command
@@ -102,13 +100,8 @@ int runCommandLine(const Options& options) {
     }
     return true;
   });
-  if (!error.empty()) {
-    reportUsageError(error, kCommandsHint);
-    return kStatusBadCommand;
-  }
-  if (!conflict.empty()) {
-    reportUsageError(conflict, kCommandsHint);
-    return kStatusBadCommand;
+  if (!error.empty() || !conflict.empty()) {
+    return refuse(error.empty() ? conflict : error, kCommandsHint);
   }
 
   signals::enter(signals::Phase::kCommands);
