@@ -88,21 +88,18 @@ std::string commandsUsageText() {
   for (const CommandEntry& entry : kCommands) {
     std::string head = "  " + std::string(entry.name);
     if (!entry.synopsis.empty()) head += " " + std::string(entry.synopsis);
-    std::string_view help = entry.help;
-    bool first = true;
     if (head.size() + 2 > kHelpColumn) {
       text += head + "\n";
       head.clear();
     }
-    while (!help.empty() || first) {
+    std::string_view help = entry.help;
+    do {
       const std::size_t end = help.find('\n');
-      std::string_view line = help.substr(0, end);
-      help = end == help.npos ? std::string_view() : help.substr(end + 1);
       head.resize(kHelpColumn, ' ');
-      text += head + std::string(line) + "\n";
+      text += head + std::string(help.substr(0, end)) + "\n";
       head.clear();
-      first = false;
-    }
+      help = end == help.npos ? std::string_view() : help.substr(end + 1);
+    } while (!help.empty());
   }
   return text;
 }

@@ -13,7 +13,7 @@ namespace ppiterm {
 namespace {
 
 // What the end line of an answer begins with.
-constexpr std::string_view kSessionEndMark = ".";
+constexpr char kSessionEndMark = '.';
 
 // The longest line a session takes, its line end not counted; a longer one
 // is answered with status 2 and does not run.
@@ -72,7 +72,7 @@ class Request {
       }
       if (CommandStep ended = output_(line)) return ended;
     }
-    return output_(std::string(kSessionEndMark) + " " + std::to_string(status));
+    return output_(std::string(1, kSessionEndMark) + " " + std::to_string(status));
   }
 
  private:
@@ -84,25 +84,22 @@ class Request {
 
 // The message for a --format that would make an answer line look like the
 // end line, else empty.
-std::string sessionFormatError(std::string_view given) {
-  // The format's text as it goes out, its escapes taken.
-  std::string format;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    if (given[i] == '\\' && i + 1 < given.size()) {
-      ++i;
-      format += given[i] == 'n' ? '\n' : given[i];
-    } else {
-      format += given[i];
-    }
-  }
+std::string sessionFormatError(std::string_view format) {
+  bool lineStart = true;
   for (std::size_t i = 0; i < format.size(); ++i) {
-    const bool lineStart = i == 0 || format[i - 1] == '\n' || format[i - 1] == '\r';
-    if (lineStart && format.substr(i).starts_with(kSessionEndMark)) {
+    // The character as it goes out, its escape taken.
+    char c = format[i];
+    if (c == '\\' && i + 1 < format.size()) {
+      c = format[++i];
+      if (c == 'n') c = '\n';
+    }
+    if (lineStart && c == kSessionEndMark) {
       return "--format: In einer Sitzung darf keine Zeile der Ausgabe mit „" +
-             std::string(kSessionEndMark) +
+             std::string(1, kSessionEndMark) +
              "“ beginnen; so beginnt nur das Ende einer Antwort. Tipp: Stellen Sie ein "
              "anderes Zeichen davor.";
     }
+    lineStart = c == '\n' || c == '\r';
   }
   return "";
 }

@@ -50,7 +50,7 @@ std::vector<SetupStep> simulatedSteps(const Options& options, OpenBackEnd* backE
   return steps;
 }
 
-std::vector<SetupStep> setupSteps(const Options& options, SetupSystem& system, OpenBackEnd* backEnd,
+std::vector<SetupStep> setupSteps(const Options& options, OpenBackEnd* backEnd,
                                   const std::optional<std::string>& openFailure, bool throughSudo) {
   switch (options.backEnd) {
     case BackEnd::kSimulated:
@@ -62,7 +62,7 @@ std::vector<SetupStep> setupSteps(const Options& options, SetupSystem& system, O
     case BackEnd::kPpdev:
       break;
   }
-  PpdevFacts facts = gatherPpdevFacts(system, options.device);
+  PpdevFacts facts = gatherPpdevFacts(libcSetupSystem(), options.device);
   facts.throughSudo = throughSudo;
   facts.openFailure = openFailure;
   if (backEnd) {
@@ -125,7 +125,7 @@ BoardCheck checkSelfTest(EppBus& bus) {
 
 }  // namespace
 
-int runCheck(const Options& options, const Command& command, SetupSystem& system) {
+int runCheck(const Options& options, const Command& command) {
   if (options.format) {
     reportUsageError("check: --format gilt nicht für check (--json gibt je Schritt ein Objekt)",
                      kCommandsHint);
@@ -165,7 +165,7 @@ int runCheck(const Options& options, const Command& command, SetupSystem& system
   };
   int status = kStatusDone;
   for (const SetupStep& step :
-       setupSteps(options, system, backEnd ? &*backEnd : nullptr, openFailure, throughSudo)) {
+       setupSteps(options, backEnd ? &*backEnd : nullptr, openFailure, throughSudo)) {
     if (CommandStep ended = show(step)) return ended.status();
     if (!step.ok) status = kStatusNoPort;
   }

@@ -2,7 +2,6 @@
 
 #include "commands/command.h"
 #include "program/options.h"
-#include "program/setup_check.h"
 
 namespace ppiterm {
 
@@ -21,7 +20,6 @@ namespace ppiterm {
 //
 // Exit status 0 when every step holds, 1 at a fault of the set-up, 3 when
 // the board does not answer, 6 when the self-test finds a fault.
-int runCheck(const Options& options, const Command& command,
-             SetupSystem& system = libcSetupSystem());
+int runCheck(const Options& options, const Command& command);
 
 }  // namespace ppiterm
