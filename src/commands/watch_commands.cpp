@@ -66,6 +66,25 @@ std::string valueText(std::uint8_t value) {
   return std::to_string(value) + " (" + hexDigits(value, 2) + " HEX)";
 }
 
+// The waveform file of the watch, with its header. A session's line names
+// its file only now, so it is held against the run's outputs here.
+CommandStep openVcd(CommandContext& context, const Command& command,
+                    std::unique_ptr<VcdWriter>& vcd) {
+  CommandEnvironment& env = context.env;
+  if (std::string conflict = sameOutputText({*command.vcdFile, "--vcd"}, env.outputs);
+      !conflict.empty()) {
+    env.report("watch: " + conflict);
+    return kStatusBadCommand;
+  }
+  std::string error;
+  vcd = VcdWriter::create(*command.vcdFile, command.ports, command.vcdVectors, env.now(),
+                          env.clock(), command.duration, error);
+  if (vcd) return kGoOn;
+  if (error.empty()) return endOfWatch(context);
+  env.report("watch: " + error);
+  return kStatusNoPort;
+}
+
 // Reads the ports, prints a line for each at the start and one for each
 // change after it, and sleeps between two reads.
 CommandStep watchPorts(CommandContext& context, const Command& command,
@@ -74,20 +93,7 @@ CommandStep watchPorts(CommandContext& context, const Command& command,
   std::optional<SteadyTime> deadline;
   if (command.duration) deadline = env.clock() + *command.duration;
   if (command.vcdFile) {
-    // A session's line names its file only now.
-    if (std::string conflict = sameOutputText({*command.vcdFile, "--vcd"}, env.outputs);
-        !conflict.empty()) {
-      env.report("watch: " + conflict);
-      return kStatusBadCommand;
-    }
-    std::string error;
-    vcd = VcdWriter::create(*command.vcdFile, command.ports, command.vcdVectors, env.now(),
-                            env.clock(), command.duration, error);
-    if (!vcd) {
-      if (error.empty()) return endOfWatch(context);
-      env.report("watch: " + error);
-      return kStatusNoPort;
-    }
+    if (CommandStep status = openVcd(context, command, vcd)) return status;
   }
   const SteadyTime start = env.clock();
   std::vector<std::uint8_t> values;
