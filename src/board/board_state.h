@@ -41,7 +41,6 @@ struct BoardState {
   Direction direction(int pn) const { return directions[static_cast<std::size_t>(pn)]; }
 };
 
-// Recomputes both control words from the directions.
 void computeControlWords(BoardState& board);
 
 // A direction of 0 becomes 1, any other value 0. The control words stay.

@@ -13,7 +13,6 @@ namespace {
 // line's bit in reading i.
 using Column = std::vector<bool>;
 
-// The column of `bit` in the driven (or the read) bytes.
 Column columnOf(std::span<const PatternReading> readings, std::uint8_t PatternReading::*side,
                 int bit) {
   Column column;

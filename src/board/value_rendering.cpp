@@ -4,25 +4,13 @@
 #include "console/cp437_text.h"
 
 namespace ppiterm {
-namespace {
-
-// Division rounded towards minus infinity.
-long floorDivide(long dividend, long divisor) {
-  long quotient = dividend / divisor;
-  if (dividend % divisor != 0 && dividend < 0) --quotient;
-  return quotient;
-}
-
-}  // namespace
-
 Cp437String bitPatternText(std::int16_t value) {
   long rest = value;
   Cp437String text;
   for (int e = 7; e >= 0; --e) {
-    long power = 1L << e;
-    long bit = floorDivide(rest, power);
+    const long bit = rest >> e;  // the quotient by 2^e, rounded towards minus infinity
     text += numberText(bit);
-    rest -= bit * power;
+    rest -= bit * (1L << e);
   }
   return text.substr(0, 8) + " "_cp + text.substr(text.size() - 8);
 }

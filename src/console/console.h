@@ -46,7 +46,6 @@ class Console {
   std::string waitKey();
   void beep();
   void discardTypeahead() { terminal_.discardTypeahead(); }
-  // Shows the model on the terminal now.
   void present() { terminal_.present(screen_); }
 
   // The function-key line on row 25 (line entry's Ctrl+T).

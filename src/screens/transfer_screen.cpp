@@ -72,19 +72,6 @@ ByteEntryVerdict judgeByteEntry(Cp437View item) {
   return {Kind::kAccepted, static_cast<std::uint8_t>(roundToInteger(number.value))};
 }
 
-// Reads input port PN (1-6) from the board and shows the byte on its row.
-void readInputPort(AppContext& app, int pn) {
-  const std::uint8_t value = inOperation(app.bus, [&] { return readPortByte(app.bus, pn); });
-  markSelectedPort(app.console, pn);
-  showPortValue(app.console, portRow(pn), value);
-}
-
-// Reads the printer status lines (status register AND 0x38) and shows them as port 7.
-void readStatusLines(AppContext& app) {
-  const std::uint8_t statusValue = inOperation(app.bus, [&] { return readStatusValue(app.bus); });
-  showPortValue(app.console, portRow(kStatusLinesPort), statusValue);
-}
-
 constexpr int kEntryRow = 22;
 // The cells of the rows above the entry: the form.
 constexpr std::ptrdiff_t kFormCells = (kEntryRow - 1) * kScreenColumns;
@@ -157,14 +144,16 @@ ScreenId show(AppContext& app) {
   draw(app);
   for (;;) {
     std::string key = nextKey(app.console);
-    if (int pn = boardPortOfKey(key)) {
-      if (app.board.direction(pn) == kOutput) {
-        writeOutputPort(app, pn);
-      } else {
-        readInputPort(app, pn);
-      }
+    if (int pn = boardPortOfKey(key); pn && app.board.direction(pn) == kOutput) {
+      writeOutputPort(app, pn);
+    } else if (pn) {
+      const std::uint8_t value = inOperation(app.bus, [&] { return readPortByte(app.bus, pn); });
+      markSelectedPort(app.console, pn);
+      showPortValue(app.console, portRow(pn), value);
     } else if (key == "7") {
-      readStatusLines(app);
+      // The printer status lines (status register AND 0x38) as port 7.
+      const std::uint8_t value = inOperation(app.bus, [&] { return readStatusValue(app.bus); });
+      showPortValue(app.console, portRow(kStatusLinesPort), value);
     } else if (key == "I") {
       app.console.clearScreen();
       return ScreenId::kPortMode;
