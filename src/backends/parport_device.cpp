@@ -8,9 +8,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace ppiterm {
 namespace {
@@ -75,13 +75,10 @@ std::string modesText(unsigned int modes) {
 }
 
 std::string modesFile(const std::string& device) {
-  const std::string::size_type slash = device.rfind('/');
-  const std::string name = slash == std::string::npos ? device : device.substr(slash + 1);
-  const std::string prefix = "parport";
-  bool numbered = name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
-  for (std::string::size_type i = prefix.size(); numbered && i < name.size(); ++i) {
-    numbered = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
-  }
+  const std::string name = device.substr(device.rfind('/') + 1);  // npos + 1: all of it
+  constexpr std::string_view kPrefix = "parport";
+  const bool numbered = name.size() > kPrefix.size() && name.starts_with(kPrefix) &&
+                        name.find_first_not_of("0123456789", kPrefix.size()) == std::string::npos;
   return "/proc/sys/dev/parport/" + (numbered ? name : std::string("*")) + "/modes";
 }
 

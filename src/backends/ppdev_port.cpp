@@ -53,8 +53,8 @@ constexpr const char* kWrongDeviceHint =
     "--simulate ohne Hardware.";
 constexpr const char* kSimulateHint = "Starten Sie mit --simulate ohne Hardware.";
 
-// Why opening failed, for the operator; the first matching row wins. A null
-// reason stands for the system's own text of the error.
+// Why opening failed; the first matching row wins. A null reason stands for
+// the system's own text of the error.
 struct OpenFailure {
   int step;
   int errorNumber;
@@ -122,11 +122,8 @@ PpdevPort::PpdevPort(std::string device, PpdevSystem& system,
   if (fd_ < 0) closeAndThrow(openFailureText(device_, kOpen, errno));
   // Asked before any claim: PPGETMODES needs none.
   if (unsigned int modes = 0; system_.ioctl(fd_, PPGETMODES, &modes) >= 0) modes_ = modes;
-  // The first claim registers this program on the port, which fails while
-  // another driver has it exclusively, and writes 0x0C (0x1C where the port
-  // has an interrupt) to the control register: INIT stays high, the board
-  // is not reset. The mode is still COMPAT.
-  // No stop check yet: only the deadline ends the wait.
+  // The first claim (see the class comment); no stop check yet: only the
+  // deadline ends the wait.
   int error = 0;
   const Taken taken = takePort(error);
   if (taken == Taken::kBusy) closeAndThrow(busyText(device_, claimPatience_));
@@ -146,9 +143,7 @@ int PpdevPort::openDevice() {
 PpdevPort::Taken PpdevPort::takePort(int& error) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + claimPatience_;
-  // First the device's flock, then the driver's claim (see the class
-  // comment), both within the one deadline: a signal that does not end the
-  // wait leaves less of it.
+  // A signal that does not end the wait leaves less of it.
   bool locked = false;
   bool queued = false;  // a claim of ours was made: it may wait in the kernel's queue
   for (;;) {

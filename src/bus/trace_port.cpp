@@ -38,14 +38,16 @@ TraceSystem& libcTraceSystem() {
 
 TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::uint16_t base)
     : inner_(inner), path_(std::move(path)), system_(system), base_(base) {
+  const auto refuseKind = [this](mode_t mode) {
+    if (const char* kind = refusedOutputKind(mode)) refuse(std::string("ist ") + kind, kKindHint);
+  };
+  const auto cannotOpen = [this](int error) {
+    refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
+  };
   struct stat info {};
   // Looked at before opening, so that not even an open() reaches a disk or a
   // socket by mistake.
-  if (system_.stat(path_.c_str(), &info) == 0) {
-    if (const char* kind = refusedOutputKind(info.st_mode)) {
-      refuse(std::string("ist ") + kind, kKindHint);
-    }
-  }
+  if (system_.stat(path_.c_str(), &info) == 0) refuseKind(info.st_mode);
   // A symlink planted in a shared directory is not followed.
   const OutputLink link = lookAtOutputLink(
       path_, [this](const char* name, struct stat* look) { return system_.lstat(name, look); },
@@ -67,18 +69,11 @@ TracePort::TracePort(PortIo& inner, std::string path, TraceSystem& system, std::
     }
     // A link that came in between the look and the open.
     if (error == ELOOP && noFollow != 0) refuse(kRefusedLinkText, kOwnDirectoryHint);
-    refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
+    cannotOpen(error);
   }
   // The path may have changed between the look and the open.
-  if (system_.fstat(fd_, &info) < 0) {
-    const int error = errno;
-    system_.close(fd_);
-    refuse("lässt sich nicht öffnen: " + systemErrorText(error), kOtherFileHint);
-  }
-  if (const char* kind = refusedOutputKind(info.st_mode)) {
-    system_.close(fd_);
-    refuse(std::string("ist ") + kind, kKindHint);
-  }
+  if (system_.fstat(fd_, &info) < 0) cannotOpen(errno);
+  refuseKind(info.st_mode);
   loss_.regularFile = S_ISREG(info.st_mode);
   inner_.observeOwnControlWrites([this](std::uint8_t value) {
     append('W', registerAddress(base_, PortRegister::kControl), value);
@@ -90,7 +85,8 @@ TracePort::~TracePort() {
   if (fd_ >= 0) system_.close(fd_);
 }
 
-void TracePort::refuse(const std::string& reason, const std::string& hint) const {
+void TracePort::refuse(const std::string& reason, const std::string& hint) {
+  if (fd_ >= 0) system_.close(fd_);
   throw BusOpenError("Die Protokolldatei " + path_ + " " + reason + ". Tipp: " + hint);
 }
 

@@ -93,7 +93,8 @@ class TracePort : public PortIo {
   PortRead traced(PortRegister reg, PortRead result);
   bool traced(PortRegister reg, std::uint8_t value, bool answered);
   void append(char kind, std::uint16_t address, std::uint8_t value);
-  [[noreturn]] void refuse(const std::string& reason, const std::string& hint) const;
+  // Closes the file if it is open: the constructor throws.
+  [[noreturn]] void refuse(const std::string& reason, const std::string& hint);
 
   PortIo& inner_;
   std::string path_;

@@ -40,38 +40,6 @@ void unlock(int fd, off_t start, off_t length) {
   setLock(fd, F_UNLCK, start, length, false);
 }
 
-// A blocking wait for a lock on [start, start + length), within the take's
-// time: 0, or ETIMEDOUT, EINTR for a stop, or the error of the request.
-class LockWait {
- public:
-  LockWait(int fd, std::chrono::milliseconds patience, const std::function<bool()>& stopRequested)
-      : fd_(fd),
-        patience_(patience),
-        deadline_(Clock::now() + patience),
-        stopRequested_(stopRequested) {}
-
-  int lock(off_t start, off_t length) {
-    if (setLock(fd_, F_WRLCK, start, length, false) == 0) return 0;
-    if (errno != EAGAIN && errno != EACCES) return errno;
-    if (patience_.count() <= 0) return ETIMEDOUT;
-    if (!timer_) timer_.emplace(kTimerSignal, deadline_);
-    for (;;) {
-      if (timer_->fired() || !timer_->armed()) return ETIMEDOUT;
-      if (setLock(fd_, F_WRLCK, start, length, true) == 0) return 0;
-      if (errno != EINTR) return errno;
-      if (timer_->fired() || !timer_->armed()) return ETIMEDOUT;
-      if (stopRequested_ && stopRequested_()) return EINTR;
-    }
-  }
-
- private:
-  int fd_;
-  std::chrono::milliseconds patience_;
-  Clock::time_point deadline_;
-  const std::function<bool()>& stopRequested_;
-  std::optional<WaitTimer> timer_;
-};
-
 // Whether another process marks a ticket of `first` or later. Errors count
 // as marked, so that a draw never hands out a ticket that may be taken.
 bool markedFrom(int fd, off_t first) {
@@ -110,8 +78,23 @@ FileTicketLock::Result resultOf(int error) {
 FileTicketLock::Result FileTicketLock::take(std::chrono::milliseconds patience,
                                             const std::function<bool()>& stopRequested) {
   if (held()) return {Outcome::kTaken};
-  LockWait wait(fd_, patience, stopRequested);
-  if (int error = wait.lock(kGuard, 1)) return resultOf(error);
+  const Clock::time_point deadline = Clock::now() + patience;
+  std::optional<WaitTimer> timer;  // one for the guard's wait and the turn's
+  // A blocking wait for a lock on [start, start + length), within the take's
+  // time: 0, or ETIMEDOUT, EINTR for a stop, or the error of the request.
+  const auto lock = [&](off_t start, off_t length) {
+    if (setLock(fd_, F_WRLCK, start, length, false) == 0) return 0;
+    if (errno != EAGAIN && errno != EACCES) return errno;
+    if (patience.count() <= 0) return ETIMEDOUT;
+    if (!timer) timer.emplace(kTimerSignal, deadline);
+    for (;;) {
+      if (timer->fired() || !timer->armed()) return ETIMEDOUT;
+      if (setLock(fd_, F_WRLCK, start, length, true) == 0) return 0;
+      if (errno != EINTR) return errno;
+      if (!timer->fired() && stopRequested && stopRequested()) return EINTR;
+    }
+  };
+  if (int error = lock(kGuard, 1)) return resultOf(error);
   // Under the guard: the ticket after every one still marked, and marked.
   int error = 0;
   const std::optional<off_t> next = nextTicket(fd_);
@@ -127,7 +110,7 @@ FileTicketLock::Result FileTicketLock::take(std::chrono::milliseconds patience,
 
   // The turn: every earlier ticket gone, served or given up.
   if (*ticket_ > 0) {
-    if (int waited = wait.lock(kFirstTicket, *ticket_)) {
+    if (int waited = lock(kFirstTicket, *ticket_)) {
       release();
       return resultOf(waited);
     }

@@ -138,12 +138,12 @@ std::optional<ChipRegister> SimulatedBoard::selected(Access access) {
 }
 
 std::uint8_t SimulatedBoard::pins(PpiPort port) const {
-  return cable_.levels(port, ic01().drive(port), ic02().drive(port));
+  return cable_.levels(port, chips_[0].drive(port), chips_[1].drive(port));
 }
 
 SimulatedBoard::State SimulatedBoard::state() const {
-  return {statusLines_, dataRegister_,     control_,          decoder_.latched(),
-          timedOut_,    chipState(ic01()), chipState(ic02()), cable_.faults()};
+  return {statusLines_,         dataRegister_,        control_,       decoder_.latched(), timedOut_,
+          chipState(chips_[0]), chipState(chips_[1]), cable_.faults()};
 }
 
 bool SimulatedBoard::restore(const State& state) {
@@ -159,8 +159,8 @@ bool SimulatedBoard::restore(const State& state) {
   control_ = state.control;
   decoder_.latch(state.addressLatch);
   timedOut_ = state.timedOut;
-  restoreChip(chip(BoardChip::kIc01), state.ic01);
-  restoreChip(chip(BoardChip::kIc02), state.ic02);
+  restoreChip(chips_[0], state.ic01);
+  restoreChip(chips_[1], state.ic02);
   cable_.setFaults(state.faults);
   return true;
 }

@@ -144,10 +144,6 @@ class SimulatedBoard {
   // The cable, for a test or a self-test that puts faults on its lines.
   LoopbackCable& cable() { return cable_; }
 
-  // The state of the board as it stands, read without side effects.
-  const Ppi8255& ic01() const { return chip(BoardChip::kIc01); }
-  const Ppi8255& ic02() const { return chip(BoardChip::kIc02); }
-  const Ppi8255& chip(BoardChip which) const { return chips_[static_cast<std::size_t>(which)]; }
   // The levels on the cable's lines of one port.
   std::uint8_t pins(PpiPort port) const;
   bool inReset() const { return heldInReset(control_); }

@@ -45,10 +45,11 @@ std::string damagedText(const std::string& path) {
          "die simulierte Karte neu.";
 }
 
-// Without the full stop, so that a detail may follow.
-std::string systemText(const std::string& path, std::string_view what, int errorNumber) {
-  return "Die Zustandsdatei " + path + " lässt sich nicht " + std::string(what) + ": " +
-         systemErrorText(errorNumber);
+// `detail` follows the system's text of the error.
+StateFileError systemError(const std::string& path, std::string_view what, int errorNumber,
+                           const std::string& detail = "") {
+  return StateFileError("Die Zustandsdatei " + path + " lässt sich nicht " + std::string(what) +
+                        ": " + systemErrorText(errorNumber) + detail + "." + kOtherFileHint);
 }
 
 // The process's umask, without changing it.
@@ -123,39 +124,27 @@ SimulatedBoardFile::SimulatedBoardFile(std::string path, std::optional<std::uint
   lockFd_ = ::open(lockPath.c_str(),
                    O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
   if (lockFd_ < 0) {
-    throw StateFileError(systemText(path_, "benutzen", errno) + " (" + lockPath + ")." +
-                         kOtherFileHint);
+    const int error = errno;
+    throw systemError(path_, "benutzen", error, " (" + lockPath + ")");
   }
   lock_ = std::make_unique<FileTicketLock>(lockFd_);
 }
 
 SimulatedBoardFile::~SimulatedBoardFile() {
-  unlock();
-  ::close(lockFd_);
-}
-
-void SimulatedBoardFile::unlock() {
-  if (!taken_) return;
   lock_->release();
-  taken_ = false;
+  ::close(lockFd_);
 }
 
 SimulatedBoardFile::Take SimulatedBoardFile::take(SimulatedBoard& board,
                                                   std::chrono::milliseconds patience,
                                                   const std::function<bool()>& stopRequested) {
-  if (taken_) throw std::logic_error("the simulated board is taken already");
+  if (lock_->held()) throw std::logic_error("the simulated board is taken already");
   const FileTicketLock::Result locked = lock_->take(patience, stopRequested);
-  switch (locked.outcome) {
-    case FileTicketLock::Outcome::kTaken:
-      break;
-    case FileTicketLock::Outcome::kTimedOut:
-      return Take::kBusy;
-    case FileTicketLock::Outcome::kStopped:
-      return Take::kStopped;
-    case FileTicketLock::Outcome::kFailed:
-      throw StateFileError(systemText(path_, "sperren", locked.errorNumber) + "." + kOtherFileHint);
+  if (locked.outcome == FileTicketLock::Outcome::kTimedOut) return Take::kBusy;
+  if (locked.outcome == FileTicketLock::Outcome::kStopped) return Take::kStopped;
+  if (locked.outcome == FileTicketLock::Outcome::kFailed) {
+    throw systemError(path_, "sperren", locked.errorNumber);
   }
-  taken_ = true;
   try {
     std::optional<std::string> text = readFile();
     stored_.reset();
@@ -165,7 +154,7 @@ SimulatedBoardFile::Take SimulatedBoardFile::take(SimulatedBoard& board,
       stored_ = state;
     }
   } catch (...) {
-    unlock();
+    lock_->release();
     throw;
   }
   if (statusLines_) board.setStatusLines(*statusLines_);
@@ -174,15 +163,13 @@ SimulatedBoardFile::Take SimulatedBoardFile::take(SimulatedBoard& board,
 }
 
 void SimulatedBoardFile::give(const SimulatedBoard& board) {
-  if (!taken_) return;
+  if (!lock_->held()) return;
   const SimulatedBoard::State state = board.state();
   if (stored_ == state) {
-    unlock();
+    lock_->release();
     return;
   }
-  // Every signal that can wait waits until the new board is in place and
-  // the lock is given back: an end by a signal comes after the save.
-  SignalsHeld held;
+  SignalsHeld held;  // an end by a signal comes after the save
   removeStaleTemporaries();
   // A name of its own, made by this call alone in the same directory: a
   // file another user has put at any fixed name cannot stop the save.
@@ -193,25 +180,17 @@ void SimulatedBoardFile::give(const SimulatedBoard& board) {
   // leftover of a run that has ended; mkostemp makes the file 0600, the
   // board is as readable as a new file.
   struct flock whole = wholeFile();
-  bool written = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0 &&
-                 ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 && writeAll(fd, text) &&
-                 ::fsync(fd) == 0;
-  int errorNumber = errno;
-  if (written && ::rename(temporary.c_str(), path_.c_str()) < 0) {
-    written = false;
-    errorNumber = errno;
-  }
+  const bool written = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0 &&
+                       ::fchmod(fd, 0644 & ~fileCreationMask()) == 0 && writeAll(fd, text) &&
+                       ::fsync(fd) == 0 && ::rename(temporary.c_str(), path_.c_str()) == 0;
+  const int errorNumber = errno;
   if (!written && fd >= 0) ::unlink(temporary.c_str());
   // Closed (and so unlocked) only after the rename; the data reached the
   // disk with fsync before it.
   if (fd >= 0) ::close(fd);
-  if (!written) {
-    unlock();
-    throw StateFileError(systemText(path_, "schreiben", errorNumber) +
-                         ". Die vorige bleibt erhalten." + kOtherFileHint);
-  }
+  lock_->release();
+  if (!written) throw systemError(path_, "schreiben", errorNumber, ". Die vorige bleibt erhalten");
   stored_ = state;
-  unlock();
 }
 
 void SimulatedBoardFile::removeStaleTemporaries() const {
@@ -257,7 +236,7 @@ std::optional<std::string> SimulatedBoardFile::readFile() {
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw StateFileError(systemText(path_, "lesen", errno) + "." + kOtherFileHint);
+    throw systemError(path_, "lesen", errno);
   }
   struct stat status {};
   if (::fstat(fd, &status) < 0 || !S_ISREG(status.st_mode)) {
@@ -268,7 +247,7 @@ std::optional<std::string> SimulatedBoardFile::readFile() {
   ReadToEnd read = readToEnd(fd, kMaxFileSize);
   ::close(fd);
   if (read.errorNumber != 0) {
-    throw StateFileError(systemText(path_, "lesen", read.errorNumber) + "." + kOtherFileHint);
+    throw systemError(path_, "lesen", read.errorNumber);
   }
   // An empty file (as mktemp makes one) holds no board yet: one from power-on.
   if (read.text.empty()) return std::nullopt;

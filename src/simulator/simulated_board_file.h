@@ -88,7 +88,6 @@ class SimulatedBoardFile {
  private:
   // The file's text, or none when there is no file.
   std::optional<std::string> readFile();
-  void unlock();
   // Removes what saves of runs that have ended left behind.
   void removeStaleTemporaries() const;
 
@@ -96,8 +95,7 @@ class SimulatedBoardFile {
   std::optional<std::uint8_t> statusLines_;
   std::optional<std::vector<CableFault>> faults_;
   int lockFd_ = -1;
-  std::unique_ptr<FileTicketLock> lock_;  // on lockFd_
-  bool taken_ = false;
+  std::unique_ptr<FileTicketLock> lock_;         // on lockFd_
   std::optional<SimulatedBoard::State> stored_;  // what the file holds, as taken
 };
 

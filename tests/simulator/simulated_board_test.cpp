@@ -69,10 +69,10 @@ TEST_P(SimulatedBoardSequence, HoldsAndReturnsWhatTheHardwareWould) {
     }
   }
   if (c.ic01Control >= 0) {
-    EXPECT_EQ(board.ic01().controlWord(), c.ic01Control);
+    EXPECT_EQ(board.state().ic01.controlWord, c.ic01Control);
   }
   if (c.ic02Control >= 0) {
-    EXPECT_EQ(board.ic02().controlWord(), c.ic02Control);
+    EXPECT_EQ(board.state().ic02.controlWord, c.ic02Control);
   }
 }
 
@@ -156,8 +156,8 @@ TEST(SimulatedBoard, StartsWithChipsRunningAndTheControlRegisterAsTheDriverLeave
   EXPECT_EQ(board.state(), SimulatedBoard::State{});
   EXPECT_EQ(board.state().control, 0x0C);
   EXPECT_FALSE(board.inReset());
-  EXPECT_EQ(board.ic01().controlWord(), 0x9B);
-  EXPECT_EQ(board.ic02().latch(PpiPort::kC), 0x00);
+  EXPECT_EQ(board.state().ic01.controlWord, 0x9B);
+  EXPECT_EQ(board.state().ic02.latches[2], 0x00);
 }
 
 // INIT is control bit 2 and not inverted at its pin: a 0 there holds the
