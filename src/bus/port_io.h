@@ -64,9 +64,7 @@ class PortIo {
   // lines turned around for a read), it tells `observer` each value written,
   // before the access it belongs to, so that a trace can show it in its
   // place. An empty function stops it.
-  virtual void observeOwnControlWrites(std::function<void(std::uint8_t)> observer) {
-    static_cast<void>(observer);
-  }
+  virtual void observeOwnControlWrites(std::function<void(std::uint8_t)> /*observer*/) {}
 };
 
 // A bus back end could not be opened. what() is one German UTF-8 line for the

@@ -68,13 +68,9 @@ constexpr const char* kTemporaryInfix = ".tmp.";
 
 // Whether `name` is `prefix` and the six characters mkostemp puts there.
 bool isTemporaryName(std::string_view name, std::string_view prefix) {
-  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
-  for (char c : name.substr(prefix.size())) {
-    const bool alphanumeric =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alphanumeric) return false;
-  }
-  return true;
+  return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+         name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                prefix.size()) == std::string_view::npos;
 }
 
 // The whole of a file, for an open-file-description lock: held for as long
@@ -197,8 +193,7 @@ void SimulatedBoardFile::removeStaleTemporaries() const {
   const std::size_t slash = path_.rfind('/');
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
-  const std::string prefix =
-      (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + kTemporaryInfix;
+  const std::string prefix = path_.substr(slash + 1) + kTemporaryInfix;  // npos + 1: all of it
   DIR* listing = ::opendir(directory.c_str());
   if (!listing) return;
   const int dirFd = ::dirfd(listing);
