@@ -15,8 +15,7 @@ namespace {
 constexpr int kFirstRegister = static_cast<int>(PortRegister::kStatus);
 constexpr int kRegisterCount = static_cast<int>(PortRegister::kEppData) - kFirstRegister + 1;
 
-// The EPP idle state: INIT high, no strobe; for a read the data lines
-// reversed (bit 5).
+// The EPP idle state (direct_port.h).
 constexpr std::uint8_t kEppWriteIdle = 0x04;
 constexpr std::uint8_t kEppReadIdle = 0x24;
 

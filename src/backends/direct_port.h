@@ -47,8 +47,6 @@ DirectIoSystem& libcDirectIoSystem();
 // last wrote is not the one the cycle needs; after init (0x00, 0x04) writes
 // need nothing more. These control writes are its own: a trace around it
 // shows them only as the back end tells them (observeOwnControlWrites).
-// The simulated board ignores the strobe lines, and its
-// port keeps to the plain sequence.
 //
 // There is no arbitration: the port cannot be shared with other programs,
 // and claim() and release() do nothing.

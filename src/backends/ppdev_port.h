@@ -85,10 +85,8 @@ PpdevSystem& libcPpdevSystem();
 // 0, a read fails.
 //
 // The port's modes are asked at the opening (PPGETMODES). On a port without
-// hardware EPP the driver would emulate EPP in software, which the board
-// never answers: there every access but a status read is refused before it
-// reaches the driver, with PortBusyError and the German message that names
-// the firmware's setting (parport_device.h).
+// hardware EPP (parport_device.h) every access but a status read is refused
+// before it reaches the driver, with PortBusyError.
 //
 // Two faults of the driver are kept away: a blocking one-byte EPP read that no
 // board answers retries for ever, so the device is opened non-blocking and a

@@ -43,7 +43,6 @@ class SimulatedPort : private SimulatedHardware, public DirectPort {
   SimulatedPort(const SimulatedPort&) = delete;
   SimulatedPort& operator=(const SimulatedPort&) = delete;
 
-  // The board on the port.
   SimulatedBoard& board() { return SimulatedHardware::board; }
 
  private:
