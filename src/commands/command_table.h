@@ -30,7 +30,7 @@ struct CommandEntry {
   // in a line of a session.
   bool commandLineOnly = false;
   // Whether it stands alone and opens the port itself (`check`): its whole
-  // run from the options on is the program's (program/check_command.h).
+  // run from the options on is the program's (program/program.h).
   bool standsAlone = false;
 };
 

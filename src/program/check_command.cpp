@@ -1,5 +1,3 @@
-#include "program/check_command.h"
-
 #include <unistd.h>
 
 #include <optional>
@@ -14,6 +12,7 @@
 #include "process/privileges.h"
 #include "program/back_end.h"
 #include "program/command_output.h"
+#include "program/program.h"
 #include "program/setup_check.h"
 #include "signals/signal_table.h"
 #include "simulator/simulated_board_file.h"

@@ -1,5 +1,3 @@
-#include "program/command_mode.h"
-
 #include <unistd.h>
 
 #include <chrono>
@@ -12,9 +10,9 @@
 #include "commands/command_table.h"
 #include "process/messages.h"
 #include "program/back_end.h"
-#include "program/check_command.h"
 #include "program/command_files.h"
 #include "program/command_output.h"
+#include "program/program.h"
 #include "signals/signal_table.h"
 #include "signals/signal_waits.h"
 

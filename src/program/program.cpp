@@ -24,7 +24,6 @@
 #include "process/termination.h"
 #include "process/trace_report.h"
 #include "program/back_end.h"
-#include "program/command_mode.h"
 #include "program/shared_board.h"
 #include "screens/screens.h"
 #include "signals/signal_table.h"
