@@ -85,19 +85,10 @@ void Console::lineAdvance() {
 
 // The item rule: an item that does not fit on the rest of the row starts on
 // the next one, unless the cursor already stands in column 1.
-void Console::writeItem(Cp437View item) {
-  int column = screen_.cursor.column;
+void Console::writeLine(Cp437View item) {
+  const int column = screen_.cursor.column;
   if (column > 1 && static_cast<int>(item.size()) > kScreenColumns + 1 - column) lineAdvance();
   writeText(item);
-}
-
-void Console::writeLine(Cp437View text) {
-  if (!text.empty()) writeItem(text);
-  lineAdvance();
-}
-
-void Console::writeNumber(long value) {
-  writeItem(numberText(value) + " "_cp);
   lineAdvance();
 }
 

@@ -38,7 +38,7 @@ class Console {
   // Writes `text` as one item (see the item rule in console.cpp), then a line advance.
   void writeLine(Cp437View text);
   // numberText(value) and one blank as one item, then a line advance.
-  void writeNumber(long value);
+  void writeNumber(long value) { writeLine(numberText(value) + " "_cp); }
   void setCursorVisible(bool visible) { screen_.cursor.visible = visible; }
   void setCursorShape(CursorShape shape) { screen_.cursor.shape = shape; }
 
@@ -72,7 +72,6 @@ class Console {
     int column;
   };
 
-  void writeItem(Cp437View item);
   void drawFunctionKeyLine();
   Position& plainPosition();
 

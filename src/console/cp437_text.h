@@ -89,11 +89,8 @@ struct Cp437Traits {
   static constexpr bool eq(char_type a, char_type b) noexcept { return a == b; }
   static constexpr bool lt(char_type a, char_type b) noexcept { return codeOf(a) < codeOf(b); }
   static constexpr int compare(const char_type* a, const char_type* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (lt(a[i], b[i])) return -1;
-      if (lt(b[i], a[i])) return 1;
-    }
-    return 0;
+    const auto order = std::lexicographical_compare_three_way(a, a + n, b, b + n);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
   }
   static constexpr std::size_t length(const char_type* s) {
     std::size_t n = 0;
@@ -101,10 +98,8 @@ struct Cp437Traits {
     return n;
   }
   static constexpr const char_type* find(const char_type* s, std::size_t n, const char_type& c) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (s[i] == c) return s + i;
-    }
-    return nullptr;
+    const char_type* at = std::find(s, s + n, c);
+    return at == s + n ? nullptr : at;
   }
   // The copies at run time are char's: the same bytes, and the library's own
   // code, which GCC 12 does not warn falsely about as it does about a loop
