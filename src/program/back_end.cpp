@@ -19,7 +19,7 @@ std::unique_ptr<SimulatedPort> openSimulated(const Options& options) {
   const std::uint8_t status = options.simulatedStatus.value_or(SimulatedBoard::kDefaultStatus);
   if (options.simulatedBoardUnplugged) return SimulatedPort::unplugged(status);
   auto port = std::make_unique<SimulatedPort>(status);
-  if (options.simulatedFaults) port->board().cable().setFaults(*options.simulatedFaults);
+  if (options.simulatedFaults) port->board().setFaults(*options.simulatedFaults);
   return port;
 }
 

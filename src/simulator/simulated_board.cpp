@@ -7,6 +7,8 @@ constexpr std::uint8_t kFloatingBus = 0xFF;
 constexpr int kControlRegister = 3;
 constexpr std::uint8_t kChipIc01 = 0xE;
 constexpr std::uint8_t kChipIc02 = 0xD;
+constexpr std::uint8_t kReadBit = 0x04;
+constexpr std::uint8_t kWriteBit = 0x08;
 
 std::uint8_t bitMask(int bit) {
   return static_cast<std::uint8_t>(1u << bit);
@@ -36,13 +38,13 @@ void restoreChip(Ppi8255& chip, const SimulatedBoard::ChipState& state) {
 
 }  // namespace
 
-std::optional<ChipRegister> BoardAddressDecoder::select(Access access) const {
-  const bool read = latched_ & kReadBit;
-  const bool write = latched_ & kWriteBit;
+std::optional<ChipRegister> decodeAddress(std::uint8_t latched, Access access) {
+  const bool read = latched & kReadBit;
+  const bool write = latched & kWriteBit;
   if (read == write || read != (access == Access::kRead)) return std::nullopt;
-  const int reg = latched_ & 3;
+  const int reg = latched & 3;
   if (read && reg == kControlRegister) return std::nullopt;
-  switch (latched_ >> 4) {
+  switch (latched >> 4) {
     case kChipIc01:
       return ChipRegister{BoardChip::kIc01, reg};
     case kChipIc02:
@@ -52,10 +54,11 @@ std::optional<ChipRegister> BoardAddressDecoder::select(Access access) const {
   }
 }
 
-std::uint8_t LoopbackCable::levels(PpiPort port, const PinDrive& ic01, const PinDrive& ic02) const {
+std::uint8_t cableLevels(PpiPort port, const PinDrive& ic01, const PinDrive& ic02,
+                         const std::vector<CableFault>& faults) {
   const auto sound = static_cast<std::uint8_t>(pulledUp(ic01) & pulledUp(ic02));
   std::uint8_t result = sound;
-  for (const CableFault& fault : faults_) {
+  for (const CableFault& fault : faults) {
     if (fault.port != port) continue;
     switch (fault.kind) {
       case CableFault::Kind::kStuckAt0:
@@ -117,7 +120,7 @@ void SimulatedBoard::outByte(std::uint16_t address, std::uint8_t value) {
       if (!attached_ || inReset()) {
         timedOut_ = true;
       } else {
-        decoder_.latch(value);
+        addressLatch_ = value;
       }
       break;
     case static_cast<int>(PortRegister::kEppData):
@@ -132,18 +135,18 @@ void SimulatedBoard::outByte(std::uint16_t address, std::uint8_t value) {
 
 std::optional<ChipRegister> SimulatedBoard::selected(Access access) {
   const std::optional<ChipRegister> reg =
-      attached_ && !inReset() ? decoder_.select(access) : std::nullopt;
+      attached_ && !inReset() ? decodeAddress(addressLatch_, access) : std::nullopt;
   if (!reg) timedOut_ = true;
   return reg;
 }
 
 std::uint8_t SimulatedBoard::pins(PpiPort port) const {
-  return cable_.levels(port, chips_[0].drive(port), chips_[1].drive(port));
+  return cableLevels(port, chips_[0].drive(port), chips_[1].drive(port), faults_);
 }
 
 SimulatedBoard::State SimulatedBoard::state() const {
-  return {statusLines_,         dataRegister_,        control_,       decoder_.latched(), timedOut_,
-          chipState(chips_[0]), chipState(chips_[1]), cable_.faults()};
+  return {statusLines_,         dataRegister_,        control_, addressLatch_, timedOut_,
+          chipState(chips_[0]), chipState(chips_[1]), faults_};
 }
 
 bool SimulatedBoard::restore(const State& state) {
@@ -157,11 +160,11 @@ bool SimulatedBoard::restore(const State& state) {
   statusLines_ = state.statusLines;
   dataRegister_ = state.dataRegister;
   control_ = state.control;
-  decoder_.latch(state.addressLatch);
+  addressLatch_ = state.addressLatch;
   timedOut_ = state.timedOut;
   restoreChip(chips_[0], state.ic01);
   restoreChip(chips_[1], state.ic02);
-  cable_.setFaults(state.faults);
+  faults_ = state.faults;
   return true;
 }
 

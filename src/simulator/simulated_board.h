@@ -21,29 +21,17 @@ struct ChipRegister {
   bool operator==(const ChipRegister&) const = default;
 };
 
-// The board's address decoder. An address cycle latches the address byte;
-// high nibble 0xE selects IC01 and 0xD IC02, bit 2 a read and bit 3 a write,
-// bits 1-0 the register (3 = control). The latch starts at 0, which selects
-// nothing, and keeps its byte across a board reset.
+// The board's address decoder: the register a data cycle of direction
+// `access` reaches with the address byte `latched`, none when no chip
+// answers it. An address cycle latches the byte; high nibble 0xE selects
+// IC01 and 0xD IC02, bit 2 a read and bit 3 a write, bits 1-0 the register
+// (3 = control). The latch starts at 0, which selects nothing, and keeps its
+// byte across a board reset.
 //
 // A data cycle reaches a chip only if the latched byte selects one chip and
 // exactly one of bits 2/3, that bit matches the direction of the cycle, and
 // it is not a read of the control register (which the 8255 does not allow).
-class BoardAddressDecoder {
- public:
-  static constexpr std::uint8_t kReadBit = 0x04;
-  static constexpr std::uint8_t kWriteBit = 0x08;
-
-  void latch(std::uint8_t addressByte) { latched_ = addressByte; }
-  std::uint8_t latched() const { return latched_; }
-
-  // The register a data cycle of direction `access` reaches; none when no
-  // chip answers it.
-  std::optional<ChipRegister> select(Access access) const;
-
- private:
-  std::uint8_t latched_ = 0;
-};
+std::optional<ChipRegister> decodeAddress(std::uint8_t latched, Access access);
 
 // The loopback cable: port A of IC01 to port A of IC02, B to B, C to C, one
 // wire per bit. A line that neither chip drives reads 1 (the pull-ups); one
@@ -53,20 +41,11 @@ class BoardAddressDecoder {
 // Faults can be put on its lines (cable_fault.h): a line held at 0 or 1, a
 // broken line (it reads its pull-up whatever the other end drives), two lines
 // of one port pair bridged (each carries the AND of both).
-class LoopbackCable {
- public:
-  // The levels on the eight lines of `port`, with IC01 and IC02 driving them
-  // as given.
-  std::uint8_t levels(PpiPort port, const PinDrive& ic01, const PinDrive& ic02) const;
-
-  // Replaces the faults; no two of them may concern the same line
-  // (cableFaultConflict).
-  void setFaults(std::vector<CableFault> faults) { faults_ = std::move(faults); }
-  const std::vector<CableFault>& faults() const { return faults_; }
-
- private:
-  std::vector<CableFault> faults_;
-};
+//
+// The levels on the eight lines of `port`, with IC01 and IC02 driving them
+// as given and `faults` on the cable.
+std::uint8_t cableLevels(PpiPort port, const PinDrive& ic01, const PinDrive& ic02,
+                         const std::vector<CableFault>& faults);
 
 // The printer port at `base` with the board on it, in software, built from
 // the board's parts: the port's status, control, EPP address and EPP data
@@ -141,8 +120,10 @@ class SimulatedBoard {
   // The levels the outside world puts on the port's status lines.
   void setStatusLines(std::uint8_t lines) { statusLines_ = lines; }
 
-  // The cable, for a test or a self-test that puts faults on its lines.
-  LoopbackCable& cable() { return cable_; }
+  // Replaces the cable's faults, for a test or a self-test; no two of them
+  // may concern the same line (cableFaultConflict).
+  void setFaults(std::vector<CableFault> faults) { faults_ = std::move(faults); }
+  const std::vector<CableFault>& faults() const { return faults_; }
 
   // The levels on the cable's lines of one port.
   std::uint8_t pins(PpiPort port) const;
@@ -162,9 +143,9 @@ class SimulatedBoard {
   std::uint8_t dataRegister_ = 0;
   std::uint8_t control_ = kInitialControl;
   bool timedOut_ = false;
-  BoardAddressDecoder decoder_;
-  std::array<Ppi8255, 2> chips_;  // IC01, IC02
-  LoopbackCable cable_;
+  std::uint8_t addressLatch_ = 0;
+  std::array<Ppi8255, 2> chips_;    // IC01, IC02
+  std::vector<CableFault> faults_;  // on the loopback cable
 };
 
 }  // namespace ppiterm

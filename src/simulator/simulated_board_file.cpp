@@ -154,7 +154,7 @@ SimulatedBoardFile::Take SimulatedBoardFile::take(SimulatedBoard& board,
     throw;
   }
   if (statusLines_) board.setStatusLines(*statusLines_);
-  if (faults_) board.cable().setFaults(*faults_);
+  if (faults_) board.setFaults(*faults_);
   return Take::kTaken;
 }
 

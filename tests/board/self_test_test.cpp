@@ -142,7 +142,7 @@ TEST(SelfTest, EachInjectedFaultIsReportedAtItsLineInBothDirections) {
   };
   for (const auto& c : cases) {
     RecordedBoard port;
-    port.board.cable().setFaults(faults(c.faults));
+    port.board.setFaults(faults(c.faults));
     EppBus bus(port);
     BoardState board;
     const SelfTestResult result = runSelfTest(bus, board);
@@ -250,7 +250,7 @@ TEST(SelfTest, FortyEightLinesStuckAtOneAreNamedAsNoBoard) {
             "Karte ist zurückgesetzt: Alle Ports sind Eingänge.");
 
   RecordedBoard open;
-  open.board.cable().setFaults({*parseCableFault("4.3=open").fault});
+  open.board.setFaults({*parseCableFault("4.3=open").fault});
   EppBus openBus(open);
   EXPECT_EQ(noBoardText(runSelfTest(openBus, board)), "");
 }

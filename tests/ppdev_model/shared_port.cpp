@@ -189,7 +189,7 @@ PortSession::PortSession(SharedPort& port, pid_t pid) : port_(port), pid_(pid) {
     if (state_.boardAttached) {
       auto board = std::make_unique<ppiterm::SimulatedBoard>(state_.statusLines, kBase);
       state_.cableFaults[sizeof state_.cableFaults - 1] = '\0';
-      board->cable().setFaults(
+      board->setFaults(
           parseFaults(state_.cableFaults).value_or(std::vector<ppiterm::CableFault>{}));
       port_.board_ = std::move(board);
     } else {

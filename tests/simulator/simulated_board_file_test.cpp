@@ -180,7 +180,7 @@ TEST(SimulatedBoardState, TheCableFaultsAreKeptInTheFile) {
   ASSERT_EQ(SimulatedBoardFile::parse(text), state);
   SimulatedBoard board;
   ASSERT_TRUE(board.restore(state));
-  EXPECT_EQ(board.cable().faults(), state.faults);
+  EXPECT_EQ(board.faults(), state.faults);
 
   for (std::string_view refused : {"fault 4.3=2\n", "fault 1.3=0\n", "fault  4.4=0\n",
                                    "fault 4.3=1\n", "fault\n", "faults 4.4=0\n"}) {
@@ -198,13 +198,13 @@ TEST(SimulatedBoardFile, FaultsGivenToARunOverrideTheFile) {
     SimulatedBoardFile file(directory.file(), std::nullopt);
     SimulatedBoard board;
     ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
-    EXPECT_EQ(board.cable().faults(), std::vector{*parseCableFault("4.3=0").fault});
+    EXPECT_EQ(board.faults(), std::vector{*parseCableFault("4.3=0").fault});
     file.give(board);
   }
   SimulatedBoardFile file(directory.file(), std::nullopt, std::vector<CableFault>{});
   SimulatedBoard board;
   ASSERT_EQ(file.take(board, {}), SimulatedBoardFile::Take::kTaken);
-  EXPECT_TRUE(board.cable().faults().empty());
+  EXPECT_TRUE(board.faults().empty());
   file.give(board);
   EXPECT_EQ(directory.read(), kBusyText) << "a sound cable again";
 }

@@ -189,9 +189,7 @@ void PrintTo(const DecoderCase& c, std::ostream* out) {
 class BoardAddressDecoderCases : public testing::TestWithParam<DecoderCase> {};
 
 TEST_P(BoardAddressDecoderCases, SelectsOneChipRegisterOrNone) {
-  BoardAddressDecoder decoder;
-  decoder.latch(GetParam().addressByte);
-  EXPECT_EQ(decoder.select(GetParam().access), GetParam().selected);
+  EXPECT_EQ(decodeAddress(GetParam().addressByte, GetParam().access), GetParam().selected);
 }
 
 constexpr auto kRead = Access::kRead;
@@ -221,10 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{0x04, kRead, std::nullopt}));
 
 TEST(BoardAddressDecoder, StartsWithAByteThatSelectsNothing) {
-  BoardAddressDecoder decoder;
-  EXPECT_EQ(decoder.latched(), 0x00);
-  EXPECT_EQ(decoder.select(Access::kRead), std::nullopt);
-  EXPECT_EQ(decoder.select(Access::kWrite), std::nullopt);
+  const std::uint8_t latched = SimulatedBoard().state().addressLatch;
+  EXPECT_EQ(latched, 0x00);
+  EXPECT_EQ(decodeAddress(latched, Access::kRead), std::nullopt);
+  EXPECT_EQ(decodeAddress(latched, Access::kWrite), std::nullopt);
 }
 
 struct CableCase {
@@ -245,10 +243,9 @@ TEST(LoopbackCable, EachLineIsPulledUpDrivenOrTheAndOfBothDrivers) {
       {{0x0F, 0x0F}, {0x50, 0xF0}, 0x5F},  // each drives its own half
       {{0x12, 0x00}, {0x00, 0x00}, 0xFF},  // a latch bit that is not an output drives nothing
   };
-  LoopbackCable cable;
   for (const CableCase& c : cases) {
     for (PpiPort port : {PpiPort::kA, PpiPort::kB, PpiPort::kC}) {
-      EXPECT_EQ(cable.levels(port, c.ic01, c.ic02), c.levels)
+      EXPECT_EQ(cableLevels(port, c.ic01, c.ic02, {}), c.levels)
           << "IC01 " << int(c.ic01.value) << "/" << int(c.ic01.mask) << ", IC02 "
           << int(c.ic02.value) << "/" << int(c.ic02.mask);
     }
@@ -276,14 +273,13 @@ TEST(LoopbackCable, FaultsChangeTheirLinesOnly) {
       {"5.3=5.5", {0x00, 0xF7}, {0x00, 0x00}, 0x00},  // 3 undriven (pulled up), 5 low: both low
   };
   for (const auto& c : cases) {
-    LoopbackCable cable;
-    cable.setFaults({*parseCableFault(c.faultText).fault});
-    EXPECT_EQ(cable.levels(PpiPort::kB, c.ic01, c.ic02), c.levels) << c.faultText;
-    EXPECT_EQ(cable.levels(PpiPort::kA, c.ic01, c.ic02),
-              LoopbackCable().levels(PpiPort::kA, c.ic01, c.ic02))
+    const std::vector<CableFault> faults{*parseCableFault(c.faultText).fault};
+    EXPECT_EQ(cableLevels(PpiPort::kB, c.ic01, c.ic02, faults), c.levels) << c.faultText;
+    EXPECT_EQ(cableLevels(PpiPort::kA, c.ic01, c.ic02, faults),
+              cableLevels(PpiPort::kA, c.ic01, c.ic02, {}))
         << c.faultText;
-    EXPECT_EQ(cable.levels(PpiPort::kC, c.ic01, c.ic02),
-              LoopbackCable().levels(PpiPort::kC, c.ic01, c.ic02))
+    EXPECT_EQ(cableLevels(PpiPort::kC, c.ic01, c.ic02, faults),
+              cableLevels(PpiPort::kC, c.ic01, c.ic02, {}))
         << c.faultText;
   }
 }
