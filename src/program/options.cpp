@@ -60,24 +60,19 @@ std::string longName(int code) {
 
 // What a value-taking option needs, for the message when it is missing.
 std::string missingValueText(int code) {
-  switch (code) {
-    case kDevice:
-      return "--device braucht den Pfad eines Geräts (z. B. /dev/parport0)";
-    case kTrace:
-      return "--trace braucht einen Dateinamen";
-    case kSimState:
-      return "--sim-state braucht einen Dateinamen";
-    case kFormat:
-      return "--format braucht ein Format mit Feldern wie %d (siehe --help)";
-    case kSimStatus:
-      return "--sim-status braucht ein Byte (" + std::string(kCommandValueForms) + ")";
-    case kSimFault:
-      return "--sim-fault braucht einen Fehler des Rückführkabels (z. B. 4.3=0) oder none";
-    case kSimBoard:
-      return "--sim-board kennt nur none (keine Karte am simulierten Port)";
-    default:
-      return longName(code) + " braucht einen Wert";
+  if (code == kSimBoard) return "--sim-board kennt nur none (keine Karte am simulierten Port)";
+  const std::pair<int, std::string> needs[] = {
+      {kDevice, "den Pfad eines Geräts (z. B. /dev/parport0)"},
+      {kTrace, "einen Dateinamen"},
+      {kSimState, "einen Dateinamen"},
+      {kFormat, "ein Format mit Feldern wie %d (siehe --help)"},
+      {kSimStatus, "ein Byte (" + std::string(kCommandValueForms) + ")"},
+      {kSimFault, "einen Fehler des Rückführkabels (z. B. 4.3=0) oder none"},
+  };
+  for (const auto& [option, need] : needs) {
+    if (option == code) return longName(code) + " braucht " + need;
   }
+  return longName(code) + " braucht einen Wert";
 }
 
 // The long options that `word` ("--sim" or "--sim=1") may abbreviate.
