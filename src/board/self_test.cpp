@@ -50,21 +50,9 @@ std::string bitText(int bit) {
   return "Bit " + std::to_string(bit);
 }
 
-std::string_view faultKey(LineFault::Kind kind) {
-  switch (kind) {
-    case LineFault::Kind::kStuckAt0:
-      return "stuck-at-0";
-    case LineFault::Kind::kStuckAt1:
-      return "stuck-at-1-or-open";
-    case LineFault::Kind::kBridged:
-      return "bridged";
-    case LineFault::Kind::kCrossed:
-      return "crossed";
-    case LineFault::Kind::kWrongReadings:
-      return "wrong-readings";
-  }
-  return "";
-}
+// The JSON name of each LineFault::Kind, in its order.
+constexpr std::string_view kFaultKeys[] = {"stuck-at-0", "stuck-at-1-or-open", "bridged", "crossed",
+                                           "wrong-readings"};
 
 std::string lineFaultText(const LineFault& fault) {
   switch (fault.kind) {
@@ -210,7 +198,7 @@ std::string pairTestJson(const PairTest& pair) {
   for (std::size_t i = 0; i < pair.faults.size(); ++i) {
     const LineFault& fault = pair.faults[i];
     object += (i ? ",{\"bit\":" : "{\"bit\":") + std::to_string(fault.bit) +
-              ",\"fault\":" + jsonString(faultKey(fault.kind));
+              ",\"fault\":" + jsonString(kFaultKeys[static_cast<std::size_t>(fault.kind)]);
     if (fault.kind == LineFault::Kind::kBridged) {
       object += ",\"with\":" + std::to_string(fault.otherBit);
     } else if (fault.kind == LineFault::Kind::kCrossed) {

@@ -26,7 +26,7 @@ struct PatternReading {
 // A line of a port pair that does not carry what it is driven with, named by
 // its bit at the reading end.
 struct LineFault {
-  enum class Kind {
+  enum class Kind {  // in the order of the JSON names in self_test.cpp
     kStuckAt0,       // reads 0 whatever is driven
     kStuckAt1,       // reads 1 whatever is driven: held at 1, or open (the input's pull-up)
     kBridged,        // `bit` and `otherBit` carry one level together (a solder bridge)

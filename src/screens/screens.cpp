@@ -1,30 +1,20 @@
 #include "screens/screens.h"
 
+#include <iterator>
+
 #include "console/keys.h"
 
 namespace ppiterm {
 
-// The one place that calls a screen.
 void runApplication(AppContext& app) {
+  // The one place that calls a screen: each ScreenId's show, in its order.
+  static constexpr ScreenId (*kShow[])(AppContext&) = {
+      PortModeScreen::show, ErrorBox::show, InitialisationScreen::show, TransferScreen::show};
+  static_assert(std::size(kShow) == static_cast<std::size_t>(ScreenId::kEnd));
   app.console.setColour(15, 1);
   app.console.clearScreen();
   for (ScreenId next = ScreenId::kPortMode; next != ScreenId::kEnd;) {
-    switch (next) {
-      case ScreenId::kPortMode:
-        next = PortModeScreen::show(app);
-        break;
-      case ScreenId::kErrorBox:
-        next = ErrorBox::show(app);
-        break;
-      case ScreenId::kInitialisation:
-        next = InitialisationScreen::show(app);
-        break;
-      case ScreenId::kTransfer:
-        next = TransferScreen::show(app);
-        break;
-      case ScreenId::kEnd:
-        break;
-    }
+    next = kShow[static_cast<std::size_t>(next)](app);
   }
 }
 

@@ -20,6 +20,7 @@ struct AppContext {
 
 // The screens are states of one loop: each show() draws, runs its key loop
 // and names the next screen; only runApplication() calls them.
+// In the order of the table of screens in runApplication.
 enum class ScreenId { kPortMode, kErrorBox, kInitialisation, kTransfer, kEnd };
 
 namespace PortModeScreen {
