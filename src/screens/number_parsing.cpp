@@ -26,9 +26,8 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
-  bool atEnd() const { return at_ >= text_.size(); }
   // The next character, or 0 at the end (0 never fits any rule).
-  char peek() const { return atEnd() ? '\0' : text_[at_]; }
+  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
   void next() { ++at_; }
   bool take(char c) {
     if (peek() != c) return false;
@@ -37,7 +36,7 @@ class Reader {
   }
   template <typename Predicate>
   void skipWhile(Predicate predicate) {
-    while (!atEnd() && predicate(text_[at_])) next();
+    while (predicate(peek())) next();
   }
 
  private:
@@ -123,11 +122,10 @@ Mantissa readMantissa(Reader& in) {
       m.point = true;
     } else if (isDecimalDigit(c)) {
       m.anyDigit = true;
-      if (m.digits.size() < kSignificantDigits && (c != '0' || !m.digits.empty())) {
-        m.digits += c;
+      const bool leadingZero = c == '0' && m.digits.empty();
+      if (leadingZero || m.digits.size() < kSignificantDigits) {
+        if (!leadingZero) m.digits += c;
         if (m.point) --m.power;
-      } else if (m.digits.empty()) {
-        if (m.point) --m.power;  // a leading zero
       } else if (!m.point) {
         ++m.power;  // a digit beyond the significant ones only shifts the point
       }
