@@ -53,10 +53,9 @@ const Row kTable[] = {
     {{SIGWINCH}, false,                                 {kDefault,  kDefault,         kResize,   kDefault,  kKeep}},
     {{SIGPIPE, SIGXFSZ}, false,                         {kIgnore,   kIgnore,          kIgnore,   kIgnore,   kKeep}},
 };
-// The signal a claim's timer sends, which the claim names (ClaimPhase).
-// Outside a claim it is one of the real-time signals above.
-constexpr Row kClaimTimer = {{}, false,                 {kEnd,      kEnd,             kEnd,      kNote,     kTimer}};
 // clang-format on
+// The signal a claim's timer sends, which the claim names (ClaimPhase), is
+// one of the real-time signals above; only while the claim lives is it kTimer.
 
 template <typename Each>
 void forEachSignal(const Row& row, Each each) {
@@ -217,8 +216,7 @@ void drainWake() {
 
 ClaimPhase::ClaimPhase(int signo) : signo_(signo) {
   timerFired = 0;
-  const struct sigaction installed =
-      actionFor(kClaimTimer.actions[static_cast<int>(Phase::kClaim)]);
+  const struct sigaction installed = actionFor(kTimer);
   sigaction(signo_, &installed, &previous_);
 }
 

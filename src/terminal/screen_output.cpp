@@ -378,15 +378,22 @@ void ScreenOutput::drawRow(const ScreenCell* now, ScreenCell* shown, int line, b
 }
 
 // Where the screen fills the window and the terminal clears in the current
-// background: whether the screen's cells that are not a blank of its first
-// cell's background, which a repaint writes, are fewer than the cells that
-// changed.
+// background, a repaint clears in the background of the first row shown.
+bool ScreenOutput::clearsInBackground() const {
+  return placement_.fillsWindow() && caps_.backColourErase && !caps_.clearScreen.empty();
+}
+
+ScreenCell ScreenOutput::repaintBackground(const Screen& screen) const {
+  return {' ', screen.at(placement_.firstRow, 1).attribute};
+}
+
+// Where a repaint clears in the background: whether the cells shown that are
+// not a blank of that background, which a repaint writes, are fewer than the
+// cells shown that changed.
 bool ScreenOutput::repaintIsShorter(const Screen& screen) const {
-  if (!placement_.fillsWindow() || !caps_.backColourErase || caps_.clearScreen.empty()) {
-    return false;
-  }
+  if (!clearsInBackground()) return false;
   int changed = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = placement_.firstRow; row <= placement_.lastRow(); ++row) {
     const ScreenCell* now = &screen.at(row, 1);
     const ScreenCell* was = &shown_.at(row, 1);
     if (sameCells(now, was)) continue;
@@ -395,10 +402,12 @@ bool ScreenOutput::repaintIsShorter(const Screen& screen) const {
     }
   }
   if (changed == 0) return false;
-  const ScreenCell background{' ', screen.cells[0].attribute};
+  const ScreenCell background = repaintBackground(screen);
   int painted = 0;
-  for (const ScreenCell& cell : screen.cells) {
-    if (!looksSame(cell, background) && ++painted >= changed) return false;
+  for (int row = placement_.firstRow; row <= placement_.lastRow(); ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!looksSame(screen.at(row, column), background) && ++painted >= changed) return false;
+    }
   }
   return true;
 }
@@ -411,10 +420,9 @@ void ScreenOutput::repaint(const Screen& screen, std::string& out) {
   // Where smacs shifts to a second character set (vt100, GNU screen), that
   // set is not the line-drawing one until enacs has made it so.
   if (glyphs_.usesLineDrawing()) out += caps_.enableLineDrawing;
-  const bool clearInBackground =
-      placement_.fillsWindow() && caps_.backColourErase && !caps_.clearScreen.empty();
+  const bool clearInBackground = clearsInBackground();
   if (clearInBackground) {
-    const ScreenCell background{' ', screen.at(placement_.firstRow, 1).attribute};
+    const ScreenCell background = repaintBackground(screen);
     usePen(penOf(background), true, out);
     out += caps_.clearScreen;
     shown_.cells.fill(background);

@@ -113,6 +113,8 @@ class ScreenOutput {
   void paintBottomRight(const ScreenCell* row, int line, std::string& out);
   int blankTail(const ScreenCell* now) const;
   void drawRow(const ScreenCell* now, ScreenCell* shown, int line, bool all, std::string& out);
+  bool clearsInBackground() const;
+  ScreenCell repaintBackground(const Screen& screen) const;
   bool repaintIsShorter(const Screen& screen) const;
   void repaint(const Screen& screen, std::string& out);
   bool cursorShown(const Screen& screen) const;
